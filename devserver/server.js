@@ -105,7 +105,8 @@ app.use((req, res, next) => {
 
 // Client cutoff: 426 for builds below the minimum, or for everything while forced.
 app.use((req, res, next) => {
-  if (req.path.startsWith('/api/dev/') || req.path === '/api/app-config/client-policy') return next();
+  // The release downloads stay reachable: they are the way out of the cutoff.
+  if (req.path.startsWith('/api/dev/') || req.path === '/api/app-config/client-policy' || req.path.startsWith('/downloads/')) return next();
   const min = config.minClientVersion;
   const have = parseSemver(req.get('x-app-version'));
   const below = min && have !== null && have < parseSemver(min);

@@ -7,8 +7,8 @@
 
 namespace platform::http {
 
-BodyFileWriter::BodyFileWriter(int fd, GMainContext* context)
-    : context_(g_main_context_ref(context)), fd_(fd) {
+BodyFileWriter::BodyFileWriter(int fd, GMainContext* context, std::shared_ptr<BodyFileObserver> observer)
+    : context_(g_main_context_ref(context)), fd_(fd), observer_(std::move(observer)) {
   for (std::size_t i = 0; i < kBuffers; ++i) {
     // Left uninitialised: every byte written out was read into first.
     storage_.emplace_back(new char[kBufferBytes]);
@@ -122,6 +122,7 @@ void BodyFileWriter::run() {
       }
       done += static_cast<std::size_t>(n);
     }
+    if (!skip && !error && observer_) observer_->written(p.buffer, p.size);
     lock.lock();
     if (error && !failure_) failure_ = error;
     free_.push_back(p.buffer);

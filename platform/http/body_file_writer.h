@@ -27,7 +27,7 @@ class BodyFileWriter {
   static_assert(kBufferBytes * kBuffers <= static_cast<std::size_t>(kBodyFileBacklogBytes));
 
   // Takes the descriptor (closed by the writer); continuations run on `context`.
-  BodyFileWriter(int fd, GMainContext* context);
+  BodyFileWriter(int fd, GMainContext* context, std::shared_ptr<BodyFileObserver> observer = nullptr);
   ~BodyFileWriter();
   BodyFileWriter(const BodyFileWriter&) = delete;
   BodyFileWriter& operator=(const BodyFileWriter&) = delete;
@@ -50,6 +50,7 @@ class BodyFileWriter {
 
   GMainContext* context_;
   int fd_;
+  std::shared_ptr<BodyFileObserver> observer_;
   std::vector<std::unique_ptr<char[]>> storage_;
   mutable std::mutex m_;
   std::condition_variable cv_;

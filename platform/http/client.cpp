@@ -57,6 +57,11 @@ std::map<std::uint64_t, ReceiveProgress>& progressSinks() {
   return sinks;
 }
 
+std::map<std::uint64_t, std::shared_ptr<BodyFileObserver>>& bodyObservers() {
+  static std::map<std::uint64_t, std::shared_ptr<BodyFileObserver>> observers;
+  return observers;
+}
+
 }  // namespace
 
 std::uint64_t addReceiveProgress(ReceiveProgress progress) {
@@ -66,6 +71,14 @@ std::uint64_t addReceiveProgress(ReceiveProgress progress) {
 }
 
 void removeReceiveProgress(std::uint64_t id) { progressSinks().erase(id); }
+
+std::uint64_t addBodyObserver(std::shared_ptr<BodyFileObserver> observer) {
+  static std::uint64_t next = 0;
+  bodyObservers().emplace(++next, std::move(observer));
+  return next;
+}
+
+void removeBodyObserver(std::uint64_t id) { bodyObservers().erase(id); }
 
 namespace {
 
@@ -382,13 +395,25 @@ struct Exchange {
     const auto file = request.extras.find(kBodyFileExtra);
     if (file == request.extras.end() || !file->is_string() || status < 200 || status > 299) return true;
     const std::string path = file->get<std::string>();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::shared_ptr<BodyFileObserver> observer;
+    if (auto id = request.extras.find(kBodyObserverExtra); id != request.extras.end() && id->is_number_unsigned()) {
+      auto it = bodyObservers().find(id->get<std::uint64_t>());
+      if (it != bodyObservers().end()) observer = it->second;
+    }
+    // A resumed file grows only by the range it asked for; any other answer is the whole body.
+    const bool resume = request.extraIsTrue(kBodyFileResumeExtra);
+    const bool append = resume && status == 206;
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (!resume ? O_EXCL : append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) {
       fail(FailureKind::unknown, "The download file could not be created", std::strerror(errno));
       return false;
     }
-    sink = std::make_shared<BodyFileWriter>(fd, g_main_context_get_thread_default() ? g_main_context_get_thread_default()
-                                                                                 : g_main_context_default());
+    if (observer && resume && !append) observer->restart();
+    sink = std::make_shared<BodyFileWriter>(fd,
+                                            g_main_context_get_thread_default() ? g_main_context_get_thread_default()
+                                                                                : g_main_context_default(),
+                                            std::move(observer));
     return true;
   }
 

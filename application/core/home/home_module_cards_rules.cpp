@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "application/core/common/text_trim.h"
-#include "application/core/transport/app_version.h"
 
 namespace vantrel {
 
@@ -12,37 +11,12 @@ namespace {
 
 constexpr std::size_t kMaxWebApps = 25;
 
-bool plainSemver(const std::string& v) {
-  int dots = 0;
-  bool digit = false;
-  for (char c : v) {
-    if (c == '.') {
-      if (!digit) return false;
-      ++dots;
-      digit = false;
-    } else if (c >= '0' && c <= '9') {
-      digit = true;
-    } else {
-      return false;
-    }
-  }
-  return dots == 2 && digit;
-}
-
 std::string textAt(const nlohmann::json& j, const char* key) {
   const auto it = j.find(key);
   return it != j.end() && it->is_string() ? trimmedText(it->get<std::string>()) : std::string();
 }
 
 }  // namespace
-
-std::optional<std::string> homeUpdateOffer(const std::optional<std::string>& live, const std::string& current,
-                                           const std::optional<std::string>& skipped) {
-  if (!live || !plainSemver(*live) || !plainSemver(current)) return std::nullopt;
-  if (appBuildNumberFromSemver(*live) <= appBuildNumberFromSemver(current)) return std::nullopt;
-  if (skipped && *skipped == *live) return std::nullopt;
-  return live;
-}
 
 HomeWebAppsCatalog homeWebAppsCatalogFrom(const nlohmann::json& catalog) {
   HomeWebAppsCatalog out;

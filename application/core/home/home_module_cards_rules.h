@@ -1,5 +1,5 @@
 #pragma once
-// What the home shows of the modules that live elsewhere (the update offer, the web-app tiles,
+// What the home shows of the modules that live elsewhere (the web-app tiles,
 // the pet-tracking card): pure decisions over their state, so both layouts and the list's row
 // keys agree.
 #include <cstdint>
@@ -10,11 +10,6 @@
 #include <nlohmann/json.hpp>
 
 namespace vantrel {
-
-// The update card: the newest published client when it is newer than this one and was not
-// skipped. Versions are "N.N.N"; anything else offers nothing.
-std::optional<std::string> homeUpdateOffer(const std::optional<std::string>& liveVersion, const std::string& current,
-                                           const std::optional<std::string>& skipped);
 
 // The web-app catalog as the home section reads it: the entries in the user's order (at most
 // 25) and the tiles per row (3, 4 or 5; anything else 4).

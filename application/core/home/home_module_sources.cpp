@@ -7,6 +7,7 @@
 
 #include <glib.h>
 
+#include "application/core/app_update/app_update_notifier.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
 #include "application/core/home/home_prefs.h"
@@ -19,7 +20,6 @@
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/transport/api_client.h"
-#include "application/core/transport/app_version.h"
 #include "application/core/shell/home_first_frame.h"
 #include "platform/async/clock.h"
 
@@ -80,18 +80,6 @@ int HomeMinuteTickNotifier::build() {
   return 0;
 }
 
-// Both live in the account's scope with the cards' inputs that watch them, so a skip reaches the
-// inputs within one container.
-const platform::state::NotifierProvider<HomeUpdateSkipNotifier> homeUpdateSkipProvider(
-    {.name = "homeUpdateSkip", .scope = platform::state::Scope::session});
-
-const platform::state::Provider<std::optional<std::string>> homeUpdateOfferProvider(
-    [](platform::state::Ref& ref) {
-      return homeUpdateOffer(ref.watch(appFeatureFlagsProvider).liveClientVersion, appVersion(),
-                             ref.watch(homeUpdateSkipProvider));
-    },
-    {.name = "homeUpdateOffer", .scope = platform::state::Scope::session});
-
 const platform::state::NotifierProvider<HomeMinuteTickNotifier> homeMinuteTickProvider(
     {.autoDispose = true, .name = "homeMinuteTick"});
 
@@ -127,7 +115,7 @@ const platform::state::FutureProvider<HomeWebAppsCatalog> homeWebAppsProvider(
 const platform::state::Provider<HomeModuleCardsInputs> homeModuleCardsInputsProvider(
     [](platform::state::Ref& ref) {
       HomeModuleCardsInputs in;
-      in.updateOffered = ref.watch(homeUpdateOfferProvider).has_value();
+      in.updateOffered = ref.watch(appUpdateProvider).showHomeUpdateBanner(currentUpdatePlatform());
       in.ticketPicked = ref.watch(homeTicketProvider).has_value();
       in.showWebAppsOnHome = ref.watch(showWebAppsOnHomeProvider);
       if (in.showWebAppsOnHome) {

@@ -1,8 +1,7 @@
 #pragma once
-// The state the home's module cards read until their own subsystems provide it: the update
-// offer (with the build skipped in this run), the journal's ticket of the moment from the local
-// database, the web-app catalog from the server (the start-up cache when the server cannot be
-// reached) and, from these and the pet tracker, which module cards have something to show.
+// The state the home's module cards read until their own subsystems provide it: the journal's
+// ticket of the moment from the local database, the web-app catalog from the server (the start-up cache when the server cannot be
+// reached) and, from these, the update snapshot and the pet tracker, which module cards have something to show.
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,16 +17,6 @@
 #include "platform/state/providers.h"
 
 namespace vantrel {
-
-// The offered build the user skipped; kept while the account stays signed in.
-class HomeUpdateSkipNotifier : public platform::state::Notifier<std::optional<std::string>> {
- public:
-  std::optional<std::string> build() override { return std::nullopt; }
-  void skip(std::string version) { setState(std::move(version)); }
-};
-extern const platform::state::NotifierProvider<HomeUpdateSkipNotifier> homeUpdateSkipProvider;
-// The version offered on the home: the server's newest client, newer than this one, not skipped.
-extern const platform::state::Provider<std::optional<std::string>> homeUpdateOfferProvider;
 
 // Counts minutes while watched, so time-bound cards recompute.
 class HomeMinuteTickNotifier : public platform::state::Notifier<int> {

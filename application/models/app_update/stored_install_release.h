@@ -14,6 +14,7 @@ struct StoredInstallRelease {
   // A row of `app_update_previous` keyed by column name; throws when `platform`, `version`,
   // `label` are not text or `buildNumber`, `savedAtMs` are not integers.
   static StoredInstallRelease fromRow(const nlohmann::json& row);
+  bool operator==(const StoredInstallRelease&) const = default;
 };
 
 }  // namespace vantrel

@@ -6,6 +6,8 @@
 #include <glibmm/ustring.h>
 #include <gtkmm/image.h>
 
+#include "application/core/app_update/app_update_format.h"
+#include "application/core/app_update/app_update_notifier.h"
 #include "application/core/home/home_module_sources.h"
 #include "application/core/journal/journal_home_ticket_prefs.h"
 #include "application/core/journal/journal_notifier.h"
@@ -15,6 +17,8 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/l10n/app_localizations.h"
+#include "application/l10n/app_update_texts.h"
+#include "application/screens/app_update/app_update_cards.h"
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -130,22 +134,83 @@ void HomeModuleCardButton::setTrailing(Gtk::Widget& widget) {
 AppUpdateHomeCard::AppUpdateHomeCard(platform::state::ProviderContainer& container)
     : HomeModuleCardButton("software-update-available-symbolic", 0x1F7C6FF0), scope_(container) {
   set_name("AppUpdateHomeCard");
-  skip_.set_label(tr("Skip", "Kihagyás"));
+  ensureAppUpdateStyles();
+  auto& l10n = AppLocalizations::of();
+  skip_.set_label(l10n.appUpdatesSkipVersion());
   skip_.set_relief(Gtk::RELIEF_NONE);
   skip_.set_name("AppUpdateSkip");
-  skip_.signal_clicked().connect([this] {
-    if (!version_.empty()) platform::state::notifierOf(scope_.container(), homeUpdateSkipProvider).skip(version_);
-  });
-  setTrailing(skip_);
-  signal_clicked().connect([] { openPage(AppPage{"AppUpdateScreen", ""}); });
-  scope_.listen(homeUpdateOfferProvider, [this](const auto*, const auto&) { update(); });
+  skip_.signal_clicked().connect(
+      [this] { platform::state::notifierOf(scope_.container(), appUpdateProvider).skipCurrentUpdate(); });
+  auto* trailing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+  // Shown or hidden by update() alone, whatever a show_all of the home's column does.
+  skip_.set_no_show_all(true);
+  chevron_.set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
+  chevron_.set_pixel_size(16);
+  chevron_.set_no_show_all(true);
+  trailing->pack_start(skip_, Gtk::PACK_SHRINK);
+  trailing->pack_start(chevron_, Gtk::PACK_SHRINK);
+  setTrailing(*trailing);
+  // The progress parts wrap onto a second line when the card is narrow.
+  figures_.set_selection_mode(Gtk::SELECTION_NONE);
+  figures_.set_max_children_per_line(3);
+  figures_.set_homogeneous(false);
+  figures_.set_row_spacing(0);
+  figures_.set_column_spacing(0);
+  bytes_ = Gtk::make_managed<DownloadByteSizePair>(0, 0, "home-card-subtitle");
+  for (auto* l : {&percent_, &eta_}) l->get_style_context()->add_class("home-card-subtitle");
+  figures_.add(percent_);
+  figures_.add(*bytes_);
+  figures_.add(eta_);
+  bar_.get_style_context()->add_class("app-update-bar");
+  progress_.pack_start(figures_, Gtk::PACK_SHRINK);
+  progress_.pack_start(bar_, Gtk::PACK_SHRINK);
+  // Its parts shown now: show_all stops at a widget that is left out of it.
+  figures_.show_all();
+  bar_.show();
+  progress_.set_no_show_all(true);
+  texts().pack_start(progress_, Gtk::PACK_SHRINK);
+  signal_clicked().connect([this] { tapped(); });
+  scope_.listen(appUpdateProvider, [this](const auto*, const auto&) { update(); });
   update();
 }
 
+void AppUpdateHomeCard::tapped() {
+  auto& updates = platform::state::notifierOf(scope_.container(), appUpdateProvider);
+  const auto& s = updates.state();
+  if (s.phase == AppUpdatePhase::downloadComplete && !s.rollbackMode) return updates.spawn(updates.installUpdate());
+  if (s.phase == AppUpdatePhase::updateAvailable) return updates.spawn(updates.startDownload(false));
+  openPage(AppPage{"AppUpdateScreen", ""});
+}
+
+std::string AppUpdateHomeCard::progressLine() const {
+  if (!progress_.get_visible()) return {};
+  return std::string(percent_.get_text()) + bytes_->text() + std::string(eta_.get_text());
+}
+
 void AppUpdateHomeCard::update() {
-  const auto& offer = scope_.read(homeUpdateOfferProvider);
-  version_ = offer.value_or("");
-  setTexts("", tr("Update available", "Frissítés elérhető"), offer ? "v" + *offer : std::string());
+  const auto& s = scope_.read(appUpdateProvider);
+  const auto& l10n = AppLocalizations::of();
+  std::string title, line;
+  switch (s.phase) {
+    case AppUpdatePhase::downloading: title = appUpdateText(AppUpdateText::downloadingUpdate); break;
+    case AppUpdatePhase::downloadComplete:
+      title = appUpdateText(AppUpdateText::readyToRestart);
+      line = s.remote ? s.remote->label : std::string();
+      break;
+    default:
+      title = l10n.appUpdatesAvailableTitle();
+      if (s.remote) line = s.remote->label + " \u00b7 " + formatByteSize(s.remote->sizeBytes);
+      break;
+  }
+  setTexts("", title, line);
+  const bool downloading = s.phase == AppUpdatePhase::downloading;
+  skip_.set_visible(s.phase == AppUpdatePhase::updateAvailable);
+  chevron_.set_visible(s.phase != AppUpdatePhase::updateAvailable);
+  progress_.set_visible(downloading);
+  percent_.set_text(std::to_string(progressPercent(s)) + "% \u00b7 ");
+  bytes_->set(s.bytesReceived, s.totalBytes);
+  eta_.set_text(appUpdateText(AppUpdateText::etaSeparator) + formatEta(s.eta));
+  bar_.set_fraction(s.progress());
 }
 
 // Journal ticket.

@@ -11,7 +11,9 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/progressbar.h>
 
 #include "application/core/home/home_module_cards_rules.h"
 #include "application/widgets/home/home_card_frame.h"
@@ -47,17 +49,28 @@ class HomeModuleCardButton : public Gtk::Button {
   Gtk::Widget* trailing_ = nullptr;
 };
 
-// "Update available" with the offered version and "Skip"; a tap opens the update page.
+// The update in three forms: on offer ("Skip" on the right; a tap downloads), downloading (the
+// progress line and bar; a tap opens the update page) and ready (a tap hands over to the
+// updater, or opens the page for a rollback archive).
 class AppUpdateHomeCard : public HomeModuleCardButton {
  public:
   explicit AppUpdateHomeCard(platform::state::ProviderContainer& container);
   Gtk::Button& skipButton() { return skip_; }
+  // The progress line as shown ("30% ·   1.50 MB /   5.00 MB · ETA 12s").
+  std::string progressLine() const;
+  double barFraction() const { return bar_.get_fraction(); }
 
  private:
   void update();
+  void tapped();
   platform::state::WatchScope scope_;
   Gtk::Button skip_;
-  std::string version_;
+  Gtk::Box progress_{Gtk::ORIENTATION_VERTICAL, 4};
+  Gtk::FlowBox figures_;
+  Gtk::Label percent_, eta_;
+  class DownloadByteSizePair* bytes_ = nullptr;
+  Gtk::ProgressBar bar_;
+  Gtk::Image chevron_;
 };
 
 // The journal ticket leaving within 12 hours (or that left within 2); a tap opens its preview,

@@ -123,20 +123,6 @@ std::int64_t StorageBreakdown::bytesOf(StorageCategory c) const {
   return 0;
 }
 
-std::string formatByteSize(std::int64_t bytes) {
-  char buf[48];
-  const double b = static_cast<double>(bytes);
-  if (bytes < 1024)
-    std::snprintf(buf, sizeof buf, "%lld B", static_cast<long long>(bytes));
-  else if (bytes < 1048576)
-    std::snprintf(buf, sizeof buf, "%.0f KB", b / 1024);
-  else if (bytes < 1073741824)
-    std::snprintf(buf, sizeof buf, "%.1f MB", b / 1048576);
-  else
-    std::snprintf(buf, sizeof buf, "%.2f GB", b / 1073741824);
-  return buf;
-}
-
 StorageDirectories StorageDirectories::current() {
   {
     std::lock_guard lock(overrideMutex);

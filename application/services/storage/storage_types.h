@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "application/core/app_update/app_update_format.h"
+
 namespace vantrel {
 
 // Display order; also indexes the screen's colour palette.
@@ -59,7 +61,6 @@ struct StorageDirectories {
   static void setForTesting(const StorageDirectories* dirs);  // nullptr: the real folders again
 };
 
-// Below 1 KiB "<n> B", then KB without decimals, MB with one, GB with two.
-std::string formatByteSize(std::int64_t bytes);
+// Sizes are shown with formatByteSize (application/core/app_update/app_update_format.h).
 
 }  // namespace vantrel

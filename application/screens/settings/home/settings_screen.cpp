@@ -1,3 +1,4 @@
+#include "application/core/app_update/app_update_notifier.h"
 #include "application/screens/settings/home/settings_screen.h"
 
 #include <glibmm/main.h>
@@ -90,7 +91,14 @@ SettingsScreen::SettingsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(a
   };
   scope_.listen(hideGroupChatCardOnHomeProvider, [later](const auto*, const bool& v) { later(v); });
   scope_.listen(hidePeoplePanelOnHomeProvider, [later](const auto*, const bool& v) { later(v); });
+  scope_.listen(appUpdateProvider, [this](const auto*, const AppUpdateSnapshot& s) { showUpdateDot(s); });
   rebuild();
+}
+
+void SettingsScreen::showUpdateDot(const AppUpdateSnapshot& s) {
+  installStyleSheetOnce(".settings-update-dot { color: #7C6FF0; font-size: 10px; }");
+  if (updateDot_)
+    updateDot_->set_visible(s.phase == AppUpdatePhase::updateAvailable || s.phase == AppUpdatePhase::downloadComplete);
 }
 
 SettingsScreen::~SettingsScreen() = default;
@@ -111,6 +119,7 @@ void SettingsScreen::rebuild() {
   hidePeople_ = nullptr;
   titles_.clear();
   adminBadge_ = nullptr;
+  updateDot_ = nullptr;
   version_ = nullptr;
   signOut_ = nullptr;
   if (scroller_.get_child()) scroller_.remove();  // the viewport goes with its column
@@ -251,11 +260,21 @@ void SettingsScreen::addFixedCards(Gtk::Box& column, bool hu) {
     auto* card = Gtk::make_managed<SettingsCard>();
     auto* chevron = Gtk::make_managed<Gtk::Image>();
     chevron->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
+    // A dot while an update is on offer or waits to be installed.
+    auto* trailing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    auto* dot = Gtk::make_managed<Gtk::Label>("\u25CF");
+    dot->set_name("AppUpdateDot");
+    dot->get_style_context()->add_class("settings-update-dot");
+    dot->set_no_show_all(true);
+    updateDot_ = dot;
+    trailing->pack_start(*dot, Gtk::PACK_SHRINK);
+    trailing->pack_start(*chevron, Gtk::PACK_SHRINK);
     auto* updates = Gtk::make_managed<SettingsListTile>(
         *settingsPastelIcon("software-update-available-symbolic", "AppUpdates"),
         *settingsTileTitle(tr(hu, "App updates", "Alkalmazásfrissítések")),
-        tr(hu, "Check for new sideload builds", "Új sideload build keresése"), chevron,
+        tr(hu, "Check for new sideload builds", "Új sideload build keresése"), trailing,
         [] { open("AppUpdateScreen"); });
+    showUpdateDot(scope_.read(appUpdateProvider));
     rows_["AppUpdateScreen"] = updates;
     card->addRow(*updates);
     column.pack_start(*Gtk::make_managed<SettingsSection>(tr(hu, "App updates", "Alkalmazásfrissítések"), *card),

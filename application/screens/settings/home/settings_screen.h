@@ -23,6 +23,8 @@ class SettingsListTile;
 class SettingsNavTile;
 class SettingsSwitchTile;
 
+struct AppUpdateSnapshot;
+
 class SettingsScreen : public Gtk::Box {
  public:
   static constexpr std::string_view kPageType = "SettingsScreen";
@@ -42,6 +44,7 @@ class SettingsScreen : public Gtk::Box {
   bool showsLoader() const { return stack_.get_visible_child_name() == "loading"; }
   bool headerShowsAdminBadge() const { return adminBadge_ != nullptr; }
   std::string versionLine() const { return version_ ? version_->get_text() : ""; }
+  bool showsUpdateDot() const { return updateDot_ && updateDot_->get_visible(); }
   platform::Task<void> signOut();
 
  private:
@@ -50,6 +53,7 @@ class SettingsScreen : public Gtk::Box {
   void addMainCard(Gtk::Box& column, bool hu);
   void addFixedCards(Gtk::Box& column, bool hu);
   SettingsNavTile* track(const std::string& pageType, SettingsNavTile* tile);
+  void showUpdateDot(const AppUpdateSnapshot& s);
 
   platform::state::WatchScope scope_;
   Gtk::Stack stack_;
@@ -58,6 +62,7 @@ class SettingsScreen : public Gtk::Box {
   std::map<std::string, SettingsListTile*> rows_;
   std::vector<std::string> titles_;
   Gtk::Widget* adminBadge_ = nullptr;
+  Gtk::Widget* updateDot_ = nullptr;
   Gtk::Label* version_ = nullptr;
   SettingsListTile* signOut_ = nullptr;
   SettingsSwitchTile* hidePeople_ = nullptr;

@@ -1,5 +1,5 @@
-// What the home shows of other modules: the update offer, the web-app catalog, the pet card and
-// the cards' order in each layout.
+// What the home shows of other modules: the web-app catalog, the pet card and the cards' order
+// in each layout (the update card's own rule is the snapshot's, tested with it).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,27 +8,6 @@
 
 using namespace vantrel;
 using nlohmann::json;
-
-TEST(HomeModuleCardsRules, TheUpdateCardOffersOnlyANewerUnskippedBuild) {
-  struct Case {
-    std::optional<std::string> live;
-    std::string current;
-    std::optional<std::string> skipped;
-    std::optional<std::string> offered;
-  } cases[] = {
-      {"2.9.0", "2.8.2", std::nullopt, "2.9.0"},
-      {"2.8.10", "2.8.9", std::nullopt, "2.8.10"},  // numbers, not text
-      {"2.8.2", "2.8.2", std::nullopt, std::nullopt},
-      {"2.8.1", "2.8.2", std::nullopt, std::nullopt},
-      {"2.9.0", "2.8.2", "2.9.0", std::nullopt},
-      {"2.9.1", "2.8.2", "2.9.0", "2.9.1"},  // a newer build than the skipped one comes back
-      {std::nullopt, "2.8.2", std::nullopt, std::nullopt},
-      {"2.9", "2.8.2", std::nullopt, std::nullopt},
-      {"v2.9.0", "2.8.2", std::nullopt, std::nullopt},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(homeUpdateOffer(c.live, c.current, c.skipped), c.offered) << c.live.value_or("-") << " over " << c.current;
-}
 
 TEST(HomeModuleCardsRules, TheWebAppCatalogKeepsOrderClampsTilesPerRowAndSkipsAddresslessEntries) {
   const json catalog = {{"iconsPerRow", 5},

@@ -1,6 +1,8 @@
 // The home against the devserver under Xvfb: shared files, albums and pictures reaching the media
 // bank, a chat, the upload queue and the outbox; the contact page's media and picture, the bot's
 // page, the capture protection badge and footer, and the module cards with the update offer.
+#include "application/core/app_update/app_update_notifier.h"
+#include "platform/prefs/preferences.h"
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
 #include "application/core/journal/journal_ticket_theme.h"
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
@@ -341,11 +343,10 @@ TEST_F(HomeGuiTest, SharedPicturesGoThroughTheUploadQueueAndAPackageThroughTheOu
 
 namespace {
 
-// The module sources on the server: a newer published client, a web-app catalog and a tracked
+// The module sources on the server: a newer published release, a web-app catalog and a tracked
 // pet that is live.
 void seedServerModules(testsupport::DevServer& server) {
-  const auto admin = server.login("demo1@example.com")["accessToken"].get<std::string>();
-  server.call("PATCH", "/api/admin/feature-flags", {{"liveClientVersion", "99.0.0"}}, admin);
+  server.call("POST", "/api/dev/downloads", {{"offer", true}});
   server.call("POST", "/api/dev/web-apps",
               {{"email", "demo1@example.com"},
                {"catalog",
@@ -411,7 +412,7 @@ TEST_F(HomeGuiTest, CompactHomeShowsTheUpdateTicketWebAppsAndPetCardsAndEachOpen
   EXPECT_TRUE(showsLabel(home.homeList(), "KITTENS"));
   EXPECT_TRUE(showsLabel(home.homeList(), "LIVE"));
   EXPECT_TRUE(showsLabel(home.homeList(), "Update available"));
-  EXPECT_TRUE(showsLabel(home.homeList(), "v99.0.0"));
+  EXPECT_TRUE(showsLabel(home.homeList(), "v2.8.3-261220 \u00b7 3.0 MB"));
   EXPECT_TRUE(showsLabel(home.homeList(), "Upcoming ticket"));
   EXPECT_TRUE(showsLabel(home.homeList(), "Train to Vienna"));
   auto* ticket = find<HomeUpcomingTicketCard>(home.homeList());
@@ -445,20 +446,19 @@ TEST_F(HomeGuiTest, CompactHomeShowsTheUpdateTicketWebAppsAndPetCardsAndEachOpen
   EXPECT_TRUE(opens(*tracker, "KittenTrackingScreen"));
   auto* update = find<AppUpdateHomeCard>(home.homeList());
   ASSERT_NE(update, nullptr);
-  EXPECT_TRUE(opens(*update, "AppUpdateScreen"));
   auto* tile = find<Gtk::Button>(apps, [](Gtk::Button& b) { return b.get_tooltip_text() == "Maps"; });
   ASSERT_NE(tile, nullptr);
   EXPECT_TRUE(opens(*tile, "WebAppViewerScreen"));
 
-  // Skip hides the offer for this run; the other cards stay.
+  // Skip hides the offer (and every build up to it); the other cards stay.
   update->skipButton().clicked();
   ASSERT_TRUE(pumpUntilDone([&] {
     modules = find<HomeModuleCards>(home.homeList());
     return modules && modules->cards() == std::vector<C>{C::upcomingTicket, C::webApps};
-  })) << container_.read(homeUpdateOfferProvider).value_or("none") << " "
-      << container_.read(homeUpdateSkipProvider).value_or("none") << " "
-      << (modules ? modules->cards().size() : 99);
+  })) << container_.read(appUpdateProvider).skippedBuildNumber << " " << (modules ? modules->cards().size() : 99);
   EXPECT_EQ(find<AppUpdateHomeCard>(home.homeList()), nullptr);
+  // The skip is kept across starts; the next test of this process starts without it.
+  platform::prefs::Preferences::instance().remove(kAppUpdateSkippedBuildPref);
 }
 
 TEST_F(HomeGuiTest, ExpandedHomeListsTheModuleCardsWithTheUpdateOfferLast) {
