@@ -108,6 +108,9 @@ BoardScreen::BoardScreen(std::function<void()> onClose)
   retry_.signal_clicked().connect([this] { tasks_.spawn(board().load(false)); });
   errorRow_.pack_start(errorText_, Gtk::PACK_EXPAND_WIDGET);
   errorRow_.pack_end(retry_, Gtk::PACK_SHRINK);
+  errorText_.show();
+  retry_.show();
+  errorRow_.set_no_show_all(true);  // shown only while a load failed, whatever shows the page
   pack_start(errorRow_, Gtk::PACK_SHRINK);
 
   // The canvas card.
@@ -188,7 +191,7 @@ BoardScreen::BoardScreen(std::function<void()> onClose)
 
   show_all();
   // Reading the board creates it on first use, which starts its own load.
-  scope_.watch(whiteboardProvider, [this](const BoardViewState& s) { applyState(s); });
+  applyState(scope_.watch(whiteboardProvider, [this](const BoardViewState& s) { applyState(s); }));
   // Back in the foreground: catch up and announce this client again.
   scope_.listen(appInForegroundInputProvider, [this](const bool*, const bool& fg) {
     if (fg) refreshBoard();

@@ -1,0 +1,229 @@
+// The board screen in a real window against the development server, driven by pointer events:
+// what a stroke sends (the server's log), the frame, the PNG export and the pictures' credentials.
+#include "application/screens/whiteboard/board_screen.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "application/core/shell/app_page.h"
+#include "application/core/whiteboard/whiteboard_controller.h"
+#include "application/features.h"
+#include "application/screens/whiteboard/board_export.h"
+#include "application/l10n/app_localizations.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/widgets/kit/container_children.h"
+#include "application/widgets/shell/app_bottom_sheet.h"
+#include "application/widgets/whiteboard/board_canvas.h"
+#include "application/widgets/whiteboard/board_toolbar.h"
+#include "support/pointer_events.h"
+#include "support/widget_snapshot.h"
+#include "tests/application/screens/chat/chat_page_fixture.h"
+
+namespace vantrel {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+using testsupport::pumpUntilDone;
+
+class BoardScreenGuiTest : public testsupport::chatpage::ChatPageTest {
+ protected:
+  BoardScreenGuiTest() : ChatPageTest(1000, 700) {}
+  void SetUp() override {
+    ChatPageTest::SetUp();
+    ensureFeaturesRegistered();
+    AppTheme::light(false).apply();
+    server_->call("POST", "/api/dev/whiteboard/reset", json{{"demo", true}});
+    signIn("demo1@example.com");
+  }
+  BoardScreen& open() {
+    board_ = dynamic_cast<BoardScreen*>(buildPageWidget({"BoardScreen", ""}));
+    EXPECT_NE(board_, nullptr) << "the home's Board button builds the board";
+    host_->add(*board_);
+    window_->show_all();
+    EXPECT_TRUE(pumpUntilDone([&] { return !board_->showsLoader() && board_->canvas().layout().frame.width > 0; }))
+        << "loader " << board_->showsLoader() << " frame " << board_->canvas().layout().frame.width << " loading "
+        << notifier().state().loading << " canvas mapped " << board_->canvas().get_mapped();
+    EXPECT_TRUE(pumpUntilDone([&] { return notifier().joined(); }))
+        << "mapped " << board_->get_mapped() << " in window " << (dynamic_cast<Gtk::Window*>(board_->get_toplevel()) != nullptr)
+        << " connected " << container_->read(socketProvider)->isConnected();
+    return *board_;
+  }
+  WhiteboardNotifier& notifier() { return platform::state::notifierOf(*container_, whiteboardProvider); }
+  json whiteboardLog() { return server_->call("GET", "/api/dev/whiteboard/log")["log"]; }
+  static json mediaRequests(testsupport::DevServer& s) {
+    json out = json::array();
+    const json log = s.call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"])
+      if (r["path"].get<std::string>().rfind("/api/media/file/", 0) == 0) out.push_back(r);
+    return out;
+  }
+  // A drag through frame fractions on the canvas's own window.
+  void drag(const std::vector<std::pair<double, double>>& at, std::chrono::milliseconds apart = 0ms) {
+    auto& c = board_->canvas();
+    GdkWindow* w = c.get_window()->gobj();
+    const auto f = c.layout().frame;
+    auto px = [&](double fx) { return f.x + fx * f.width; };
+    auto py = [&](double fy) { return f.y + fy * f.height; };
+    testsupport::sendButton(w, GDK_BUTTON_PRESS, px(at[0].first), py(at[0].second));
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      if (apart > 0ms) testsupport::pumpFor(apart);
+      testsupport::sendButtonMotion(w, px(at[i].first), py(at[i].second));
+    }
+    testsupport::sendButton(w, GDK_BUTTON_RELEASE, px(at.back().first), py(at.back().second));
+  }
+  BoardScreen* board_ = nullptr;
+};
+
+TEST_F(BoardScreenGuiTest, AnEraserStrokeGoesOutWhiteAtTwiceTheWidthAndATapSendsNothing) {
+  open();
+  const auto before = notifier().state().strokes.size();
+  server_->call("POST", "/api/dev/whiteboard/log/clear", json::object());
+  drag({{0.5, 0.5}});  // a tap
+  testsupport::pumpFor(100ms);
+  EXPECT_TRUE(whiteboardLog().empty());
+
+  board_->toolbar().eraserChip().clicked();
+  board_->toolbar().widthSlider().set_value(6);
+  EXPECT_FALSE(board_->toolbar().colorRail().get_reveal_child()) << "the eraser has no colours";
+  drag({{0.2, 0.2}, {0.3, 0.3}, {0.4, 0.35}});
+  ASSERT_TRUE(pumpUntilDone([&] { return notifier().state().strokes.size() == before + 1; }));
+  json committed;
+  for (const auto& e : whiteboardLog())
+    if (e["event"] == "whiteboard:stroke") committed = e["payload"];
+  EXPECT_EQ(committed["color"], "#FFFFFF");
+  EXPECT_EQ(committed["width"], 12);
+  EXPECT_EQ(committed["tool"], "eraser");
+  EXPECT_EQ(committed["points"].size(), 3u);
+}
+
+TEST_F(BoardScreenGuiTest, LiveMessagesOfOneStrokeAreAtLeastFiftyMillisecondsApart) {
+  open();
+  server_->call("POST", "/api/dev/whiteboard/log/clear", json::object());
+  std::vector<std::pair<double, double>> path;
+  for (int i = 0; i < 30; ++i) path.emplace_back(0.1 + i * 0.02, 0.5);
+  drag(path, 10ms);
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& e : whiteboardLog())
+      if (e["event"] == "whiteboard:stroke") return true;
+    return false;
+  }));
+  std::vector<int64_t> live;
+  std::size_t lastPoints = 0;
+  for (const auto& e : whiteboardLog())
+    if (e["event"] == "whiteboard:stroke:live") {
+      live.push_back(e["ms"].get<int64_t>());
+      EXPECT_GT(e["payload"]["points"].size(), lastPoints) << "each message carries the whole stroke so far";
+      lastPoints = e["payload"]["points"].size();
+    }
+  ASSERT_GE(live.size(), 2u);
+  for (std::size_t i = 1; i < live.size(); ++i) EXPECT_GE(live[i] - live[i - 1], 45) << "message " << i;
+}
+
+TEST_F(BoardScreenGuiTest, TheExportIsTwiceTheFrameInThePrivateFolderAndRemovedOnceSaved) {
+  open();
+  ASSERT_TRUE(pumpUntilDone([&] { return board_->canvas().picturesLoading() == 0; }));
+  const auto f = board_->canvas().layout().frame;
+  EXPECT_TRUE(f.width < 1000) << "the phone-shaped frame is letterboxed in the wide window";
+  auto png = exportBoardPng(&board_->canvas());
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->filename().string().rfind("board_export_", 0), 0u);
+  EXPECT_EQ(std::filesystem::status(png->parent_path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  auto pixbuf = Gdk::Pixbuf::create_from_file(png->string());
+  EXPECT_EQ(pixbuf->get_width(), static_cast<int>(std::lround(f.width * 2)));
+  EXPECT_EQ(pixbuf->get_height(), static_cast<int>(std::lround(f.height * 2)));
+  // Saved under a chosen name without the ending: ".png" is added, the private copy goes.
+  testsupport::TempDir out;
+  setBoardSaveDialogForTesting([&](Gtk::Widget*, std::string) {
+    return platform::readyTask(std::optional<std::string>((out.path() / "drawing").string()));
+  });
+  bool saved = false;
+  [](BoardScreen* s, std::filesystem::path p, bool& saved) -> platform::Task<void> {
+    saved = co_await saveBoardPngToDevice(s, p);
+  }(board_, *png, saved).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return saved; }));
+  setBoardSaveDialogForTesting({});
+  EXPECT_TRUE(std::filesystem::exists(out.path() / "drawing.png"));
+  EXPECT_FALSE(std::filesystem::exists(*png));
+  testsupport::saveDrawing(*window_, testsupport::outDir() / "screenshots", "board_light_en");
+}
+
+TEST_F(BoardScreenGuiTest, PicturesFromAnotherHostAreFetchedWithoutCredentials) {
+  testsupport::DevServer other;
+  other.start({{"DEVSERVER_SEED", "0"}});
+  auto picture = other.call("POST", "/api/dev/media-picture",
+                            json{{"base64", "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="}});
+  open();
+  const std::string url = other.url() + picture["url"].get<std::string>();
+  bool added = false;
+  [](WhiteboardNotifier& n, std::string url, bool& added) -> platform::Task<void> {
+    co_await n.addImage(url, std::nullopt, 0.1, 0.1, 0.3, 0.2);
+    added = true;
+  }(notifier(), url, added).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return added; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return !mediaRequests(other).empty(); }));
+  for (const auto& r : mediaRequests(other)) EXPECT_FALSE(r["hasAuthorization"]) << r.dump();
+  // The demo board's own picture (a server path) still goes with the bearer.
+  bool ownWithBearer = false;
+  for (const auto& r : mediaRequests(*server_)) ownWithBearer = ownWithBearer || r["hasAuthorization"].get<bool>();
+  EXPECT_TRUE(ownWithBearer);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+Gtk::Widget* boardFindNamed(Gtk::Widget& w, const std::string& name) {
+  if (w.get_name() == name) return &w;
+  if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+    for (auto* child : c->get_children())
+      if (auto* found = boardFindNamed(*child, name)) return found;
+  return nullptr;
+}
+
+class BoardScreenLooksGuiTest : public BoardScreenGuiTest {
+ protected:
+  void TearDown() override {
+    platform::blockOn(platform::state::notifierOf(*container_, appLanguageProvider).setLanguage(AppLanguage::system));
+    AppTheme::light(false).apply();
+    BoardScreenGuiTest::TearDown();
+  }
+};
+
+TEST_F(BoardScreenLooksGuiTest, DrawnInBothThemesAndLanguagesWithTheActionSheet) {
+  for (const bool dark : {false, true})
+    for (const bool hungarian : {false, true}) {
+      SCOPED_TRACE(std::string(dark ? "dark " : "light ") + (hungarian ? "hu" : "en"));
+      platform::blockOn(platform::state::notifierOf(*container_, appLanguageProvider)
+                            .setLanguage(hungarian ? AppLanguage::hu : AppLanguage::en));
+      if (dark) AppTheme::dark().apply();
+      else AppTheme::light(false).apply();
+      if (board_) {
+        discardChild(*host_, *board_);
+        board_ = nullptr;
+        ASSERT_TRUE(testsupport::pumpUntilIdle());
+      }
+      open();
+      EXPECT_EQ(board_->toolbar().undoButton().get_tooltip_text(), hungarian ? "Visszavonás" : "Undo");
+      EXPECT_EQ(board_->toolbar().shareChip().get_tooltip_text(), hungarian ? "Megosztás chatbe" : "Share in chat");
+      EXPECT_TRUE(board_->canUndo()) << "demo1 drew on the demo board";
+      ASSERT_TRUE(pumpUntilDone([&] { return board_->canvas().picturesLoading() == 0; }));
+      testsupport::chatpage::screenshot(*window_, "whiteboard",
+                                        std::string("board_") + (dark ? "dark_" : "light_") + (hungarian ? "hu" : "en"));
+    }
+  // The action sheet without an archive: three actions and Cancel.
+  board_->toolbar().moreButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return board_->get_toplevel() && boardFindNamed(*window_, "BoardActionSheet"); }));
+  auto* sheet = boardFindNamed(*window_, "BoardActionSheet");
+  EXPECT_TRUE(boardFindNamed(*sheet, "board-action-clearMine"));
+  EXPECT_FALSE(boardFindNamed(*sheet, "board-action-restore"));
+  testsupport::chatpage::screenshot(*window_, "whiteboard", "board_actions_dark_hu");
+  closeAppBottomSheet();
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+}
+
+}  // namespace
+}  // namespace vantrel
