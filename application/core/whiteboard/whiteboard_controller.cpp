@@ -113,7 +113,8 @@ Task<void> WhiteboardNotifier::join(double viewportWidth, double viewportHeight)
   payload["viewportWidth"] = viewportWidth;
   payload["viewportHeight"] = viewportHeight;
   try {
-    auto ack = co_await platform::guarded(*this, socket->emitWithAck(std::string(kWhiteboardJoin), std::move(payload)));
+    auto asking = socket->emitWithAck(std::string(kWhiteboardJoin), std::move(payload));
+    auto ack = co_await platform::guarded(*this, std::move(asking));
     joined_ = true;
     if (const json& vp = at(ack, "referenceViewport"); vp.is_object()) {
       BoardViewState::Changes c;
@@ -136,8 +137,8 @@ Task<void> WhiteboardNotifier::commitStroke(BoardColor color, std::vector<BoardP
   if (points.size() < 2 || !mounted()) co_return;
   auto socket = ref().read(socketProvider);
   if (!socket) throw StateError("Not connected");
-  co_await platform::guarded(*this, socket->emitWithAck(std::string(kWhiteboardStroke),
-                                                        boardStrokePayload(points, color, width, tool)));
+  auto sending = socket->emitWithAck(std::string(kWhiteboardStroke), boardStrokePayload(points, color, width, tool));
+  co_await platform::guarded(*this, std::move(sending));
 }
 
 void WhiteboardNotifier::emitLiveStroke(BoardColor color, const std::vector<BoardPoint>& points, BoardTool tool,
@@ -156,7 +157,8 @@ void WhiteboardNotifier::clearLocalLive(const std::string& userId) {
 Task<json> WhiteboardNotifier::command(std::string event) {
   auto socket = mounted() ? ref().read(socketProvider) : nullptr;
   if (!socket) throw StateError("Not connected");
-  co_return co_await platform::guarded(*this, socket->emitWithAck(std::move(event), ordered_json::object()));
+  auto asking = socket->emitWithAck(std::move(event), ordered_json::object());
+  co_return co_await platform::guarded(*this, std::move(asking));
 }
 
 Task<json> WhiteboardNotifier::undo() { return command(std::string(kWhiteboardUndo)); }
@@ -177,7 +179,8 @@ Task<BoardImageLayer> WhiteboardNotifier::addImage(std::string mediaUrl, std::op
   payload["width"] = width;
   payload["height"] = height;
   payload["rotation"] = 0.0;
-  json ack = co_await platform::guarded(*this, socket->emitWithAck(std::string(kWhiteboardImageAdd), std::move(payload)));
+  auto asking = socket->emitWithAck(std::string(kWhiteboardImageAdd), std::move(payload));
+  json ack = co_await platform::guarded(*this, std::move(asking));
   const json& image = at(ack, "image");
   if (!image.is_object()) throw std::runtime_error("Request failed");
   co_return BoardImageLayer::fromJson(image);

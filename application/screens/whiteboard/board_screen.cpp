@@ -151,7 +151,8 @@ BoardScreen::BoardScreen(std::function<void()> onClose)
     // Not awaited; a refusal is only logged.
     tasks_.spawn([this]() -> platform::Task<void> {
       try {
-        co_await board().undo();
+        auto undoing = board().undo();
+        co_await std::move(undoing);
       } catch (const std::exception& e) {
         g_debug("Board undo failed: %s", e.what());
       }
@@ -248,10 +249,13 @@ void BoardScreen::updateToolbar() { toolbar_->update(tool_, color_, width_, canU
 
 void BoardScreen::refreshBoard() {
   tasks_.spawn([this]() -> platform::Task<void> {
-    co_await board().load(true);
+    auto loading = board().load(true);
+    co_await std::move(loading);
     int ww = 0, wh = 0;
     if (auto* w = dynamic_cast<Gtk::Window*>(get_toplevel())) w->get_size(ww, wh);
-    if (ww > 0 && wh > 0) co_await board().join(ww, wh);
+    if (ww <= 0 || wh <= 0) co_return;
+    auto joining = board().join(ww, wh);
+    co_await std::move(joining);
   });
 }
 
@@ -297,7 +301,8 @@ void BoardScreen::panEnd() {
   const BoardColor c = tool_ == BoardTool::eraser ? 0xFFFFFFFF : color_;
   tasks_.spawn([this, c, points = std::move(points), tool = tool_, w = strokeWidth()]() mutable -> platform::Task<void> {
     try {
-      co_await board().commitStroke(c, std::move(points), tool, w);
+      auto committing = board().commitStroke(c, std::move(points), tool, w);
+      co_await std::move(committing);
     } catch (const std::exception& e) {
       AppToast::error(this, e.what());
     }
@@ -311,7 +316,8 @@ platform::Task<void> BoardScreen::confirmThen(std::string title, std::string mes
   const std::optional<bool> ok = co_await std::move(asking);
   if (ok != true) co_return;
   try {
-    co_await command(board());
+    auto running = command(board());
+    co_await std::move(running);
   } catch (const std::exception& e) {
     // The server decides board-wide actions: its refusal is shown, not swallowed.
     AppToast::error(this, e.what());
@@ -321,13 +327,16 @@ platform::Task<void> BoardScreen::confirmThen(std::string title, std::string mes
 platform::Task<void> BoardScreen::exportPng() {
   auto file = exportBoardPng(canvas_);
   if (!file) co_return;
-  co_await saveBoardPngToDevice(this, *file);
+  auto saving = saveBoardPngToDevice(this, *file);
+  co_await std::move(saving);
 }
 
 platform::Task<void> BoardScreen::shareToChat() {
   auto file = exportBoardPng(canvas_);
   if (!file) co_return;
-  co_await pushAppPage(appNavigator(), AppPage{"BoardShareToChatScreen", file->string()});
+  const AppPage page{"BoardShareToChatScreen", file->string()};
+  auto pushing = pushAppPage(appNavigator(), page);
+  co_await std::move(pushing);
 }
 
 platform::Task<void> BoardScreen::pickImage() {
@@ -336,7 +345,9 @@ platform::Task<void> BoardScreen::pickImage() {
   if (!path) co_return;
   nlohmann::json arg{{"path", *path},
                      {"viewport", {{"width", shown_.referenceViewport.width}, {"height", shown_.referenceViewport.height}}}};
-  std::any result = co_await pushAppPage(appNavigator(), AppPage{"BoardImagePlacementScreen", arg.dump()});
+  const AppPage page{"BoardImagePlacementScreen", arg.dump()};
+  auto pushing = pushAppPage(appNavigator(), page);
+  std::any result = co_await std::move(pushing);
   const auto* placement = std::any_cast<BoardImagePlacement>(&result);
   if (!placement) co_return;
   const BoardImagePlacement at = *placement;
@@ -346,8 +357,10 @@ platform::Task<void> BoardScreen::pickImage() {
     MediaUploadOptions options;
     // Named by what the file is: a JPEG is not announced as a PNG.
     options.fileName = boardImageUploadName(headOf(*path));
-    MediaInfo media = co_await service.uploadFile(*path, options);
-    co_await board().addImage(media.url, media.thumbUrl, at.x, at.y, at.width, at.height);
+    auto uploading = service.uploadFile(*path, options);
+    MediaInfo media = co_await std::move(uploading);
+    auto adding = board().addImage(media.url, media.thumbUrl, at.x, at.y, at.width, at.height);
+    co_await std::move(adding);
     AppToast::hide();
     AppToast::success(this, tr("Image layer added", "Képréteg hozzáadva"));
   } catch (const std::exception& e) {

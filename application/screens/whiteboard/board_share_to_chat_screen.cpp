@@ -39,10 +39,12 @@ platform::Task<void> uploadBoardAndSend(std::shared_ptr<ApiClient> api, std::str
   options.cancelToken = cancel;
   options.fileName = "board.png";
   options.onProgress = progress;
-  MediaInfo media = co_await service.uploadFile(path, options);
+  auto uploading = service.uploadFile(path, options);
+  MediaInfo media = co_await std::move(uploading);
   auto& chat = platform::state::notifierOf(appProviderContainer(), chatProvider(conversationId));
   nlohmann::ordered_json payload{{"type", "image"}, {"media", media.toJson()}};
-  co_await chat.send(std::move(payload));
+  auto sending = chat.send(std::move(payload));
+  co_await std::move(sending);
 }
 
 }  // namespace

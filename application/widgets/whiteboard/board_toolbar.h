@@ -48,7 +48,6 @@ class BoardToolbar : public Gtk::Box {
   Gtk::ToggleButton& eraserChip() { return eraser_; }
   Gtk::Button& imageChip() { return image_; }
   Gtk::Button& undoButton() { return undo_; }
-  Gtk::Button& exportButton() { return export_; }
   Gtk::Button& shareChip() { return share_; }
   Gtk::Button& moreButton() { return more_; }
   Gtk::Revealer& colorRail() { return rail_; }

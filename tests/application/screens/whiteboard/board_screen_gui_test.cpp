@@ -8,6 +8,7 @@
 #include "application/core/shell/app_page.h"
 #include "application/core/whiteboard/whiteboard_controller.h"
 #include "application/features.h"
+#include "application/e2e/media/e2e_private_files.h"
 #include "application/screens/whiteboard/board_export.h"
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/kit/app_theme.h"
@@ -223,6 +224,152 @@ TEST_F(BoardScreenLooksGuiTest, DrawnInBothThemesAndLanguagesWithTheActionSheet)
   testsupport::chatpage::screenshot(*window_, "whiteboard", "board_actions_dark_hu");
   closeAppBottomSheet();
   ASSERT_TRUE(testsupport::pumpUntilIdle());
+}
+
+}  // namespace
+}  // namespace vantrel
+
+#include "application/screens/whiteboard/board_image_placement_screen.h"
+#include "application/screens/whiteboard/board_share_to_chat_screen.h"
+
+namespace vantrel {
+namespace {
+
+// The board as the home's page on the navigator, with the pages it pushes over it.
+class BoardFlowGuiTest : public BoardScreenGuiTest {
+ protected:
+  void SetUp() override {
+    BoardScreenGuiTest::SetUp();
+    nav_ = std::make_unique<testsupport::chatpage::NavigatorStack>(*host_, "BoardTestHome");
+    board_ = dynamic_cast<BoardScreen*>(buildPageWidget({"BoardScreen", ""}));
+    ASSERT_NE(board_, nullptr);
+    nav_->stack().add(*board_, "chat");
+    window_->show_all();
+    ASSERT_TRUE(pumpUntilDone([&] { return !board_->showsLoader() && notifier().joined(); }));
+  }
+  void TearDown() override {
+    BoardScreen::setImagePickerForTesting({});
+    nav_.reset();
+    BoardScreenGuiTest::TearDown();
+  }
+  template <class W>
+  W* top() {
+    auto* route = appNavigator().top();
+    return route ? dynamic_cast<W*>(route->widget) : nullptr;
+  }
+  std::unique_ptr<testsupport::chatpage::NavigatorStack> nav_;
+  testsupport::TempDir files_;
+};
+
+TEST_F(BoardFlowGuiTest, APlacedPictureBecomesALayerOnTheBoard) {
+  auto pixels = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 400, 100);
+  pixels->fill(0x43A047FF);
+  const std::string path = (files_.path() / "photo.jpg").string();
+  pixels->save(path, "jpeg");
+  bool asked = false;
+  BoardScreen::setImagePickerForTesting([&](Gtk::Widget*) {
+    asked = true;
+    return platform::readyTask(std::optional<std::string>(path));
+  });
+  const auto layersBefore = notifier().state().images.size();
+  board_->toolbar().imageChip().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* p = top<BoardImagePlacementScreen>();
+    return p && p->imageKnown() && p->addButton().get_sensitive();
+  }));
+  EXPECT_TRUE(asked);
+  auto* placement = top<BoardImagePlacementScreen>();
+  // A pinch past the largest size stops there.
+  placement->beginScale();
+  placement->updateScale(20);
+  EXPECT_EQ(placement->scale(), 8);
+  placement->beginScale();
+  placement->updateScale(1.0 / 16);
+  EXPECT_DOUBLE_EQ(placement->scale(), 0.5);
+  const BoardImagePlacement where = placement->placement();
+  testsupport::chatpage::screenshot(*window_, "whiteboard", "board_place_image");
+  placement->addButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return notifier().state().images.size() == layersBefore + 1; }, 30000));
+  const auto& layer = notifier().state().images.back();
+  EXPECT_NEAR(layer.width, where.width, 1e-9);
+  EXPECT_NEAR(layer.x, where.x, 1e-9);
+  EXPECT_EQ(layer.rotation, 0);
+}
+
+TEST_F(BoardFlowGuiTest, SharingSendsTheBoardAsAnImageAndRemovesTheExport) {
+  const std::string conv = newGroup("Board fans");
+  clearReceivedPayloads();
+  ASSERT_TRUE(pumpUntilDone([&] { return board_->canvas().picturesLoading() == 0; }));
+  board_->toolbar().shareChip().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* picker = top<BoardShareToChatScreen>();
+    if (!picker) return false;
+    for (const auto& r : picker->rows())
+      if (r.conversationId == conv) return true;
+    return false;
+  }));
+  auto exports = [] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(E2ePrivateFiles::dir()))
+      n += e.path().filename().string().rfind("board_export_", 0) == 0;
+    return n;
+  };
+  EXPECT_EQ(exports(), 1);
+  for (const auto& r : top<BoardShareToChatScreen>()->rows())
+    if (r.conversationId == conv) {
+      EXPECT_EQ(r.title, "Board fans");
+      r.button->clicked();
+      break;
+    }
+  ASSERT_TRUE(pumpUntilDone([&] { return receivedPayloads(conv).size() == 1 && exports() == 0; }, 30000));
+  EXPECT_EQ(receivedPayloads(conv)[0].payload["type"], "image");
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST_F(BoardScreenGuiTest, ToolbarFollowsToolColourAndWidth) {
+  open();
+  auto& bar = board_->toolbar();
+  EXPECT_TRUE(bar.penChip().get_active());
+  EXPECT_EQ(bar.selectedSwatch(), std::optional<std::size_t>(2)) << "red is where the pen starts";
+  bar.swatch(6).clicked();
+  EXPECT_EQ(board_->color(), 0xFF2196F3u);
+  struct Case {
+    double width;
+    double dot;
+    const char* text;
+  } cases[] = {{2, 4, "2"}, {23.6, 22, "24"}, {10.4, 10.4, "10"}};
+  for (const auto& c : cases) {
+    bar.widthSlider().set_value(c.width);
+    EXPECT_DOUBLE_EQ(board_->width(), c.width);
+    EXPECT_DOUBLE_EQ(bar.dotDiameter(), c.dot);
+    EXPECT_EQ(bar.widthText(), c.text);
+  }
+  bar.eraserChip().clicked();
+  EXPECT_EQ(bar.dotColor(), 0xFFB8B0CCu);
+  bar.penChip().clicked();
+  EXPECT_EQ(bar.dotColor(), 0xFF2196F3u) << "the pen colour comes back with the pen";
+  EXPECT_TRUE(bar.colorRail().get_reveal_child());
+  bar.update(BoardTool::pen, 0xFF123456, 4, false, false);
+  EXPECT_FALSE(bar.selectedSwatch()) << "a colour outside the palette selects no swatch";
+}
+
+TEST_F(BoardScreenGuiTest, AFailedLoadShowsItsErrorRowAndRetryRecovers) {
+  open();
+  const auto strokes = notifier().state().strokes.size();
+  server_->call("POST", "/api/dev/chat/http-faults", json{{"method", "GET"}, {"path", "/api/whiteboard"},
+                                                           {"statuses", {503}}, {"error", "Board is resting"}});
+  board_->retryButton().clicked();  // a foreground load, as Retry runs it
+  ASSERT_TRUE(pumpUntilDone([&] { return board_->errorRowShown(); }));
+  EXPECT_EQ(board_->errorText().get_text(), "Board is resting");
+  EXPECT_EQ(notifier().state().strokes.size(), strokes) << "the board stays as last known";
+  board_->retryButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return !board_->errorRowShown() && !board_->showsLoader(); }));
+  EXPECT_EQ(notifier().state().strokes.size(), strokes);
 }
 
 }  // namespace
