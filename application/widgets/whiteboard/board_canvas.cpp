@@ -108,7 +108,7 @@ bool BoardCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (f.width <= 0 || f.height <= 0) return true;
   cr->save();
   cr->translate(f.x, f.y);
-  paintBoardFrame(cr, f.width, f.height, paintInput());
+  ink_.paint(cr, f.width, f.height, paintInput(), get_scale_factor());
   cr->restore();
   if (layout_.largerThanReference) {
     cr->set_source_rgb(0xFF / 255.0, 0x98 / 255.0, 0x00 / 255.0);

@@ -45,6 +45,7 @@ class BoardCanvas : public Gtk::DrawingArea {
   BoardLayerPicture pictureOf(const BoardImageLayer& layer);
   // Layers whose picture is still loading.
   int picturesLoading() const;
+  const BoardStrokeCache& inkCache() const { return ink_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
@@ -65,6 +66,7 @@ class BoardCanvas : public Gtk::DrawingArea {
   BoardTool tool_ = BoardTool::pen;
   std::shared_ptr<ApiClient> api_;
   std::map<std::string, BoardLayerPicture> pictures_;  // by resolved URL
+  BoardStrokeCache ink_;
   bool pressed_ = false;
   platform::TaskScope tasks_;
 };

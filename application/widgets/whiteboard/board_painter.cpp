@@ -115,4 +115,48 @@ void paintBoardFrame(const Cairo::RefPtr<Cairo::Context>& cr, double fw, double 
   cr->restore();
 }
 
+void BoardStrokeCache::paint(const Cairo::RefPtr<Cairo::Context>& cr, double fw, double fh, const BoardPaintInput& in,
+                             int deviceScale) {
+  static const std::vector<BoardStroke> kNone;
+  const auto& strokes = in.strokes ? *in.strokes : kNone;
+  deviceScale = std::max(deviceScale, 1);
+  if (!layer_ || fw != width_ || fh != height_ || deviceScale != scale_ || strokes != drawn_) {
+    const int pw = std::max(1, static_cast<int>(std::ceil(fw * deviceScale)));
+    const int ph = std::max(1, static_cast<int>(std::ceil(fh * deviceScale)));
+    layer_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pw, ph);
+    auto lc = Cairo::Context::create(layer_);
+    lc->scale(deviceScale, deviceScale);
+    BoardPaintInput committed;
+    committed.strokes = &strokes;
+    paintBoardStrokes(lc, fw, fh, committed);
+    layer_->flush();
+    drawn_ = strokes;
+    width_ = fw;
+    height_ = fh;
+    scale_ = deviceScale;
+    ++redraws_;
+  }
+  cr->save();
+  cr->rectangle(0, 0, fw, fh);
+  cr->clip();
+  cr->set_source_rgb(1, 1, 1);
+  cr->paint();
+  if (in.images && in.pictureOf)
+    for (const auto& layer : *in.images) paintTile(cr, layer, in.pictureOf(layer), fw, fh);
+  // The ink layer: the committed strokes as drawn, then the live ones and the user's own over
+  // them (an eraser among them clears this layer only).
+  cr->push_group();
+  cr->save();
+  cr->scale(1.0 / deviceScale, 1.0 / deviceScale);
+  cr->set_source(layer_, 0, 0);
+  cr->paint();
+  cr->restore();
+  BoardPaintInput rest = in;
+  rest.strokes = nullptr;
+  paintBoardStrokes(cr, fw, fh, rest);
+  cr->pop_group_to_source();
+  cr->paint();
+  cr->restore();
+}
+
 }  // namespace vantrel

@@ -16,6 +16,7 @@
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/whiteboard/board_canvas.h"
 #include "application/widgets/whiteboard/board_toolbar.h"
+#include "support/peer_process.h"
 #include "support/pointer_events.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/chat/chat_page_fixture.h"
@@ -34,8 +35,10 @@ class BoardScreenGuiTest : public testsupport::chatpage::ChatPageTest {
     ChatPageTest::SetUp();
     ensureFeaturesRegistered();
     AppTheme::light(false).apply();
-    server_->call("POST", "/api/dev/whiteboard/reset", json{{"demo", true}});
-    signIn("demo1@example.com");
+    // A second device's process shares its parent's server and board, as demo2.
+    const bool peer = g_getenv(testsupport::kParentServerEnv) != nullptr;
+    if (!peer) server_->call("POST", "/api/dev/whiteboard/reset", json{{"demo", true}});
+    signIn(peer ? "demo2@example.com" : "demo1@example.com");
   }
   BoardScreen& open() {
     board_ = dynamic_cast<BoardScreen*>(buildPageWidget({"BoardScreen", ""}));
@@ -370,6 +373,128 @@ TEST_F(BoardScreenGuiTest, AFailedLoadShowsItsErrorRowAndRetryRecovers) {
   board_->retryButton().clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return !board_->errorRowShown() && !board_->showsLoader(); }));
   EXPECT_EQ(notifier().state().strokes.size(), strokes);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+#include <fstream>
+
+namespace vantrel {
+namespace {
+
+constexpr const char* kBoardPeerDirEnv = "VANTREL_TEST_BOARD_PEER_DIR";
+constexpr BoardColor kBoardPeerInk = 0xFF9C27B0;  // purple: only A draws with it here
+
+long long boardWallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+void boardWriteLine(const std::filesystem::path& f, const std::string& line) {
+  std::ofstream out(f, std::ios::app);
+  out << line << '\n';
+}
+std::vector<std::string> boardReadLines(const std::filesystem::path& f) {
+  std::ifstream in(f);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Device B (only as the peer process of the test below): its own board screen as demo2. It writes
+// when it joined, what it saw of A's purple stroke while A was drawing (the painted pixel under it)
+// and when the committed stroke arrived, then draws a stroke of its own.
+TEST_F(BoardScreenGuiTest, PeerProcessIsDeviceB) {
+  const char* dir = g_getenv(kBoardPeerDirEnv);
+  if (!dir) GTEST_SKIP() << "runs only as the second device's process";
+  const std::filesystem::path out(dir);
+  open();
+  const std::string aId = server_->login("demo1@example.com")["user"]["id"].get<std::string>();
+  boardWriteLine(out / "b", "ready");
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto* live = notifier().state().liveStrokeOf(aId);
+    return live && live->color == kBoardPeerInk && live->points.size() >= 2;
+  }, 30000));
+  // What B's frame shows under A's live stroke: purple at 0.55 over the white ground.
+  const auto live = *notifier().state().liveStrokeOf(aId);
+  const auto f = board_->canvas().layout().frame;
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, static_cast<int>(f.width), static_cast<int>(f.height));
+  {
+    auto cr = Cairo::Context::create(surface);
+    paintBoardFrame(cr, f.width, f.height, board_->canvas().paintInput());
+  }
+  surface->flush();
+  const int px = static_cast<int>(live.points[0].x * f.width), py = static_cast<int>(live.points[0].y * f.height);
+  const unsigned char* at = surface->get_data() + py * surface->get_stride() + px * 4;  // B, G, R, A
+  boardWriteLine(out / "b", "live " + std::to_string(at[2]) + " " + std::to_string(at[1]) + " " + std::to_string(at[0]));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& s : notifier().state().strokes)
+      if (s.userId == aId && s.color == kBoardPeerInk) return true;
+    return false;
+  }, 30000));
+  boardWriteLine(out / "b", "committed " + std::to_string(boardWallMs()) + " live-left " +
+                                std::to_string(notifier().state().liveStrokeOf(aId) != nullptr));
+  board_->toolbar().swatch(5).clicked();  // green
+  drag({{0.6, 0.8}, {0.7, 0.85}, {0.8, 0.9}});
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& s : notifier().state().strokes)
+      if (s.color == 0xFF4CAF50 && s.userId != aId) return true;
+    return false;
+  }));
+  boardWriteLine(out / "b", "drew");
+}
+
+TEST_F(BoardScreenGuiTest, TwoAppProcessesDrawTogether) {
+  if (g_getenv(kBoardPeerDirEnv)) GTEST_SKIP() << "the second device's process runs only its own part";
+  open();
+  testsupport::TempDir peerDir("vantrel_board_peer_");
+  std::filesystem::create_directories(peerDir.path() / "data");
+  std::filesystem::create_directories(peerDir.path() / "config");
+  const auto b = peerDir.path() / "b";
+  testsupport::PeerProcess peer("BoardScreenGuiTest.PeerProcessIsDeviceB",
+                                {{testsupport::kParentServerEnv, server_->url()},
+                                 {kBoardPeerDirEnv, peerDir.path().string()},
+                                 {"XDG_DATA_HOME", (peerDir.path() / "data").string()},
+                                 {"XDG_CONFIG_HOME", (peerDir.path() / "config").string()}});
+  ASSERT_TRUE(peer.started()) << peer.error();
+  ASSERT_TRUE(pumpUntilDone([&] { return !boardReadLines(b).empty() || peer.done(); }, 120000));
+  ASSERT_EQ(boardReadLines(b).front(), "ready");
+  board_->toolbar().swatch(7).clicked();  // purple
+  ASSERT_EQ(board_->color(), kBoardPeerInk);
+  // A slow stroke: live messages go out while it is drawn; B answers once it has seen one.
+  auto& c = board_->canvas();
+  GdkWindow* w = c.get_window()->gobj();
+  const auto f = c.layout().frame;
+  testsupport::sendButton(w, GDK_BUTTON_PRESS, f.x + 0.3 * f.width, f.y + 0.3 * f.height);
+  for (int i = 1; i <= 60 && boardReadLines(b).size() < 2 && !peer.done(); ++i) {
+    testsupport::pumpFor(std::chrono::milliseconds(60));
+    testsupport::sendButtonMotion(w, f.x + (0.3 + 0.005 * i) * f.width, f.y + 0.3 * f.height);
+  }
+  ASSERT_TRUE(pumpUntilDone([&] { return boardReadLines(b).size() >= 2 || peer.done(); }, 30000));
+  const long long releasedAt = boardWallMs();
+  testsupport::sendButton(w, GDK_BUTTON_RELEASE, f.x + 0.6 * f.width, f.y + 0.3 * f.height);
+  ASSERT_TRUE(pumpUntilDone([&] { return peer.done(); }, 120000));
+  EXPECT_EQ(peer.exitStatus(), 0);
+  const auto lines = boardReadLines(b);
+  ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+  // 0x9C27B0 at 0.55 over white: 0.55 * c + 0.45 * 255.
+  int r = 0, g = 0, bl = 0;
+  ASSERT_EQ(std::sscanf(lines[1].c_str(), "live %d %d %d", &r, &g, &bl), 3) << lines[1];
+  EXPECT_NEAR(r, 0.55 * 0x9C + 0.45 * 255, 6);
+  EXPECT_NEAR(g, 0.55 * 0x27 + 0.45 * 255, 6);
+  EXPECT_NEAR(bl, 0.55 * 0xB0 + 0.45 * 255, 6);
+  long long committedAt = 0;
+  int liveLeft = -1;
+  ASSERT_EQ(std::sscanf(lines[2].c_str(), "committed %lld live-left %d", &committedAt, &liveLeft), 2) << lines[2];
+  EXPECT_LT(committedAt - releasedAt, 1000) << "the stroke reached the other device within a second";
+  EXPECT_EQ(liveLeft, 0) << "the committed stroke replaced the live one";
+  EXPECT_EQ(lines[3], "drew");
+  // And B's stroke is on A's board.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    for (const auto& s : notifier().state().strokes)
+      if (s.color == 0xFF4CAF50) return true;
+    return false;
+  }));
 }
 
 }  // namespace
