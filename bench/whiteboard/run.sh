@@ -15,7 +15,7 @@ done | awk '
     for (i = 1; i <= n["board"]; i++) {
       rf = first["board", i] / first["anchor", i]; rd = frame["board", i] / frame["anchor", i]
       sf += rf; sd += rd
-      printf "run %d: first frame %.1f ms vs %.1f ms (%.2fx), drawing %d us vs %d us per frame (%.2fx)\n", i, first["board", i], first["anchor", i], rf, frame["board", i], frame["anchor", i], rd
+      printf "run %d: first frame %.1f ms vs %.1f ms (%.2fx), drawing %d us vs %d us per frame (%.3gx)\n", i, first["board", i], first["anchor", i], rf, frame["board", i], frame["anchor", i], rd
     }
-    printf "board / bare cairo: first frame %.2fx, frame while drawing %.2fx (mean of %d runs)\n", sf / n["board"], sd / n["board"], n["board"]
+    printf "board / bare cairo: first frame %.2fx, frame while drawing %.3gx (mean of %d runs)\n", sf / n["board"], sd / n["board"], n["board"]
   }'

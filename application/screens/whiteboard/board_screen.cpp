@@ -14,10 +14,12 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
+#include "application/core/shell/layout_mode.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/upload/media_service.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/whiteboard/board_export.h"
+#include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
@@ -340,7 +342,11 @@ platform::Task<void> BoardScreen::shareToChat() {
 }
 
 platform::Task<void> BoardScreen::pickImage() {
-  auto picking = pickerOverride() ? pickerOverride()(this) : systemImagePicker(this);
+  const std::string title = tr("Add image layer", "Képréteg hozzáadása");
+  // Ubuntu Touch picks from its gallery; the desktop (either layout) from a file dialog of images.
+  auto picking = pickerOverride()         ? pickerOverride()(this)
+                 : isUbuntuTouchSession() ? pickUbuntuTouchImagePath(title, title)
+                                          : systemImagePicker(this);
   const std::optional<std::string> path = co_await std::move(picking);
   if (!path) co_return;
   nlohmann::json arg{{"path", *path},
