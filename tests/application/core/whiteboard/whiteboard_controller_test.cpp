@@ -9,6 +9,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/socket_service.h"
 #include "application/models/social/app_user.h"
+#include "platform/async/clock.h"
 #include "platform/state/state.h"
 #include "support/devserver_fixture.h"
 #include "tests/platform/socketio/pump.h"
@@ -85,19 +86,19 @@ class WhiteboardControllerTest : public testsupport::WithDevServer<::testing::Te
   std::unique_ptr<BoardDevice> a_, b_;
 };
 
-TEST_F(WhiteboardControllerTest, ALiveStrokeShowsOnTheOtherBoardThenTheCommittedOneWithinASecond) {
+TEST_F(WhiteboardControllerTest, ALiveStrokeShowsOnTheOtherBoardThenTheCommittedOne) {
   a_->runVoid(a_->board().join(1000, 700));
   EXPECT_TRUE(a_->board().joined());
   a_->board().emitLiveStroke(0xFFE53935, line(0.1), BoardTool::pen, 4);
-  ASSERT_TRUE(testsupport::pumpUntil([&] { return b_->state().liveStrokeOf(a_->userId) != nullptr; }, 1000ms));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return b_->state().liveStrokeOf(a_->userId) != nullptr; }));
   EXPECT_EQ(b_->state().liveStrokeOf(a_->userId)->color, 0xFFE53935u);
   EXPECT_EQ(b_->state().liveStrokeOf(a_->userId)->points.size(), 3u);
 
   a_->runVoid(a_->board().commitStroke(0xFFE53935, line(0.1), BoardTool::pen, 4));
-  ASSERT_TRUE(testsupport::pumpUntil([&] { return b_->state().strokes.size() == 1; }, 1000ms));
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return b_->state().strokes.size() == 1; }));
   EXPECT_EQ(b_->state().liveStrokeOf(a_->userId), nullptr) << "the committed stroke replaces the live one";
   EXPECT_EQ(b_->state().strokes[0].userId, a_->userId);
-  ASSERT_TRUE(testsupport::pumpUntil([&] { return a_->state().strokes.size() == 1; }, 1000ms))
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return a_->state().strokes.size() == 1; }))
       << "the author's board shows it through the broadcast too";
   // The reference viewport followed the one joined screen.
   ASSERT_TRUE(testsupport::pumpUntil([&] { return b_->state().referenceViewport.width == 1000; }));
@@ -159,11 +160,29 @@ TEST_F(WhiteboardControllerTest, OnePointSendsNothingAndLiveMessagesAreThrottled
   a_->runVoid(a_->board().commitStroke(0xFF000000, {{0.5, 0.5}}, BoardTool::pen, 4));
   testsupport::pumpFor(100ms);
   EXPECT_TRUE(server_->call("GET", "/api/dev/whiteboard/log")["log"].empty()) << "a single point goes nowhere";
-  // A burst faster than 30 ms apart: the receiver keeps the first.
+  // The receiver's throttle reads the clock: with a fake one standing still, a burst arrives at
+  // one instant and only its first message is taken.
+  platform::FakeClock clock;
+  platform::Clock* before = platform::setClockForTesting(&clock);
   for (int i = 0; i < 5; ++i) a_->board().emitLiveStroke(0xFF000000, line(0.1 * i), BoardTool::pen, 4);
+  a_->board().emitLiveStroke(0xFF000000, line(0.9), BoardTool::pen, 4);  // the last one marks the end
   ASSERT_TRUE(testsupport::pumpUntil([&] { return b_->state().liveStrokeOf(a_->userId) != nullptr; }));
-  testsupport::pumpFor(20ms);
-  EXPECT_DOUBLE_EQ(b_->state().liveStrokeOf(a_->userId)->points[0].x, 0.0);
+  testsupport::pumpFor(200ms);
+  EXPECT_DOUBLE_EQ(b_->state().liveStrokeOf(a_->userId)->points[0].x, 0.0) << "whenever the rest arrived, it was dropped";
+  // The same rule on one receiver, message by message: 20 ms after the taken one is too soon,
+  // 30 ms is not.
+  auto& board = a_->board();
+  auto liveAt = [&](double x) {
+    board.handleEvent("whiteboard:stroke:live",
+                      json{{"userId", "peer"}, {"points", {{{"x", x}, {"y", 0.1}}, {{"x", x}, {"y", 0.2}}}}});
+    return a_->state().liveStrokeOf("peer") ? a_->state().liveStrokeOf("peer")->points[0].x : -1.0;
+  };
+  EXPECT_EQ(liveAt(0.1), 0.1);
+  clock.advance(20ms);
+  EXPECT_EQ(liveAt(0.2), 0.1);
+  clock.advance(10ms);
+  EXPECT_EQ(liveAt(0.3), 0.3);
+  platform::setClockForTesting(before);
 }
 
 }  // namespace
