@@ -45,7 +45,6 @@ class BoardCanvas : public Gtk::DrawingArea {
   BoardLayerPicture pictureOf(const BoardImageLayer& layer);
   // Layers whose picture is still loading.
   int picturesLoading() const;
-  const BoardStrokeCache& inkCache() const { return ink_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
