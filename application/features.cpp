@@ -34,6 +34,7 @@
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/journal/journal_screens_feature.h"
 #include "application/screens/pet_health/pet_health_screens_feature.h"
+#include "application/screens/whiteboard/whiteboard_screens_feature.h"
 #include "application/screens/media/media_pages.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/settings/pages/settings_pages_feature.h"
@@ -113,6 +114,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerKeyboardSettingsFeature(r);
   registerKeyboardHostFeature(r);
   registerWhiteboardFeature(r);
+  registerWhiteboardScreensFeature(r);
   registerSettingsSyncFeature(r);
 }
 

@@ -129,11 +129,7 @@ module.exports = function (io, ctx) {
     // message:send/edit/delete/react/stickerSize/bubbleEffect, receipt:read/delivered.
     for (const [event, op] of Object.entries(chatOps)) socket.on(event, acked(socket, (p) => op(userId, p)));
 
-    socket.on('whiteboard:stroke:live', (p) => {
-      if (!p || typeof p !== 'object' || !memberConversation(socket, p.conversationId)) return;
-      socket.to(`conv:${p.conversationId}`).emit('whiteboard:stroke:live', { ...p, userId });
-    });
-    socket.on('whiteboard:leave', () => {});
+    // The household board's events: routes/whiteboard.js.
 
     // A device of the account asks the account's other devices to show their transfer code.
     socket.on('e2e:link:show-request', (p, ack) => {

@@ -69,13 +69,14 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "E2eLinkDeviceScreen", "SettingsE2eBackupScreen",
         "PersonalVaultScreen", "NotesScreen", "JournalNoteEditorScreen", "JournalChecklistEditorScreen",
         "JournalTicketDetailScreen", "JournalTicketPreviewScreen", "SettingsJournalScreen", "JournalShareToChatScreen",
-        "SettingsReadAloudScreen", "SettingsCarScreen", "KittenHealthListScreen", "KittenHealthDetailScreen"}) {
+        "SettingsReadAloudScreen", "SettingsCarScreen", "KittenHealthListScreen", "KittenHealthDetailScreen",
+        "BoardScreen", "BoardImagePlacementScreen", "BoardShareToChatScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 59u);
+  EXPECT_EQ(r.pages().size(), 62u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));

@@ -15,7 +15,6 @@ struct TitledPage {
 constexpr TitledPage kTitledPages[] = {
     {"MediaBankHubScreen", TextKey::pageTitleMediaBank},
     {"NotesScreen", TextKey::pageTitleNotes},
-    {"BoardScreen", TextKey::pageTitleBoard},
     {"IssueLogScreen", TextKey::pageTitleIssueLog},
     {"FeedbackScreen", TextKey::pageTitleFeedback},
     {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},

@@ -4,7 +4,8 @@
 
 namespace vantrel {
 
-// The board is not built yet: its events are declared, and counted, while signed in.
+// The board's events are declared (and counted) while signed in; the board's notifier
+// (whiteboard_controller.h) consumes them once the board screen has first read it.
 void registerWhiteboardFeature(FeatureRegistry& r) {
   for (auto event : {kWhiteboardStroke, kWhiteboardStrokeLive, kWhiteboardUndo, kWhiteboardClear, kWhiteboardBlank,
                      kWhiteboardRestore, kWhiteboardViewport, kWhiteboardImageAdded, kWhiteboardImageUpdated,

@@ -349,7 +349,7 @@ void HomeScreen::applyModel() {
       panelWidget_ = buildEmbeddedPageWidget({"NotesScreen", ""}, [this] { selectWindowsConversation(std::nullopt); });
       break;
     case HomePanel::board:
-      panelWidget_ = buildPageWidget({"BoardScreen", ""});
+      panelWidget_ = buildEmbeddedPageWidget({"BoardScreen", ""}, [this] { selectWindowsConversation(std::nullopt); });
       break;
   }
   if (panelWidget_) {
