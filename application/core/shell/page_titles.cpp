@@ -20,7 +20,6 @@ constexpr TitledPage kTitledPages[] = {
     {"FeedbackScreen", TextKey::pageTitleFeedback},
     {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},
     {"WallpaperStoreScreen", TextKey::pageTitleWallpaperStore},
-    {"WeatherScreen", TextKey::pageTitleWeather},
     {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
     {"WebAppViewerScreen", TextKey::pageTitleWebApp},
 };
