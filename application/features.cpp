@@ -51,6 +51,7 @@
 #include "application/widgets/camera/camera_feature.h"
 #include "application/widgets/capture_preview/capture_preview_feature.h"
 #include "application/screens/capture/editors/capture_editors_feature.h"
+#include "application/screens/wallpaper/wallpaper_screens_feature.h"
 #include "application/screens/weather/weather_screens_feature.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/web_apps/web_apps_feature.h"
@@ -84,6 +85,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerUploadFeature(r);
   registerWeatherFeature(r);
   registerWeatherScreensFeature(r);
+  registerWallpaperScreensFeature(r);
   registerPetHealthFeature(r);
   registerPetsFeature(r);
   registerNudgesFeature(r);

@@ -88,7 +88,7 @@ module.exports = function (app, ctx) {
     const accepted = files.filter((f) => (f.contentType || '').startsWith('image/'));
     if (!store.wallpaperStore) store.wallpaperStore = new Map();
     const list = store.wallpaperStore.get(req.params.id) || [];
-    for (const f of accepted) list.push({ name: f.filename || 'image', size: f.data.length });
+    for (const f of accepted) list.push({ name: f.filename || 'image', size: f.data.length, at: Date.now() });
     store.wallpaperStore.set(req.params.id, list);
     res.json({ uploaded: accepted.length });
   });

@@ -19,7 +19,6 @@ constexpr TitledPage kTitledPages[] = {
     {"IssueLogScreen", TextKey::pageTitleIssueLog},
     {"FeedbackScreen", TextKey::pageTitleFeedback},
     {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},
-    {"WallpaperStoreScreen", TextKey::pageTitleWallpaperStore},
     {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
     {"WebAppViewerScreen", TextKey::pageTitleWebApp},
 };
