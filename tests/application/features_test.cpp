@@ -69,13 +69,13 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "E2eLinkDeviceScreen", "SettingsE2eBackupScreen",
         "PersonalVaultScreen", "NotesScreen", "JournalNoteEditorScreen", "JournalChecklistEditorScreen",
         "JournalTicketDetailScreen", "JournalTicketPreviewScreen", "SettingsJournalScreen", "JournalShareToChatScreen",
-        "WeatherScreen", "WallpaperStoreScreen"}) {
+        "WeatherScreen", "WallpaperStoreScreen", "AdminWallpapersScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 57u);
+  EXPECT_EQ(r.pages().size(), 58u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));
