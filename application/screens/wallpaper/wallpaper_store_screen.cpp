@@ -11,6 +11,7 @@
 #include "application/core/weather/weather_daytime.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/wallpaper/wallpaper_store_tile.h"
+#include "application/widgets/appearance/chat_look_options_panel.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_loader.h"
@@ -81,13 +82,20 @@ WallpaperStoreScreen::WallpaperStoreScreen(const AppPage& page)
   failed_.set_margin_end(24);
   body_.add(failed_, "failed");
   empty_.set_text(t("No wallpapers yet", "Még nincsenek hátterek"));
-  body_.add(empty_, "empty");
-  rows_.set_margin_start(16);
-  rows_.set_margin_end(16);
-  rows_.set_margin_top(12);
-  rows_.set_margin_bottom(24);
+  content_.set_margin_start(16);
+  content_.set_margin_end(16);
+  content_.set_margin_top(12);
+  content_.set_margin_bottom(24);
+  content_.pack_start(rows_, Gtk::PACK_SHRINK);
+  empty_.set_margin_top(24);
+  empty_.set_margin_bottom(24);
+  empty_.set_no_show_all(true);
+  content_.pack_start(empty_, Gtk::PACK_SHRINK);
+  // The chat look choices follow the rows, also under an empty catalog.
+  look_ = std::make_unique<ChatLookOptionsPanel>(scope_.container());
+  content_.pack_start(*look_, Gtk::PACK_SHRINK);
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.add(rows_);
+  scroller_.add(content_);
   body_.add(scroller_, "rows");
   page_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
   add(page_);
@@ -137,17 +145,21 @@ WallpaperStoreScreen::WallpaperStoreScreen(const AppPage& page)
   render();
 }
 
-WallpaperStoreScreen::~WallpaperStoreScreen() = default;
+WallpaperStoreScreen::~WallpaperStoreScreen() = default;  // the panel's type is complete here
 
 void WallpaperStoreScreen::render() {
   const auto& catalog = scope_.read(chatBackgroundCatalogProvider);
   // A reload keeps the catalog on screen until the new one arrives.
   if (const auto* value = catalog.valueOrNull(); value && !catalog.hasError()) {
     rebuildRows(*value);
-    body_.set_visible_child(value->categories.empty() ? "empty" : "rows");
+    empty_.set_visible(value->categories.empty());
+    view_ = value->categories.empty() ? "empty" : "rows";
+    body_.set_visible_child("rows");
   } else if (catalog.hasError()) {
+    view_ = "failed";
     body_.set_visible_child("failed");
   } else {
+    view_ = "loading";
     body_.set_visible_child("loading");
   }
 }

@@ -5,6 +5,7 @@
 // alone, adds it to the rotation, or removes the current wallpaper. Everything set here belongs to
 // this user and this conversation only.
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@
 
 namespace vantrel {
 
+class ChatLookOptionsPanel;
 class WallpaperStoreTile;
 
 class WallpaperStoreScreen : public Gtk::Overlay {
@@ -36,7 +38,7 @@ class WallpaperStoreScreen : public Gtk::Overlay {
   ~WallpaperStoreScreen() override;
 
   // "loading", "failed", "empty" or "rows".
-  std::string shownView() const { return body_.get_visible_child_name(); }
+  std::string shownView() const { return view_; }
   // Row titles in order, and the tiles of each image id (an image may show in two rows).
   std::vector<std::string> rowTitles() const;
   std::vector<WallpaperStoreTile*> tilesOf(const std::string& imageId) const;
@@ -48,6 +50,7 @@ class WallpaperStoreScreen : public Gtk::Overlay {
   Gtk::Button& addToRotationButton() { return addToRotation_; }
   Gtk::Button& removeButton() { return remove_; }
   bool busy() const { return busy_; }
+  ChatLookOptionsPanel& lookPanel() { return *look_; }
 
  private:
   void render();
@@ -69,7 +72,10 @@ class WallpaperStoreScreen : public Gtk::Overlay {
   Gtk::Stack body_;
   Gtk::Label failed_, empty_;
   Gtk::ScrolledWindow scroller_;
+  Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 16};
   Gtk::Box rows_{Gtk::ORIENTATION_VERTICAL, 16};
+  std::unique_ptr<ChatLookOptionsPanel> look_;
+  std::string view_ = "loading";
   std::vector<std::string> titles_;
   std::multimap<std::string, WallpaperStoreTile*> tiles_;
   std::set<std::string> downloading_;

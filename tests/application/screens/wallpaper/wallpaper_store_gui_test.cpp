@@ -17,6 +17,10 @@
 #include "application/core/shell/app_theme_mode.h"
 #include "application/screens/wallpaper/wallpaper_store_screen.h"
 #include "application/screens/wallpaper/wallpaper_store_tile.h"
+#include "application/widgets/appearance/chat_look_options_panel.h"
+#include "application/core/appearance/appearance_feature.h"
+#include "application/core/chat/bubbles/bubble_outline_settings.h"
+#include "platform/prefs/preferences.h"
 #include "support/gui_helpers.h"
 #include "support/pointer_events.h"
 #include "support/scoped_test_prefs.h"
@@ -85,7 +89,7 @@ TEST_F(WallpaperStoreGuiTest, UseAloneAddToRotationAndRemoveSendWhatTheServerThe
 
   // Not downloaded: a tap downloads it and opens the sheet.
   click(*lake);
-  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown() && store->sheetSettled(); }));
   EXPECT_EQ(store->sheetImage(), std::optional<std::string>("photo:nature/lake.png"));
   EXPECT_TRUE(localPathForWallpaperId("photo:nature/lake.png"));
   EXPECT_EQ(lake->labelText(), "Downloaded");
@@ -103,7 +107,7 @@ TEST_F(WallpaperStoreGuiTest, UseAloneAddToRotationAndRemoveSendWhatTheServerThe
   auto* night = tile(*store, "photo:city/night_lights.png");
   ASSERT_NE(night, nullptr);
   click(*night);
-  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown() && store->sheetSettled(); }));
   click(store->addToRotationButton());
   ASSERT_TRUE(pumpUntilDone([&] { return !store->sheetShown() && !store->busy(); }));
   me = meState(conv);
@@ -113,14 +117,14 @@ TEST_F(WallpaperStoreGuiTest, UseAloneAddToRotationAndRemoveSendWhatTheServerThe
   ASSERT_TRUE(pumpUntilDone([&] { return night->inRotation(); }));
   // Again: nothing new is added.
   click(*night);
-  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown() && store->sheetSettled(); }));
   click(store->addToRotationButton());
   ASSERT_TRUE(pumpUntilDone([&] { return !store->sheetShown() && !store->busy(); }));
   EXPECT_EQ(meState(conv)["wallpaperIds"].size(), 2u);
 
   // The current one's sheet offers the removal, which drops the rotation on the server too.
   click(*lake);
-  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown() && store->sheetSettled(); }));
   EXPECT_TRUE(store->removeButton().get_visible());
   ASSERT_TRUE(pumpUntilDone([&] { return store->sheetSettled(); }));
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
@@ -136,6 +140,26 @@ TEST_F(WallpaperStoreGuiTest, UseAloneAddToRotationAndRemoveSendWhatTheServerThe
   EXPECT_TRUE(!me.contains("wallpaperId") || me["wallpaperId"].is_null()) << me.dump();
   EXPECT_TRUE(!me.contains("wallpaperIds") || me["wallpaperIds"].is_null()) << me.dump();
   ASSERT_TRUE(pumpUntilDone([&] { return !lake->current() && !night->inRotation(); }));
+
+  // The chat look panel: device-wide choices, stored at once.
+  auto& look = store->lookPanel();
+  EXPECT_FALSE(look.belowHeaderSwitch().get_active()) << "edge to edge on a first start";
+  look.belowHeaderSwitch().set_active(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(wallpaperFitModeProvider) == WallpaperFitMode::belowHeader; }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return platform::prefs::Preferences::instance().getBool("chat_wallpaper_fit_below_header") == std::optional<bool>(true);
+  }));
+  EXPECT_FALSE(look.outlineControlsShown());
+  look.outlineSwitch().set_active(true);
+  ASSERT_TRUE(pumpUntilDone([&] { return look.outlineControlsShown(); }));
+  click(look.widthButton(false));
+  click(look.colourButton(BubbleOutlineColor::black));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto& o = container_.read(bubbleOutlineSettingsProvider);
+    return o.enabled && o.width == 0.5 && o.color == BubbleOutlineColor::black;
+  }));
+  look.outlineSwitch().set_active(false);
+  ASSERT_TRUE(pumpUntilDone([&] { return !look.outlineControlsShown(); }));
 }
 
 TEST_F(WallpaperStoreGuiTest, AHostileCatalogWritesNothingOutsideAndAnEmptyOrFailedOneRemovesNoFile) {
@@ -173,7 +197,7 @@ TEST_F(WallpaperStoreGuiTest, AHostileCatalogWritesNothingOutsideAndAnEmptyOrFai
   auto* ok = tile(*store, "photo:cats/ok.png");
   ASSERT_NE(ok, nullptr);
   click(*ok);
-  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown() && store->sheetSettled(); }));
   EXPECT_FALSE(fs::exists("/etc/x"));
   EXPECT_FALSE(fs::exists(chatWallpapersDirectory().parent_path() / "x"));
   EXPECT_TRUE(fs::exists(chatWallpapersDirectory() / "cats" / "ok.png"));
