@@ -54,6 +54,8 @@
 #include "application/widgets/camera/camera_feature.h"
 #include "application/widgets/capture_preview/capture_preview_feature.h"
 #include "application/screens/capture/editors/capture_editors_feature.h"
+#include "application/screens/wallpaper/wallpaper_screens_feature.h"
+#include "application/screens/weather/weather_screens_feature.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/web_apps/web_apps_feature.h"
 
@@ -85,6 +87,8 @@ void registerFeatures(FeatureRegistry& r) {
   registerAssistantScreensFeature(r);
   registerUploadFeature(r);
   registerWeatherFeature(r);
+  registerWeatherScreensFeature(r);
+  registerWallpaperScreensFeature(r);
   registerPetHealthFeature(r);
   registerPetsFeature(r);
   registerNudgesFeature(r);

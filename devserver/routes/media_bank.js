@@ -70,7 +70,7 @@ module.exports = function (app, ctx) {
     if (!name || name.length > 80) return res.status(400).json({ error: 'A category needs a name.' });
     const category = { id: newId('wc'), name };
     store.wallpaperCategories.push(category);
-    res.json({ category });
+    res.json({ id: category.id, category });
   });
   // What a category holds (tests read it back).
   app.get('/api/dev/wallpaper-store/:id', (req, res) => {
@@ -88,9 +88,9 @@ module.exports = function (app, ctx) {
     const accepted = files.filter((f) => (f.contentType || '').startsWith('image/'));
     if (!store.wallpaperStore) store.wallpaperStore = new Map();
     const list = store.wallpaperStore.get(req.params.id) || [];
-    for (const f of accepted) list.push({ name: f.filename || 'image', size: f.data.length });
+    for (const f of accepted) list.push({ name: f.filename || 'image', size: f.data.length, at: Date.now() });
     store.wallpaperStore.set(req.params.id, list);
-    res.json({ uploaded: accepted.length });
+    res.json({ uploaded: accepted.length, images: accepted.map((f) => `photo:${req.params.id}/${f.filename || 'image'}`) });
   });
 
   // Demo data: `count` small pictures in the caller's bank, all at `createdAt` when given (so

@@ -1,6 +1,8 @@
 'use strict';
 // GET /api/weather/forecast?lat=&lon=[&include15min=true][&manual=true]: a fixed forecast (the
-// same numbers for every place; times follow the clock). Dev hooks:
+// same numbers for every place; times follow the clock). A manual refresh is allowed once per
+// 5 minutes: `manualRefreshAllowedAt` says when the next one is, and a manual call before then gets
+// 429. Dev hooks:
 //   POST /api/dev/weather {temperatureF, feelsLikeF, weatherCode, source, failures: [status...]}
 //     sets the numbers; each listed status answers one forecast call before the normal answer.
 //   GET /api/dev/weather: {calls: [{lat, lon, include15min, manual}]}.
@@ -17,12 +19,14 @@ module.exports = function (app, ctx) {
   const fixed = () => ({ temperatureF: 71.5, feelsLikeF: 69.4, weatherCode: 0, source: 'openmeteo', failures: [] });
   let weather = fixed();
   let calls = [];
+  let manualAllowedAt = 0;
 
   app.post('/api/dev/weather', (req, res) => {
     const b = req.body || {};
     weather = Object.assign(fixed(), b);
     if (!Array.isArray(weather.failures)) weather.failures = [];
     calls = [];
+    manualAllowedAt = 0;
     res.json({ ok: true });
   });
   app.get('/api/dev/weather', (req, res) => res.json({ calls }));
@@ -36,6 +40,12 @@ module.exports = function (app, ctx) {
       return res.status(400).json({ error: 'lat and lon are required.' });
     }
     const now = new Date();
+    if (req.query.manual === 'true') {
+      if (now.getTime() < manualAllowedAt) {
+        return res.status(429).json({ error: 'Manual refresh not allowed yet.', manualRefreshAllowedAt: new Date(manualAllowedAt).toISOString() });
+      }
+      manualAllowedAt = now.getTime() + 5 * 60000;
+    }
     const hourStart = new Date(now);
     hourStart.setUTCMinutes(0, 0, 0);
     const step = (i, minutes) => {
@@ -54,12 +64,12 @@ module.exports = function (app, ctx) {
         fetchedAt: now.toISOString(),
         weatherCode: weather.weatherCode,
         humidity: 55,
-        windSpeed: 7.5,
+        windSpeed: weather.windSpeed === undefined ? 7.5 : weather.windSpeed,
         pressure: 1014,
         isDay: true,
       },
       source: weather.source,
-      manualRefreshAllowedAt: new Date(now.getTime() + 5 * 60000).toISOString(),
+      manualRefreshAllowedAt: new Date(Math.max(manualAllowedAt, now.getTime())).toISOString(),
       hourlyRestOfToday: hourly(14),
       hourlyNext24: hourly(24),
       dailyForecast: daily,

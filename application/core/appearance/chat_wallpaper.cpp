@@ -4,10 +4,16 @@
 
 #include <glib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <map>
+#include <memory>
 #include <random>
+
+#include "platform/async/single_flight.h"
 
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
@@ -30,6 +36,61 @@ bool hasDotDotSegment(const std::string& s) {
     if (slash == std::string::npos) return false;
     start = slash + 1;
   }
+}
+
+// A relative path of plain segments: none empty, "." or "..", no "\\" and no control character.
+bool safeRelativePath(const std::string& s) {
+  if (s.empty() || s.front() == '/') return false;
+  std::size_t start = 0;
+  while (true) {
+    const auto slash = s.find('/', start);
+    const std::string seg = s.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (seg.empty() || seg == "." || seg == "..") return false;
+    for (unsigned char c : seg)
+      if (c < 0x20 || c == 0x7F || c == '\\') return false;
+    if (slash == std::string::npos) return true;
+    start = slash + 1;
+  }
+}
+
+// Writes `bytes` to a fresh file beside `file` (created exclusively, never through a link) and
+// renames it into place, so a half-written file never counts as present.
+bool writeFileAtomically(const fs::path& file, const std::string& bytes) {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const fs::path tmp = file.string() + "." + std::to_string(rd()) + ".part";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) {
+        if (n < 0 && errno == EINTR) continue;
+        ok = false;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    std::error_code ec;
+    if (ok) fs::rename(tmp, file, ec);
+    if (!ok || ec) {
+      fs::remove(tmp, ec);
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+// One download per local file: a second ask for the same file waits for the first.
+std::map<std::string, platform::SingleFlight<std::optional<std::string>>>& downloadsByPath() {
+  static std::map<std::string, platform::SingleFlight<std::optional<std::string>>> flights;
+  return flights;
 }
 
 bool present(const fs::path& p) {
@@ -126,37 +187,56 @@ bool wallpaperRotationLifecycleAllowsTicks(std::optional<AppLifecycle> state) {
 
 std::optional<fs::path> localWallpaperFileFor(const std::string& id) {
   const auto parts = parsePhotoWallpaperId(id);
-  if (!parts) return std::nullopt;
-  return chatWallpapersDirectory() / parts->first / parts->second;
+  // The parts come from the server: only plain relative segments make a file name, and the result
+  // must still lie inside the wallpaper folder.
+  if (!parts || !safeRelativePath(parts->first) || !safeRelativePath(parts->second)) return std::nullopt;
+  const fs::path base = chatWallpapersDirectory().lexically_normal();
+  const fs::path file = (base / parts->first / parts->second).lexically_normal();
+  const auto rel = file.lexically_relative(base);
+  if (rel.empty() || *rel.begin() == "..") return std::nullopt;
+  return file;
 }
+
+namespace {
+
+platform::Task<std::optional<std::string>> downloadWallpaperFile(std::shared_ptr<ApiClient> api, fs::path file,
+                                                                 std::pair<std::string, std::string> parts) {
+  if (present(file)) co_return file.string();
+  try {
+    auto get = apiGet(*api, "/api/chat-backgrounds/file/" + platform::http::pathSegment(parts.first) + "/" +
+                                platform::http::pathSegment(parts.second));
+    const auto res = co_await std::move(get);
+    if (res.body.empty()) co_return std::nullopt;
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    // A link planted where a folder should be leads nowhere.
+    const auto real = fs::weakly_canonical(file.parent_path(), ec);
+    const auto base = fs::weakly_canonical(chatWallpapersDirectory(), ec);
+    const auto rel = real.lexically_relative(base);
+    if (ec || rel.empty() || *rel.begin() == "..") co_return std::nullopt;
+    if (!writeFileAtomically(file, res.body)) co_return std::nullopt;
+    co_return file.string();
+  } catch (const std::exception& e) {
+    g_debug("ChatWallpaper: download failed: %s", e.what());
+    co_return std::nullopt;
+  }
+}
+
+}  // namespace
 
 platform::Task<std::optional<std::string>> ensureLocalWallpaperPath(std::shared_ptr<ApiClient> api, std::string id) {
   const auto file = localWallpaperFileFor(id);
   if (!file) co_return std::nullopt;
   if (present(*file)) co_return file->string();
   if (!api) co_return std::nullopt;
-  const auto parts = parsePhotoWallpaperId(id);
-  try {
-    auto get = apiGet(*api, "/api/chat-backgrounds/file/" + platform::http::pathSegment(parts->first) + "/" +
-                                platform::http::pathSegment(parts->second));
-    const auto res = co_await std::move(get);
-    if (res.body.empty()) co_return std::nullopt;
-    std::error_code ec;
-    fs::create_directories(file->parent_path(), ec);
-    // Written beside and renamed, so a half-written file never counts as present.
-    const fs::path tmp = file->string() + ".part";
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      out.write(res.body.data(), static_cast<std::streamsize>(res.body.size()));
-      if (!out) co_return std::nullopt;
-    }
-    fs::rename(tmp, *file, ec);
-    if (ec) co_return std::nullopt;
-    co_return file->string();
-  } catch (const std::exception& e) {
-    g_debug("ChatWallpaper: download failed: %s", e.what());
-    co_return std::nullopt;
-  }
+  auto parts = *parsePhotoWallpaperId(id);
+  const std::string key = file->string();
+  auto& flight = downloadsByPath()[key];
+  auto run = flight.run([api, f = *file, parts]() { return downloadWallpaperFile(api, f, parts); });
+  auto path = co_await std::move(run);
+  if (auto it = downloadsByPath().find(key); it != downloadsByPath().end() && !it->second.inFlight())
+    downloadsByPath().erase(it);
+  co_return path;
 }
 
 std::optional<std::string> localPathForWallpaperId(const std::string& id) {

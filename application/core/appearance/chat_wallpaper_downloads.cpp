@@ -34,6 +34,15 @@ void ChatWallpaperDownloads::markDownloaded(const std::string& id) {
   store(next);
 }
 
+void ChatWallpaperDownloads::retainOnly(const std::set<std::string>& ids) {
+  std::set<std::string> next;
+  for (const auto& id : state())
+    if (ids.count(id)) next.insert(id);
+  if (next.size() == state().size()) return;
+  setState(next);
+  store(next);
+}
+
 void ChatWallpaperDownloads::clearAll() {
   setState({});
   store({});

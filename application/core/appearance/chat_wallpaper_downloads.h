@@ -18,6 +18,8 @@ class ChatWallpaperDownloads : public platform::state::Notifier<std::set<std::st
   std::set<std::string> build() override;
   // Adds the id and writes the preference; nothing when it is there already.
   void markDownloaded(const std::string& id);
+  // Keeps only the ids in `ids`; writes the preference only when that removed some.
+  void retainOnly(const std::set<std::string>& ids);
   // Empties the set and writes the preference.
   void clearAll();
 };

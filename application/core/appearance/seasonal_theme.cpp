@@ -1,6 +1,7 @@
 #include "application/core/appearance/seasonal_theme.h"
 
 #include <chrono>
+#include <ctime>
 
 #include "application/core/appearance/appearance_feature.h"
 #include "application/core/data/state_inputs.h"
@@ -42,6 +43,34 @@ void SeasonalPreviewNotifier::clear() {
   setState(std::nullopt);
 }
 
+std::chrono::milliseconds timeUntilNextLocalMidnight(std::chrono::system_clock::time_point now) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  tm.tm_mday += 1;
+  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  tm.tm_isdst = -1;  // the next day's own offset
+  const auto next = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - now);
+  return left.count() > 0 ? left : std::chrono::milliseconds(1);
+}
+
+LocalDate SeasonalDayNotifier::build() {
+  ref().onDispose([this] { timer_.cancel(); });
+  arm();
+  return localDateOf(platform::clock().wallNow());
+}
+
+void SeasonalDayNotifier::arm() {
+  timer_.cancel();
+  timer_ = platform::Timer::once(timeUntilNextLocalMidnight(platform::clock().wallNow()), [this] {
+    setState(localDateOf(platform::clock().wallNow()));
+    arm();
+  });
+}
+
+const platform::state::NotifierProvider<SeasonalDayNotifier> seasonalDayProvider({.name = "seasonalDay"});
+
 const platform::state::NotifierProvider<SeasonalTouchesNotifier> seasonalTouchesEnabledProvider(
     {.name = "seasonalTouchesEnabled"});
 const platform::state::NotifierProvider<SeasonalSnoozeNotifier> seasonalSnoozeEventKeyProvider(
@@ -67,8 +96,8 @@ const platform::state::ProviderFamily<std::optional<SeasonalThemeSelection>, std
               in.peerDisplayName = peer->displayName;
             }
           }
+          in.today = ref.watch(seasonalDayProvider);
           in.now = platform::clock().wallNow();
-          in.today = localDateOf(in.now);
           return resolveSeasonalTheme(in);
         },
         {.name = "chatSeasonalTheme", .scope = platform::state::Scope::session});

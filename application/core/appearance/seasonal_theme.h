@@ -1,6 +1,7 @@
 #pragma once
 // The seasonal decoration's state: the "Seasonal touches" switch, the snoozed event, the
 // administrators' 60-second preview, and the theme due in a chat (keyed by the partner).
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -36,8 +37,23 @@ class SeasonalPreviewNotifier : public platform::state::Notifier<std::optional<S
 };
 extern const platform::state::NotifierProvider<SeasonalPreviewNotifier> seasonalPreviewProvider;
 
+// Today's local date, published anew at every local midnight (a one-shot timer re-armed for the
+// next one, so a day of 23 or 25 hours ends at its own midnight), so that a theme that is due
+// from today shows without waiting for another change.
+class SeasonalDayNotifier : public platform::state::Notifier<LocalDate> {
+ public:
+  LocalDate build() override;
+
+ private:
+  void arm();
+  platform::Timer timer_;
+};
+extern const platform::state::NotifierProvider<SeasonalDayNotifier> seasonalDayProvider;
+// From `now` to the next local midnight.
+std::chrono::milliseconds timeUntilNextLocalMidnight(std::chrono::system_clock::time_point now);
+
 // The theme of a chat: the partner's user id (none for a group) brings the partner's birthday
-// and name. Judged at the local time of each computation; nothing recomputes at midnight. It
+// and name. Judged on the local date of `seasonalDayProvider`, so it changes at midnight. It
 // belongs to the account (it follows the signed-in user, their people and their pets).
 extern const platform::state::ProviderFamily<std::optional<SeasonalThemeSelection>, std::optional<std::string>>
     chatSeasonalThemeProvider;

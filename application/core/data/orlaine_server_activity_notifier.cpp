@@ -15,7 +15,11 @@ OrlaineActivityMap OrlaineServerActivityNotifier::build() {
   if (auto socket = ref().read(socketProvider)) {
     sub_ = socket->events(kOrlaineActivity).listen([this](const nlohmann::json& p) { onEvent(p); });
   }
-  ref().onDispose([this] { sub_.cancel(); });
+  ref().onDispose([this] {
+    sub_.cancel();
+    for (auto& [id, timer] : expiry_) timer.cancel();
+    expiry_.clear();
+  });
   return {};
 }
 
@@ -30,9 +34,25 @@ void OrlaineServerActivityNotifier::onEvent(const nlohmann::json& p) {
     a.title = trimmedText(optText(p, "title").value_or(""));
     if (auto d = optText(p, "detail")) a.detail = trimmedText(*d);
     next[*conversationId] = std::move(a);
+    auto& timer = expiry_[*conversationId];
+    timer.cancel();
+    timer = platform::Timer::once(std::chrono::duration_cast<std::chrono::milliseconds>(kOrlaineActivityExpiry),
+                                  [this, id = *conversationId] { expire(id); });
   } else {
     next.erase(*conversationId);
+    if (auto it = expiry_.find(*conversationId); it != expiry_.end()) {
+      it->second.cancel();
+      expiry_.erase(it);
+    }
   }
+  setState(std::move(next));
+}
+
+// Runs from the entry's own timer, which stays in the map until the next event replaces it.
+void OrlaineServerActivityNotifier::expire(const std::string& conversationId) {
+  if (!mounted() || !state().count(conversationId)) return;
+  OrlaineActivityMap next = state();
+  next.erase(conversationId);
   setState(std::move(next));
 }
 

@@ -18,8 +18,6 @@ constexpr TitledPage kTitledPages[] = {
     {"IssueLogScreen", TextKey::pageTitleIssueLog},
     {"FeedbackScreen", TextKey::pageTitleFeedback},
     {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},
-    {"WallpaperStoreScreen", TextKey::pageTitleWallpaperStore},
-    {"WeatherScreen", TextKey::pageTitleWeather},
     {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
     {"WebAppViewerScreen", TextKey::pageTitleWebApp},
 };

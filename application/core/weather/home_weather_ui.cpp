@@ -8,6 +8,9 @@ namespace vantrel {
 
 WeatherConditionLook weatherConditionLook(int code, std::optional<Timestamp> at) {
   constexpr WeatherConditionLook night{"Clear night", "Tiszta éjszaka", WeatherPictogram::moon, 0xFF94A3B8};
+  constexpr WeatherConditionLook snowy{"Snowy", "Havas", WeatherPictogram::snowflake, 0xFF93C5FD};
+  // Snow showers are snow, as the weather screen paints them.
+  if (code == 85 || code == 86) return snowy;
   if (code == 0)
     return weatherIsDaylight(code, at) ? WeatherConditionLook{"Sunny", "Napos", WeatherPictogram::sun, 0xFFF59E0B} : night;
   if (code == 1)
@@ -18,7 +21,7 @@ WeatherConditionLook weatherConditionLook(int code, std::optional<Timestamp> at)
   if (code <= 48) return {"Foggy", "Ködös", WeatherPictogram::blurredDots, 0xFF94A3B8};
   if (code <= 57) return {"Drizzly", "Szitáló eső", WeatherPictogram::fineGrains, 0xFF3B82F6};
   if (code <= 67) return {"Rainy", "Esős", WeatherPictogram::waterDrop, 0xFF3B82F6};
-  if (code <= 77) return {"Snowy", "Havas", WeatherPictogram::snowflake, 0xFF93C5FD};
+  if (code <= 77) return snowy;
   if (code <= 82) return {"Showers", "Zápor", WeatherPictogram::fineGrains, 0xFF6366F1};
   if (code <= 99) return {"Stormy", "Viharos", WeatherPictogram::thunderstorm, 0xFF6366F1};
   return {"Cloudy", "Felhős", WeatherPictogram::filledCloud, 0xFF9CA3AF};

@@ -28,6 +28,9 @@ struct AdminRow {
 // Only the rows whose pages exist in this client.
 const std::vector<AdminRow>& adminRows() {
   static const std::vector<AdminRow> rows = {
+      {"preferences-desktop-wallpaper-symbolic", "Manage wallpapers", "Hátterek kezelése",
+       "Upload, organize, move, and delete store wallpapers", "Feltöltés, rendezés, áthelyezés és törlés a háttérboltban",
+       "AdminWallpapersScreen"},
       {"bookmark-new-symbolic", "Sticker labels", "Matrica címkék", "Teach Orlaine what each sticker means",
        "Tanítsd meg Orlainének, mit jelentenek a matricák", "StickerLabelsScreen"},
   };

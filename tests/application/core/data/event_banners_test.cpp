@@ -5,6 +5,7 @@
 #include "application/core/data/orlaine_server_activity_notifier.h"
 #include "application/core/data/pending_e2e_link_show_notifier.h"
 #include "platform/async/async.h"
+#include "platform/async/clock.h"
 #include "platform/state/state.h"
 
 using nlohmann::json;
@@ -76,6 +77,32 @@ TEST(OrlaineServerActivity, EntriesPerConversation) {
   n.onEvent({{"category", "server"}, {"conversationId", "c2"}, {"active", false}});  // no entry: unchanged
   n.onEvent({{"category", "server"}, {"conversationId", "c1"}, {"active", false}});
   EXPECT_TRUE(container.read(vantrel::orlaineServerActivityProvider).empty());
+}
+
+// An activity whose end never arrives goes by itself; every renewal starts its wait again.
+TEST(OrlaineServerActivity, EntriesExpireWithoutARenewal) {
+  using namespace std::chrono_literals;
+  platform::ScopedFakeClock clock;
+  platform::state::ProviderContainer container;
+  auto& n = platform::state::notifierOf(container, vantrel::orlaineServerActivityProvider);
+  const json start = {{"category", "server"}, {"conversationId", "c1"}, {"active", true}, {"title", "Indexing"}};
+  n.onEvent(start);
+  n.onEvent({{"category", "server"}, {"conversationId", "c2"}, {"active", true}});
+  clock.advance(9min);
+  n.onEvent(start);  // renewed
+  clock.advance(1min + 1s);
+  const auto& map = container.read(vantrel::orlaineServerActivityProvider);
+  EXPECT_EQ(map.count("c1"), 1u) << "renewed a minute ago";
+  EXPECT_EQ(map.count("c2"), 0u) << "ten minutes without a word";
+  clock.advance(9min);
+  EXPECT_TRUE(container.read(vantrel::orlaineServerActivityProvider).empty());
+  // An ended activity leaves no timer behind to end a later one early.
+  n.onEvent(start);
+  n.onEvent({{"category", "server"}, {"conversationId", "c1"}, {"active", false}});
+  n.onEvent(start);
+  clock.advance(9min);
+  EXPECT_EQ(container.read(vantrel::orlaineServerActivityProvider).count("c1"), 1u);
+  container.dispose();
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ TEST_F(WeatherRulesTest, ConditionLabelsPictogramsAndColours) {
       {61, 12, "Rainy", "Esős", WeatherPictogram::waterDrop, 0xFF3B82F6},
       {71, 12, "Snowy", "Havas", WeatherPictogram::snowflake, 0xFF93C5FD},
       {80, 12, "Showers", "Zápor", WeatherPictogram::fineGrains, 0xFF6366F1},
-      {85, 12, "Stormy", "Viharos", WeatherPictogram::thunderstorm, 0xFF6366F1},
+      {85, 12, "Snowy", "Havas", WeatherPictogram::snowflake, 0xFF93C5FD},
+      {86, 12, "Snowy", "Havas", WeatherPictogram::snowflake, 0xFF93C5FD},
       {95, 3, "Stormy", "Viharos", WeatherPictogram::thunderstorm, 0xFF6366F1},
       {100, 12, "Cloudy", "Felhős", WeatherPictogram::filledCloud, 0xFF9CA3AF},
   };

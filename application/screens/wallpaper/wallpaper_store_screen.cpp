@@ -1,0 +1,313 @@
+#include "application/screens/wallpaper/wallpaper_store_screen.h"
+
+#include <algorithm>
+
+#include "application/core/appearance/chat_wallpaper.h"
+#include "application/core/appearance/chat_wallpaper_downloads.h"
+#include "application/core/appearance/chat_wallpaper_settings.h"
+#include "application/core/common/app_provider_container.h"
+#include "application/core/data/conversations_notifier.h"
+#include "application/core/data/state_inputs.h"
+#include "application/core/weather/weather_daytime.h"
+#include "application/l10n/app_localizations.h"
+#include "application/screens/wallpaper/wallpaper_store_tile.h"
+#include "application/widgets/appearance/chat_look_options_panel.h"
+#include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/shell/app_bar_back.h"
+#include "application/widgets/shell/app_loader.h"
+#include "application/widgets/shell/app_toast.h"
+
+namespace vantrel {
+
+namespace {
+
+void ensureStoreStyles() {
+  installStyleSheetOnce(R"css(
+    .wallpaper-row-title { font-weight: 600; font-size: 14px; }
+    .wallpaper-sheet { background-color: @theme_base_color; border-radius: 20px 20px 0 0; padding: 16px 20px 20px 20px;
+                       box-shadow: 0 -4px 16px rgba(0,0,0,0.18); }
+    .wallpaper-sheet-title { font-weight: 700; font-size: 17px; }
+    .wallpaper-sheet-note { font-size: 12px; opacity: 0.75; }
+  )css");
+}
+
+// The state's values the store uses, with their defaults when there is none.
+struct StoreMeState {
+  std::optional<std::string> current;
+  std::vector<std::string> playlist;
+  double opacity = 0.3;
+  WallpaperDimTint tint = WallpaperDimTint::white;
+};
+
+StoreMeState storeMeState(platform::state::ProviderContainer& c, const std::string& conversationId) {
+  StoreMeState out;
+  if (const auto* s = c.read(conversationMeStateProvider(conversationId)).valueOrNull()) {
+    out.current = s->wallpaperId;
+    out.playlist = resolveChatWallpaperPlaylist(*s);
+    out.opacity = clampWallpaperOpacity(s->wallpaperOpacity.value_or(0.3));
+    out.tint = s->wallpaperDimTint == std::optional<std::string>("gray")    ? WallpaperDimTint::gray
+               : s->wallpaperDimTint == std::optional<std::string>("black") ? WallpaperDimTint::black
+                                                                            : WallpaperDimTint::white;
+  }
+  return out;
+}
+
+}  // namespace
+
+WallpaperStoreScreen::WallpaperStoreScreen(const AppPage& page)
+    : scope_(appProviderContainer()), conversationId_(page.arg), hungarian_(AppLocalizations::of().isHungarian()) {
+  ensureStoreStyles();
+  set_name(std::string(kPageType));
+  get_style_context()->add_class("app-page");
+  auto t = [this](const char* en, const char* hu) { return std::string(hungarian_ ? hu : en); };
+
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  bar->get_style_context()->add_class("app-bar");
+  bar->pack_start(*appBarBackButton(), Gtk::PACK_SHRINK);
+  auto* title = Gtk::make_managed<Gtk::Label>(t("Wallpaper Store", "Háttérbolt"));
+  title->get_style_context()->add_class("app-bar-title");
+  title->set_xalign(0);
+  bar->pack_start(*title, Gtk::PACK_EXPAND_WIDGET);
+  page_.pack_start(*bar, Gtk::PACK_SHRINK);
+
+  auto* loader = Gtk::make_managed<AppLoader>(36);
+  loader->set_halign(Gtk::ALIGN_CENTER);
+  loader->set_valign(Gtk::ALIGN_CENTER);
+  body_.add(*loader, "loading");
+  failed_.set_text(t("Couldn't load wallpapers. Check your connection and try again.",
+                     "Nem sikerült betölteni a háttereket. Ellenőrizd a kapcsolatot."));
+  failed_.set_line_wrap(true);
+  failed_.set_justify(Gtk::JUSTIFY_CENTER);
+  failed_.set_margin_start(24);
+  failed_.set_margin_end(24);
+  body_.add(failed_, "failed");
+  empty_.set_text(t("No wallpapers yet", "Még nincsenek hátterek"));
+  content_.set_margin_start(16);
+  content_.set_margin_end(16);
+  content_.set_margin_top(12);
+  content_.set_margin_bottom(24);
+  content_.pack_start(rows_, Gtk::PACK_SHRINK);
+  empty_.set_margin_top(24);
+  empty_.set_margin_bottom(24);
+  empty_.set_no_show_all(true);
+  content_.pack_start(empty_, Gtk::PACK_SHRINK);
+  // The chat look choices follow the rows, also under an empty catalog.
+  look_ = std::make_unique<ChatLookOptionsPanel>(scope_.container());
+  content_.pack_start(*look_, Gtk::PACK_SHRINK);
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.add(content_);
+  body_.add(scroller_, "rows");
+  page_.pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
+  add(page_);
+
+  // The detail sheet, over the bottom of the page.
+  sheetBox_.get_style_context()->add_class("wallpaper-sheet");
+  sheetTitle_.set_text(t("Chat wallpaper", "Csevegés háttér"));
+  sheetTitle_.get_style_context()->add_class("wallpaper-sheet-title");
+  sheetTitle_.set_xalign(0);
+  sheetNote_.set_text(t("Only visible to you — others in this chat won't see it",
+                        "Csak neked látszik — a beszélgetés többi tagja nem látja"));
+  sheetNote_.get_style_context()->add_class("wallpaper-sheet-note");
+  sheetNote_.set_xalign(0);
+  sheetNote_.set_line_wrap(true);
+  useAlone_.set_label(t("Use alone", "Használat egyedül"));
+  useAlone_.get_style_context()->add_class("suggested-action");
+  addToRotation_.set_label(t("Add to rotation", "Hozzáadás a váltáshoz"));
+  remove_.set_label(t("Remove wallpaper", "Háttér eltávolítása"));
+  remove_.get_style_context()->add_class("destructive-action");
+  remove_.set_no_show_all(true);
+  closeSheet_.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+  closeSheet_.set_relief(Gtk::RELIEF_NONE);
+  closeSheet_.set_tooltip_text(t("Cancel", "Mégse"));
+  auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+  head->pack_start(sheetTitle_, Gtk::PACK_EXPAND_WIDGET);
+  head->pack_end(closeSheet_, Gtk::PACK_SHRINK);
+  sheetBox_.pack_start(*head, Gtk::PACK_SHRINK);
+  sheetBox_.pack_start(sheetNote_, Gtk::PACK_SHRINK);
+  sheetBox_.pack_start(useAlone_, Gtk::PACK_SHRINK);
+  sheetBox_.pack_start(addToRotation_, Gtk::PACK_SHRINK);
+  sheetBox_.pack_start(remove_, Gtk::PACK_SHRINK);
+  sheet_.add(sheetBox_);
+  sheet_.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_UP);
+  sheet_.set_transition_duration(200);
+  sheet_.set_valign(Gtk::ALIGN_END);
+  add_overlay(sheet_);
+  useAlone_.signal_clicked().connect([this] { tasks_.spawn(applyAlone()); });
+  addToRotation_.signal_clicked().connect([this] { tasks_.spawn(addToRotation()); });
+  remove_.signal_clicked().connect([this] { tasks_.spawn(removeWallpaper()); });
+  closeSheet_.signal_clicked().connect([this] { closeSheet(); });
+  show_all();
+  sheet_.set_reveal_child(false);
+
+  scope_.listen(chatBackgroundCatalogProvider, [this](const auto*, const auto&) { render(); });
+  scope_.listen(chatWallpaperDownloadsProvider, [this](const auto*, const auto&) { refreshTiles(); });
+  scope_.listen(conversationMeStateProvider(conversationId_), [this](const auto*, const auto&) { refreshTiles(); });
+  render();
+}
+
+WallpaperStoreScreen::~WallpaperStoreScreen() = default;  // the panel's type is complete here
+
+void WallpaperStoreScreen::render() {
+  const auto& catalog = scope_.read(chatBackgroundCatalogProvider);
+  // A reload keeps the catalog on screen until the new one arrives.
+  if (const auto* value = catalog.valueOrNull(); value && !catalog.hasError()) {
+    rebuildRows(*value);
+    empty_.set_visible(value->categories.empty());
+    view_ = value->categories.empty() ? "empty" : "rows";
+    body_.set_visible_child("rows");
+  } else if (catalog.hasError()) {
+    view_ = "failed";
+    body_.set_visible_child("failed");
+  } else {
+    view_ = "loading";
+    body_.set_visible_child("loading");
+  }
+}
+
+void WallpaperStoreScreen::rebuildRows(const ChatBackgroundCatalog& catalog) {
+  for (auto* child : rows_.get_children()) {
+    rows_.remove(*child);
+    delete child;
+  }
+  tiles_.clear();
+  titles_.clear();
+  auto addRow = [this](const std::string& title, const std::vector<ChatBackgroundImage>& images) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    auto* label = Gtk::make_managed<Gtk::Label>(title);
+    label->set_xalign(0);
+    label->get_style_context()->add_class("wallpaper-row-title");
+    row->pack_start(*label, Gtk::PACK_SHRINK);
+    auto* strip = Gtk::make_managed<Gtk::ScrolledWindow>();
+    strip->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    strip->set_size_request(-1, 196);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    for (const auto& image : images) {
+      auto* tile = Gtk::make_managed<WallpaperStoreTile>(image, hungarian_);
+      tile->signal_clicked().connect([this, tile] { tapped(tile->image()); });
+      line->pack_start(*tile, Gtk::PACK_SHRINK);
+      tiles_.emplace(image.id, tile);
+    }
+    strip->add(*line);
+    row->pack_start(*strip, Gtk::PACK_SHRINK);
+    rows_.pack_start(*row, Gtk::PACK_SHRINK);
+    titles_.push_back(title);
+  };
+  if (const auto fresh = catalog.newImages(weatherNow()); !fresh.empty()) addRow(hungarian_ ? "Új" : "New", fresh);
+  for (const auto& c : catalog.categories) addRow(c.displayName, c.images);
+  rows_.show_all();
+  refreshTiles();
+}
+
+void WallpaperStoreScreen::refreshTiles() {
+  const auto& downloaded = scope_.read(chatWallpaperDownloadsProvider);
+  const auto me = storeMeState(scope_.container(), conversationId_);
+  std::set<std::string> rotation(me.playlist.begin(), me.playlist.end());
+  if (isPhotoWallpaperId(me.current)) rotation.insert(*me.current);
+  for (auto& [id, tile] : tiles_)
+    tile->setMarks(downloaded.count(id) > 0, downloading_.count(id) > 0, me.current == id, rotation.count(id) > 0);
+  if (sheetImage_) remove_.set_visible(me.current == *sheetImage_);
+}
+
+std::vector<std::string> WallpaperStoreScreen::rowTitles() const { return titles_; }
+
+std::vector<WallpaperStoreTile*> WallpaperStoreScreen::tilesOf(const std::string& imageId) const {
+  std::vector<WallpaperStoreTile*> out;
+  for (auto [it, end] = tiles_.equal_range(imageId); it != end; ++it) out.push_back(it->second);
+  return out;
+}
+
+void WallpaperStoreScreen::tapped(const ChatBackgroundImage& image) {
+  if (downloading_.count(image.id)) return;
+  if (scope_.read(chatWallpaperDownloadsProvider).count(image.id))
+    openSheet(image);
+  else
+    tasks_.spawn(download(image));
+}
+
+platform::Task<void> WallpaperStoreScreen::download(ChatBackgroundImage image) {
+  downloading_.insert(image.id);
+  refreshTiles();
+  auto ensure = ensureLocalWallpaperPath(scope_.read(apiClientInputProvider), image.id);
+  const auto path = co_await std::move(ensure);
+  downloading_.erase(image.id);
+  if (path) {
+    platform::state::notifierOf(scope_.container(), chatWallpaperDownloadsProvider).markDownloaded(image.id);
+    refreshTiles();
+    openSheet(image);
+  } else {
+    refreshTiles();
+    AppToast::error(this, hungarian_ ? "Nem sikerült letölteni a hátteret" : "Couldn't download wallpaper");
+  }
+}
+
+void WallpaperStoreScreen::openSheet(const ChatBackgroundImage& image) {
+  sheetImageRecord_ = image;
+  sheetImage_ = image.id;
+  refreshTiles();
+  setBusy(false);
+  sheet_.set_reveal_child(true);
+}
+
+void WallpaperStoreScreen::closeSheet() {
+  sheet_.set_reveal_child(false);
+  sheetImage_.reset();
+  sheetImageRecord_.reset();
+}
+
+void WallpaperStoreScreen::setBusy(bool on) {
+  busy_ = on;
+  for (auto* b : {&useAlone_, &addToRotation_, &remove_, &closeSheet_}) b->set_sensitive(!on);
+}
+
+// A sheet opened for the current wallpaper keeps its look; another starts at 30 % and white.
+platform::Task<void> WallpaperStoreScreen::applyAlone() {
+  if (!sheetImage_ || busy_) co_return;
+  setBusy(true);
+  const auto me = storeMeState(scope_.container(), conversationId_);
+  const bool current = me.current == *sheetImage_;
+  try {
+    co_await setConversationWallpaper(scope_.container(), conversationId_, *sheetImage_,
+                                      current ? me.opacity : 0.3, current ? me.tint : WallpaperDimTint::white);
+    closeSheet();
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception&) {
+    AppToast::error(this, hungarian_ ? "Nem sikerült frissíteni a hátteret" : "Couldn't update wallpaper");
+  }
+  setBusy(false);
+}
+
+platform::Task<void> WallpaperStoreScreen::addToRotation() {
+  if (!sheetImage_ || busy_) co_return;
+  setBusy(true);
+  const auto me = storeMeState(scope_.container(), conversationId_);
+  const bool current = me.current == *sheetImage_;
+  try {
+    const int added = co_await addConversationWallpaperToPlaylist(
+        scope_.container(), conversationId_, *sheetImage_, current ? me.tint : WallpaperDimTint::white,
+        current ? me.opacity : 0.3);
+    closeSheet();
+    if (added < 1) AppToast::info(this, hungarian_ ? "Már a váltásban van" : "Already in rotation");
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception&) {
+    AppToast::error(this, hungarian_ ? "Nem sikerült frissíteni a hátteret" : "Couldn't update wallpaper");
+  }
+  setBusy(false);
+}
+
+platform::Task<void> WallpaperStoreScreen::removeWallpaper() {
+  if (!sheetImage_ || busy_) co_return;
+  setBusy(true);
+  try {
+    co_await setConversationWallpaper(scope_.container(), conversationId_, std::nullopt);
+    closeSheet();
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception&) {
+    AppToast::error(this, hungarian_ ? "Nem sikerült frissíteni a hátteret" : "Couldn't update wallpaper");
+  }
+  setBusy(false);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,44 @@
+#pragma once
+// One catalog image in the store: a 96 × 160 picture with rounded corners (the local file once
+// downloaded, a lavender placeholder before), its marks (downloading veil and spinner, current
+// wallpaper, in the rotation, downloaded badge) and the "Download" / "Downloaded" label.
+#include <optional>
+#include <string>
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/spinner.h>
+
+#include "application/core/appearance/wallpaper_catalog.h"
+
+namespace vantrel {
+
+class WallpaperStoreTile : public Gtk::Button {
+ public:
+  WallpaperStoreTile(ChatBackgroundImage image, bool hungarian);
+  void setMarks(bool downloaded, bool downloading, bool current, bool inRotation);
+  const ChatBackgroundImage& image() const { return image_; }
+  bool downloaded() const { return downloaded_; }
+  bool downloading() const { return downloading_; }
+  bool current() const { return current_; }
+  bool inRotation() const { return inRotation_; }
+  std::string labelText() const { return label_.get_text(); }
+
+ private:
+  bool paint(const Cairo::RefPtr<Cairo::Context>& cr);
+  ChatBackgroundImage image_;
+  bool hungarian_;
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 4};
+  Gtk::Overlay pictureBox_;
+  Gtk::DrawingArea picture_;
+  Gtk::Spinner spinner_;
+  Gtk::Label label_;
+  Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
+  bool downloaded_ = false, downloading_ = false, current_ = false, inRotation_ = false;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,54 @@
+// The seasonal theme follows the calendar by itself: at local midnight the day's provider
+// publishes the new date and the theme changes on the fake clock without any other input; the
+// wait for the next midnight spans 23 or 25 hours on the days the clocks change.
+#include <gtest/gtest.h>
+
+#include "application/core/appearance/seasonal_theme.h"
+#include "platform/async/clock.h"
+#include "platform/state/provider_container.h"
+#include "tests/application/core/weather/local_zone.h"
+
+using namespace vantrel;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string seasonalDayKey(const std::optional<SeasonalThemeSelection>& s) { return s ? seasonalEventKey(*s) : "none"; }
+
+TEST(SeasonalDay, TheThemeTurnsAtLocalMidnightOnTheFakeClock) {
+  testsupport::ScopedLocalZone zone;
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(toSystemTime(testsupport::localTime(2026, 12, 31, 23, 59)));
+  platform::state::ProviderContainer container;
+  std::vector<std::string> seen;
+  auto sub = container.listen(chatSeasonalThemeProvider(std::nullopt),
+                              [&](const auto*, const std::optional<SeasonalThemeSelection>& s) {
+                                seen.push_back(seasonalDayKey(s));
+                              });
+  const std::string eve = seasonalDayKey(container.read(chatSeasonalThemeProvider(std::nullopt)));
+  EXPECT_NE(eve.find("newYearsEve"), std::string::npos) << eve;
+  clock.advance(59s);
+  EXPECT_TRUE(seen.empty()) << "still the old year";
+  clock.advance(1s);
+  const std::string day = seasonalDayKey(container.read(chatSeasonalThemeProvider(std::nullopt)));
+  EXPECT_NE(day.find("newYear"), std::string::npos) << day;
+  EXPECT_EQ(day.find("newYearsEve"), std::string::npos) << day;
+  ASSERT_FALSE(seen.empty()) << "published without another input";
+  EXPECT_EQ(container.read(seasonalDayProvider), (LocalDate{2027, 1, 1}));
+  // And the next midnight is armed again.
+  clock.advance(24h);
+  EXPECT_EQ(container.read(seasonalDayProvider), (LocalDate{2027, 1, 2}));
+  sub.cancel();
+  container.dispose();
+}
+
+TEST(SeasonalDay, TheWaitForMidnightFollowsTheClockChanges) {
+  testsupport::ScopedLocalZone zone;
+  auto at = [](int y, int m, int d, int h) { return toSystemTime(testsupport::localTime(y, m, d, h, 0)); };
+  EXPECT_EQ(timeUntilNextLocalMidnight(at(2026, 5, 1, 12)), 12h);
+  EXPECT_EQ(timeUntilNextLocalMidnight(at(2026, 3, 29, 0)), 23h) << "spring forward";
+  EXPECT_EQ(timeUntilNextLocalMidnight(at(2026, 10, 25, 0)), 25h) << "fall back";
+  EXPECT_EQ(timeUntilNextLocalMidnight(at(2026, 12, 31, 23) + 59min + 59s), 1s);
+}
+
+}  // namespace
