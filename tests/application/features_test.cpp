@@ -68,13 +68,14 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "SettingsCameraScreen", "AvatarCropScreen", "ImageCropEditorScreen", "ImageDrawEditorScreen",
         "E2eLinkDeviceScreen", "SettingsE2eBackupScreen",
         "PersonalVaultScreen", "NotesScreen", "JournalNoteEditorScreen", "JournalChecklistEditorScreen",
-        "JournalTicketDetailScreen", "JournalTicketPreviewScreen", "SettingsJournalScreen", "JournalShareToChatScreen"}) {
+        "JournalTicketDetailScreen", "JournalTicketPreviewScreen", "SettingsJournalScreen", "JournalShareToChatScreen",
+        "KittenTrackingScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 55u);
+  EXPECT_EQ(r.pages().size(), 56u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));
