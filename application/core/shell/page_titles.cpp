@@ -23,6 +23,8 @@ constexpr TitledPage kTitledPages[] = {
     {"WeatherScreen", TextKey::pageTitleWeather},
     {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
     {"WebAppViewerScreen", TextKey::pageTitleWebApp},
+    {"KittenHistoryScreen", TextKey::pageTitleTrackHistory},
+    {"KittenGeofencesScreen", TextKey::pageTitleGeofences},
 };
 
 }  // namespace

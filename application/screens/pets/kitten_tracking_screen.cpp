@@ -311,12 +311,12 @@ void KittenTrackingScreen::start() {
         route.get(), [this](bool covered) { onRouteCovered(covered); }, [this] { pauseSilently(); });
     break;
   }
-  notifier_ = &platform::state::notifierOf(scope_.container(), kittenTrackingProvider);
-  notifier_->setWatchTier("map");
-  tasks_.spawn([this]() -> platform::Task<void> { co_await platform::guarded(lifetime_, notifier_->loadGeofences()); });
+  notifierRead_ = true;
+  tracker().setWatchTier("map");
+  tasks_.spawn([this]() -> platform::Task<void> { co_await platform::guarded(lifetime_, tracker().loadGeofences()); });
   tasks_.spawn([this]() { return watchOwnPosition(); });
   tasks_.spawn([this]() -> platform::Task<void> {
-    co_await platform::guarded(lifetime_, notifier_->refreshPets());
+    co_await platform::guarded(lifetime_, tracker().refreshPets());
     updateWatchTier();
   });
   refreshKittenDailyWalk(scope_.container()).detach();
@@ -352,18 +352,23 @@ platform::Task<void> KittenTrackingScreen::watchOwnPosition() {
   }
 }
 
+KittenTrackingNotifier& KittenTrackingScreen::tracker() {
+  // Read each time: the session's notifier goes at sign-out, while this page may still stand.
+  return platform::state::notifierOf(scope_.container(), kittenTrackingProvider);
+}
+
 void KittenTrackingScreen::onRouteCovered(bool covered) {
   if (covered) pause();
   else resume();
 }
 
 void KittenTrackingScreen::updateWatchTier() {
-  if (!notifier_) return;
+  if (!notifierRead_) return;
   std::vector<std::string> live;
   for (const auto& p : scope_.read(kittenTrackingProvider).pets)
     if (p.liveActive) live.push_back(p.trackerId);
   std::string tier = frequent_ || !live.empty() ? "live" : "map";
-  notifier_->setWatchTier(std::move(tier), std::move(live));
+  tracker().setWatchTier(std::move(tier), std::move(live));
 }
 
 void KittenTrackingScreen::startMapRefreshTimer() {
@@ -374,7 +379,7 @@ void KittenTrackingScreen::startMapRefreshTimer() {
   const bool live = frequent_ || std::any_of(pets.begin(), pets.end(), [](const TractivePet& p) { return p.liveActive; });
   refreshPeriod_ = live ? kLivePeriod : kCalmPeriod;
   refreshTimer_ = platform::Timer::periodic(refreshPeriod_, [this] {
-    if (active_ && notifier_) tasks_.spawn(notifier_->refreshPets());
+    if (active_ && notifierRead_) tasks_.spawn(tracker().refreshPets());
   });
 }
 
@@ -386,7 +391,7 @@ void KittenTrackingScreen::pauseSilently() {
   gpsPolling_.cancel();
   for (auto& [id, timer] : waitTimeouts_) timer.cancel();
   waitTimeouts_.clear();
-  if (notifier_) notifier_->setWatchTier("idle");
+  if (notifierRead_) tracker().setWatchTier("idle");
 }
 
 void KittenTrackingScreen::pause() {
@@ -397,11 +402,14 @@ void KittenTrackingScreen::pause() {
 void KittenTrackingScreen::resume() {
   if (active_) return;
   active_ = true;
-  if (notifier_) {
-    notifier_->setWatchTier("map");
+  if (notifierRead_) {
+    tracker().setWatchTier("map");
     updateWatchTier();
   }
   startMapRefreshTimer();
+  // A wait that was pending while covered keeps its limit: what is left of its 90 s.
+  for (const auto& [id, started] : waitStarts_) armLiveGpsTimeout(id, started);
+  if (!waitStarts_.empty()) startLiveGpsPolling();
   refreshView();
 }
 
@@ -416,9 +424,9 @@ void KittenTrackingScreen::leave() {
 }
 
 void KittenTrackingScreen::onResumed() {
-  if (!active_ || !notifier_) return;
+  if (!active_ || !notifierRead_) return;
   tasks_.spawn([this]() -> platform::Task<void> {
-    co_await platform::guarded(lifetime_, notifier_->refreshPets());
+    co_await platform::guarded(lifetime_, tracker().refreshPets());
     updateWatchTier();
   });
 }
@@ -472,15 +480,24 @@ void KittenTrackingScreen::beginLiveGpsWait(const TractivePet& pet) {
   if (hasRecentGpsFix(pet)) return;
   waitStarts_[pet.id] = nowStamp();
   waitBaselines_[pet.id] = pet.lastUpdateAt;
-  waitTimeouts_[pet.id].cancel();
-  waitTimeouts_[pet.id] = platform::Timer::once(kGpsWait, [this, id = pet.id] {
+  armLiveGpsTimeout(pet.id, waitStarts_[pet.id]);
+  startLiveGpsPolling();
+}
+
+void KittenTrackingScreen::armLiveGpsTimeout(const std::string& petId, std::chrono::system_clock::time_point started) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(started + kGpsWait - platform::clock().wallNow());
+  waitTimeouts_[petId].cancel();
+  waitTimeouts_[petId] = platform::Timer::once(std::max(left, std::chrono::milliseconds(0)), [this, id = petId] {
     if (waitStarts_.count(id)) onLiveGpsTimedOut(id);
   });
-  if (!gpsPolling_.isActive())
-    gpsPolling_ = platform::Timer::periodic(kGpsPoll, [this] {
-      if (!waitStarts_.empty() && notifier_) tasks_.spawn(notifier_->refreshPets());
-      else gpsPolling_.cancel();
-    });
+}
+
+void KittenTrackingScreen::startLiveGpsPolling() {
+  if (gpsPolling_.isActive()) return;
+  gpsPolling_ = platform::Timer::periodic(kGpsPoll, [this] {
+    if (!waitStarts_.empty() && notifierRead_) tasks_.spawn(tracker().refreshPets());
+    else gpsPolling_.cancel();
+  });
 }
 
 void KittenTrackingScreen::clearLiveGpsWait(const std::string& petId) {
@@ -509,14 +526,14 @@ void KittenTrackingScreen::onLiveGpsTimedOut(const std::string& petId) {
 }
 
 platform::Task<void> KittenTrackingScreen::togglePetLive(TractivePet pet, bool enabled) {
-  if (!notifier_) co_return;
+  if (!notifierRead_) co_return;
   if (enabled) {
     if (!pet.liveActive) beginLiveGpsWait(pet);
     refreshView();
   } else {
     clearLiveGpsWait(pet.id);
   }
-  const bool ok = co_await platform::guarded(lifetime_, notifier_->setPetLive(pet.id, enabled));
+  const bool ok = co_await platform::guarded(lifetime_, tracker().setPetLive(pet.id, enabled));
   if (!ok) {
     if (enabled) clearLiveGpsWait(pet.id);
     // The switch went back with the pet; the user learns why it did.

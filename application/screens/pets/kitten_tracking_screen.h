@@ -4,7 +4,8 @@
 // panel with a row and a live switch per cat, and the map buttons. While it shows, the tracker
 // is told the user watches the map ("map", or "live" while a cat is tracked live or frequent
 // refresh is on) and the pets refresh every 14 s (3 s when live); a page over it, or leaving
-// it, makes it "idle" and stops its timers.
+// it, makes it "idle" and stops its timers. A cat switched to live without a fresh fix waits
+// for one at most 90 s, a time spent covered included.
 #include <chrono>
 #include <map>
 #include <memory>
@@ -55,6 +56,7 @@ class KittenTrackingScreen : public Gtk::Box {
   std::vector<std::string> statusPillTexts() const;
   std::string bannerText() const;
   bool waitingForGpsShown() const;
+  std::size_t gpsWaitTimeouts() const { return waitTimeouts_.size(); }
   std::optional<std::string> focusedPet() const { return focused_; }
   const std::map<std::string, std::vector<MapLatLng>>& liveTrails() const { return trails_; }
   int markerBuilds() const { return markerBuilds_; }
@@ -67,6 +69,7 @@ class KittenTrackingScreen : public Gtk::Box {
     MapLatLng at;
   };
   void start();
+  KittenTrackingNotifier& tracker();
   platform::Task<void> watchOwnPosition();
   void onRouteCovered(bool covered);
   void onTrackingChanged(const KittenTrackingState* before, const KittenTrackingState& now);
@@ -82,6 +85,8 @@ class KittenTrackingScreen : public Gtk::Box {
   bool hasFreshLiveGps(const TractivePet& pet) const;
   void beginLiveGpsWait(const TractivePet& pet);
   void clearLiveGpsWait(const std::string& petId);
+  void armLiveGpsTimeout(const std::string& petId, std::chrono::system_clock::time_point started);
+  void startLiveGpsPolling();
   void checkLiveGpsUpdates(const std::vector<TractivePet>& pets);
   void onLiveGpsTimedOut(const std::string& petId);
   void syncLiveTrails(const std::vector<TractivePet>& pets);
@@ -102,7 +107,7 @@ class KittenTrackingScreen : public Gtk::Box {
 
   platform::state::WatchScope scope_;
   std::shared_ptr<MapTileStore> tiles_;
-  KittenTrackingNotifier* notifier_ = nullptr;
+  bool notifierRead_ = false;  // after the first frame, as the start step reads it
   bool active_ = true, frequent_ = false, firstFit_ = false, zoneFit_ = false, started_ = false;
   KittenMapStyle style_ = KittenMapStyle::satellite;
   std::optional<std::string> focused_;

@@ -94,6 +94,23 @@ TEST_F(KittenPetActionsTest, LiveToggleReachesTheServerAsOneSegmentAndRevertsOnF
   EXPECT_FALSE(platform::blockOn(tracker().setPetLive("nobody", true), 5s));
 }
 
+TEST_F(KittenPetActionsTest, OverlappingPetsRefreshesShareOneRequest) {
+  auto count = [&] {
+    std::size_t n = 0;
+    const json log = server_->call("GET", "/api/dev/requests");
+    for (const auto& r : log["requests"]) n += r["method"] == "GET" && r["path"] == "/api/tractive/pets";
+    return n;
+  };
+  const std::size_t before = count();
+  auto a = tracker().refreshPets();
+  auto b = tracker().refreshPets();
+  auto c = tracker().refreshPets();
+  platform::blockOn(std::move(a), 30s);
+  platform::blockOn(std::move(b), 30s);
+  platform::blockOn(std::move(c), 30s);
+  EXPECT_EQ(count(), before + 1);
+}
+
 TEST_F(KittenPetActionsTest, IdleSetDuringAHeldReportIsSentAfterIt) {
   setUp({{"watchDelayMs", 600}});
   tracker().setWatchTier("live", {"T-Mici"});

@@ -7,6 +7,7 @@
 #include <gtkmm.h>
 
 #include "application/core/pets/kitten_map_tile_cache.h"
+#include "application/core/pets/device_location.h"
 #include "application/core/pets/kitten_map_tiles.h"
 #include "application/core/pets/location_map.h"
 #include "application/core/shell/app_theme_mode.h"
@@ -17,6 +18,7 @@
 #include "application/widgets/shell/app_toast_view.h"
 #include "platform/prefs/preferences.h"
 #include "support/pointer_events.h"
+#include "tests/application/core/pets/fake_device_location.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
 using namespace vantrel;
@@ -172,7 +174,24 @@ TEST_F(KittenTrackingScreenGuiTest, APageOverTheMapPausesItAndAnOldFixWaitsForGp
   popAppRoute(appNavigator());
   ASSERT_TRUE(pumpUntilDone([&] { return screen->mapActive() && tiers().back() == "live"; })) << reports().dump();
   EXPECT_EQ(screen->refreshPeriod(), std::chrono::seconds(3));
-  EXPECT_TRUE(screen->waitingForGpsShown()) << "the wait stays, without its time-out";
+  EXPECT_TRUE(screen->waitingForGpsShown());
+  EXPECT_EQ(screen->gpsWaitTimeouts(), 1u) << "the wait keeps its limit";
+}
+
+TEST_F(KittenTrackingScreenGuiTest, CenterOnMeGoesToTheDevicesPosition) {
+  auto device = std::make_shared<testsupport::FakeDeviceLocation>();
+  device->next = PositionFix{.lat = 47.5140, .lng = 18.9770, .altitude = 0, .accuracy = 8};
+  platform::state::notifierOf(container_, deviceLocationSourceProvider).set(device);
+  auto* screen = openFromHome();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return device->asked > 0 && device->sink != nullptr; }));
+  testsupport::clickWidget(GTK_WIDGET(screen->mapButtons()[5]->gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] { return std::abs(screen->mapView().center().lat - 47.5140) < 1e-9; }));
+  EXPECT_GE(screen->mapView().zoom(), 17);
+  EXPECT_LE(screen->mapView().zoom(), 20);
+  device->move(47.5150, 18.9780);
+  testsupport::clickWidget(GTK_WIDGET(screen->mapButtons()[5]->gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] { return std::abs(screen->mapView().center().lat - 47.5150) < 1e-9; }));
 }
 
 TEST_F(KittenTrackingScreenGuiTest, HungarianTexts) {
