@@ -194,6 +194,24 @@ TEST_F(KittenTrackingScreenGuiTest, CenterOnMeGoesToTheDevicesPosition) {
   ASSERT_TRUE(pumpUntilDone([&] { return std::abs(screen->mapView().center().lat - 47.5150) < 1e-9; }));
 }
 
+TEST_F(KittenTrackingScreenGuiTest, MarkersAreRebuiltOnlyWhenWhatPlacesThemChanges) {
+  auto* screen = openFromHome();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::pumpUntilPainted(*window_) && screen->markerBuilds() > 0; }));
+  const int builds = screen->markerBuilds();
+  json pets = server_->call("GET", "/api/tractive/pets", nullptr, token_)["pets"];
+  // A battery change shows in the row but leaves the markers.
+  pets[0]["batteryPercent"] = 9;
+  server_->call("POST", "/api/dev/tractive", {{"email", "demo1@example.com"}, {"pets", pets}});
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->rowTitles()[0].find("9%") != std::string::npos; }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  EXPECT_EQ(screen->markerBuilds(), builds);
+  // A zone change rebuilds them.
+  pets[0]["zoneName"] = "Garden";
+  server_->call("POST", "/api/dev/tractive", {{"email", "demo1@example.com"}, {"pets", pets}});
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::pumpUntilPainted(*window_) && screen->markerBuilds() == builds + 1; }));
+}
+
 TEST_F(KittenTrackingScreenGuiTest, HungarianTexts) {
   platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
   auto* screen = openFromHome();
