@@ -9,7 +9,7 @@ KittenMapStyle toggledKittenMapStyle(KittenMapStyle s) {
   return s == KittenMapStyle::standard ? KittenMapStyle::satellite : KittenMapStyle::standard;
 }
 
-KittenTileLayerSpec kittenTileLayerSpec(KittenMapStyle style, bool denseDisplay) {
+KittenTileLayer kittenTileLayer(KittenMapStyle style, bool denseDisplay) {
   if (style == KittenMapStyle::satellite) return {.id = "kitten-map-satellite", .nativeMaxZoom = 18};
   return {.id = "kitten-map-standard", .nativeMaxZoom = 20, .retina = denseDisplay};
 }
@@ -19,7 +19,7 @@ std::string kittenStreetTileHost() {
   return v && !v->empty() ? *v : std::string(kDefaultKittenStreetTileHost);
 }
 
-std::string kittenTileUrl(const KittenTileLayerSpec& layer, int zoom, int column, int row) {
+std::string kittenTileUrl(const KittenTileLayer& layer, int zoom, int column, int row) {
   if (layer.id == "kitten-map-satellite") return satelliteMapTileUrl(mapSatelliteTileBaseUrl(), zoom, column, row);
   std::string host = kittenStreetTileHost();
   while (!host.empty() && host.back() == '/') host.pop_back();

@@ -614,12 +614,12 @@ void KittenTrackingScreen::toggleFrequent() {
 void KittenTrackingScreen::applyStyle() {
   auto screen = Gdk::Screen::get_default();
   const bool dense = screen && screen->get_monitor_scale_factor(0) > 1;
-  const KittenTileLayerSpec spec = kittenTileLayerSpec(style_, dense);
-  map_->setBaseLayer(MapTileLayer{.id = spec.id,
-                                  .url = [spec](int z, int x, int y) { return kittenTileUrl(spec, z, x, y); },
-                                  .nativeMaxZoom = spec.nativeMaxZoom,
-                                  .buffer = spec.buffer,
-                                  .debounceMs = spec.debounceMs});
+  const KittenTileLayer layer = kittenTileLayer(style_, dense);
+  map_->setBaseLayer(MapTileLayer{.id = layer.id,
+                                  .url = [layer](int z, int x, int y) { return kittenTileUrl(layer, z, x, y); },
+                                  .nativeMaxZoom = layer.nativeMaxZoom,
+                                  .buffer = layer.buffer,
+                                  .debounceMs = layer.debounceMs});
 }
 
 void KittenTrackingScreen::rebuildRows() {
