@@ -14,6 +14,7 @@
 #include "application/core/nudges/nudges_feature.h"
 #include "application/core/pet_health/pet_health_feature.h"
 #include "application/core/pets/pets_feature.h"
+#include "application/screens/pets/pets_screens_feature.h"
 #include "application/core/privacy/privacy_feature.h"
 #include "application/core/read_aloud/read_aloud_feature.h"
 #include "application/core/session/session_feature.h"
@@ -91,6 +92,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerWallpaperScreensFeature(r);
   registerPetHealthFeature(r);
   registerPetsFeature(r);
+  registerPetsScreensFeature(r);
   registerNudgesFeature(r);
   registerNotificationsFeature(r);
   registerE2eSyncFeature(r);

@@ -44,6 +44,8 @@ constexpr TextEntry kFixed[] = {
     {TextKey::pageTitleWeather, "Időjárás"},
     {TextKey::pageTitleTicketPreview, "Jegy előnézet"},
     {TextKey::pageTitleWebApp, "Webapp"},
+    {TextKey::pageTitleTrackHistory, "Útvonal előzmények"},
+    {TextKey::pageTitleGeofences, "Geokerítések"},
     {TextKey::setupTagline, "Az üzenetküldés újragondolva.."},
     {TextKey::setupConnecting, "Kapcsolódás a szerverhez…"},
     {TextKey::setupCantReachServer, "Nem érhető el a szerver"},

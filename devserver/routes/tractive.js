@@ -6,6 +6,8 @@ const { encodePng } = require('../png');
 module.exports = function (app, ctx) {
   const { store, auth } = ctx;
   const trackers = new Map(); // userId -> { enabled, access, settings, pets, zones, walk, heartbeats }
+  // The pet map's routes (kitten_map.js) share the trackers.
+  ctx.tractive = { trackerOf: (userId) => trackerOf(userId), open: (req, res) => open(req, res) };
 
   const defaultSettings = () => ({
     trackingEnabled: true, homeCardEnabled: true, geofenceAlertsEnabled: true, geofenceAlertsLiveOnly: false,
@@ -16,6 +18,7 @@ module.exports = function (app, ctx) {
       trackers.set(userId, {
         enabled: false, access: false, settings: defaultSettings(), pets: [], zones: [],
         walk: { pets: [], day: null }, walkCalls: [], heartbeats: [],
+        zoneCalls: [], liveCalls: [], live: { fail: null, delayMs: 0 }, watchDelayMs: 0,
       });
     }
     return trackers.get(userId);
@@ -44,7 +47,9 @@ module.exports = function (app, ctx) {
   });
   app.get('/api/tractive/geofences', auth.required, (req, res) => {
     const t = open(req, res);
-    if (t) res.json({ zones: t.zones });
+    if (!t) return;
+    t.zoneCalls.push({ refresh: req.query.refresh === undefined ? null : String(req.query.refresh) });
+    res.json({ zones: t.zones });
   });
 
   // The watch heartbeat: every report is kept, in order, for the tests to count.
@@ -55,7 +60,9 @@ module.exports = function (app, ctx) {
       return res.status(400).json({ error: 'tier and liveTrackerIds are required.' });
     }
     t.heartbeats.push({ tier: b.tier, liveTrackerIds: b.liveTrackerIds, at: Date.now() });
-    res.json({ ok: true });
+    // watchDelayMs holds the answer, as a slow server would.
+    if (t.watchDelayMs > 0) setTimeout(() => res.json({ ok: true }), t.watchDelayMs);
+    else res.json({ ok: true });
   });
   // Today's walk per pet, as the test set it (none by default).
   app.get('/api/tractive/pets/daily-walk', auth.required, (req, res) => {
@@ -123,11 +130,11 @@ module.exports = function (app, ctx) {
     const user = typeof req.query.email === 'string' ? store.userByEmail(req.query.email) : null;
     if (!user) return res.status(404).json({ error: 'No such user.' });
     const t = trackerOf(user.id);
-    res.json({ heartbeats: t.heartbeats, walkCalls: t.walkCalls });
+    res.json({ heartbeats: t.heartbeats, walkCalls: t.walkCalls, zoneCalls: t.zoneCalls, liveCalls: t.liveCalls });
   });
 
   // Test set-up: { email, enabled, access, settings, pets, zones, walk: { pets, day, fail },
-  // resetReports }; absent keys keep their value.
+  // live: { fail, delayMs }, watchDelayMs, resetReports }; absent keys keep their value.
   // Pushes 'tractive:update' with the pets to the user's sockets.
   app.post('/api/dev/tractive', (req, res) => {
     const b = req.body || {};
@@ -140,9 +147,13 @@ module.exports = function (app, ctx) {
     if (Array.isArray(b.pets)) t.pets = b.pets;
     if (Array.isArray(b.zones)) t.zones = b.zones;
     if (b.walk && typeof b.walk === 'object') Object.assign(t.walk, b.walk);
+    if (b.live && typeof b.live === 'object') Object.assign(t.live, b.live);
+    if (typeof b.watchDelayMs === 'number') t.watchDelayMs = b.watchDelayMs;
     if (b.resetReports === true) {
       t.heartbeats = [];
       t.walkCalls = [];
+      t.zoneCalls = [];
+      t.liveCalls = [];
     }
     if (Array.isArray(b.pets)) ctx.emitToUsers([user.id], 'tractive:update', { pets: t.pets });
     res.json({ ok: true });

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <utility>
+
 #include "application/core/common/pref_reads.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
@@ -43,6 +45,7 @@ KittenTrackingState KittenTrackingNotifier::build() {
   ref().onDispose([this] {
     subscriptions_.clear();
     heartbeat_.cancel();
+    zoneRetry_.cancel();
   });
   if (auto socket = ref().read(socketProvider)) {
     subscriptions_ += socket->events(kTractiveUpdate).listen([this](const json& payload) { onTractiveUpdate(payload); });
@@ -161,12 +164,17 @@ void KittenTrackingNotifier::setWatchTier(std::string tier, std::vector<std::str
 
 void KittenTrackingNotifier::stopWatching() {
   heartbeat_.cancel();
+  heartbeatPending_ = false;
   tier_ = std::string(kKittenTierIdle);
   liveTrackerIds_.clear();
 }
 
 void KittenTrackingNotifier::sendWatchHeartbeat() {
-  if (!state().hasAccess || !ref().read(signedInUserInputProvider) || heartbeatRunning_) return;
+  if (!state().hasAccess || !ref().read(signedInUserInputProvider)) return;
+  if (heartbeatRunning_) {
+    heartbeatPending_ = true;
+    return;
+  }
   auto api = ref().read(apiClientInputProvider);
   if (!api) return;
   postWatchHeartbeat(std::move(api), kittenWatchHeartbeatBody(tier_, liveTrackerIds_)).detach();
@@ -195,6 +203,7 @@ platform::Task<void> KittenTrackingNotifier::postWatchHeartbeat(std::shared_ptr<
     // Dropped: the next tick tries again.
   }
   heartbeatRunning_ = false;
+  if (std::exchange(heartbeatPending_, false)) sendWatchHeartbeat();
 }
 
 void KittenTrackingNotifier::onTractiveUpdate(const json& payload) {

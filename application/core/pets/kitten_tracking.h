@@ -4,6 +4,7 @@
 // server when first read (while signed in); the tracker's pushes replace the pets. The notifier
 // also tells the server how closely the user is watching (the watch tier and its heartbeat).
 #include <chrono>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct KittenTrackingState {
   KittenMapHomeSnapMode mapHomeSnapMode = KittenMapHomeSnapMode::defaultSnap;
   std::vector<TractivePet> pets;
   std::vector<GeofenceZone> geofences;
+  std::vector<std::string> liveToggleBusyPetIds;  // pets whose live request runs
   bool operator==(const KittenTrackingState&) const = default;
 
   KittenMapPositionPrefs mapPositionPrefs() const { return {mapUseRawGps, mapHomeSnapMode}; }
@@ -59,6 +61,21 @@ class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingSt
   // a full refresh (the running one, when there is one).
   platform::Task<void> ensureLoaded();
 
+  // The pets only (with access); a list that brings no change is dropped, failures are silent.
+  // Concurrent calls share one request.
+  platform::Task<void> refreshPets();
+  // The zones, merged with the known ones (tracker zones "tractive:..." as loaded, the server's
+  // own zones as loaded); forced, the server refreshes them from the tracker service (90 s to
+  // answer, else 12 s). Gives the number of zones afterwards; none when the load failed and no
+  // zones are known, or without access. An unforced call joins a running load.
+  platform::Task<std::optional<std::size_t>> loadGeofences(bool force = false);
+  // Starts or stops live tracking of a pet: shown at once, the pet's id busy until the server
+  // answers; a refusal puts the pet back as it was. True when the server took it.
+  platform::Task<bool> setPetLive(std::string petId, bool enabled);
+  static constexpr std::chrono::seconds kLiveRequestTimeout{45};
+  static constexpr std::chrono::seconds kZoneLoadTimeout{12}, kForcedZoneLoadTimeout{90};
+  static constexpr std::chrono::seconds kZoneRetryDelay{20};
+
   // Stores the tier ("idle", "home", "map" or "live") and the live trackers, reports them at once
   // and, unless idle, every 45 s.
   void setWatchTier(std::string tier, std::vector<std::string> liveTrackerIds = {});
@@ -72,6 +89,9 @@ class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingSt
 
  private:
   platform::Task<void> fullRefresh();
+  platform::Task<void> refreshPetsOnce();
+  platform::Task<std::optional<std::size_t>> loadGeofencesOnce(bool force);
+  void armZoneRetry();
   // Publishes and keeps the state for an offline start.
   void setStateAndCache(KittenTrackingState next);
   void sendWatchHeartbeat();
@@ -81,6 +101,11 @@ class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingSt
 
   platform::SubscriptionBag subscriptions_;
   platform::SingleFlight<void> fullFlight_;
+  platform::SingleFlight<void> petsFlight_;
+  platform::SingleFlight<std::optional<std::size_t>> zonesFlight_;
+  platform::Timer zoneRetry_;
+  // A tier set while a report is on its way goes right after it, so the last word is the latest.
+  bool heartbeatPending_ = false;
   std::string tier_ = "idle";
   std::vector<std::string> liveTrackerIds_;
   platform::Timer heartbeat_;
@@ -95,6 +120,11 @@ class KittenDangerPanelNotifier : public platform::state::Notifier<bool> {
   void setEnabled(bool on);
 };
 extern const platform::state::NotifierProvider<KittenDangerPanelNotifier> kittenDangerPanelProvider;
+
+// The zones after a load: the loaded tracker zones ("tractive:..."), then the loaded server
+// zones. Tracker zones the load no longer names are gone; an empty load is not a result.
+std::vector<GeofenceZone> mergeKittenZonesAfterLoad(const std::vector<GeofenceZone>& loaded,
+                                                    const std::vector<GeofenceZone>& current);
 
 // The pets outside their safe zones, in the state's order.
 std::vector<TractivePet> kittenPetsOutsideSafeZones(const KittenTrackingState& s, Timestamp now);

@@ -66,7 +66,8 @@ std::string satelliteMapTileUrl(const std::string& base, int zoom, int column, i
 
 MapPoint mapWorldPixel(MapLatLng p, int zoom) {
   const double world = static_cast<double>(kStaticMapTileSize) * std::ldexp(1.0, zoom);
-  const double phi = p.lat * M_PI / 180.0;
+  // Past the Mercator limit the formula runs off to infinity: such points sit on the map's edge.
+  const double phi = std::clamp(p.lat, -85.0511287798066, 85.0511287798066) * M_PI / 180.0;
   return {(p.lng + 180.0) / 360.0 * world, (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / M_PI) / 2.0 * world};
 }
 

@@ -32,8 +32,8 @@ AppNavigationStackObserver& appNavigationStackObserver() {
   return *o;
 }
 
-std::uint64_t AppRouteObserver::subscribe(const AppRoute* route, Callback cb) {
-  subs_.push_back({next_, route, std::move(cb)});
+std::uint64_t AppRouteObserver::subscribe(const AppRoute* route, Callback cb, std::function<void()> popped) {
+  subs_.push_back({next_, route, std::move(cb), std::move(popped)});
   return next_++;
 }
 void AppRouteObserver::unsubscribe(std::uint64_t id) {
@@ -44,6 +44,8 @@ void AppRouteObserver::didPush(const AppRoute&, const AppRoute* previous) {
     if (s.route == previous && s.cb) s.cb(true);
 }
 void AppRouteObserver::didPop(const AppRoute& route, const AppRoute* previous) {
+  for (auto s : std::vector<Sub>(subs_))
+    if (s.route == &route && s.popped) s.popped();
   std::erase_if(subs_, [&route](const Sub& s) { return s.route == &route; });
   for (auto s : std::vector<Sub>(subs_))
     if (s.route == previous && s.cb) s.cb(false);

@@ -29,7 +29,8 @@ AppNavigationStackObserver& appNavigationStackObserver();
 class AppRouteObserver : public NavigatorObserver {
  public:
   using Callback = std::function<void(bool covered)>;
-  std::uint64_t subscribe(const AppRoute* route, Callback cb);
+  // `popped` runs when the route itself is popped, before the page below hears it is uncovered.
+  std::uint64_t subscribe(const AppRoute* route, Callback cb, std::function<void()> popped = {});
   void unsubscribe(std::uint64_t id);
   void didPush(const AppRoute& route, const AppRoute* previous) override;
   void didPop(const AppRoute& route, const AppRoute* previous) override;
@@ -39,6 +40,7 @@ class AppRouteObserver : public NavigatorObserver {
     std::uint64_t id;
     const AppRoute* route;
     Callback cb;
+    std::function<void()> popped;
   };
   std::vector<Sub> subs_;
   std::uint64_t next_ = 1;

@@ -20,6 +20,8 @@ constexpr TitledPage kTitledPages[] = {
     {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},
     {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
     {"WebAppViewerScreen", TextKey::pageTitleWebApp},
+    {"KittenHistoryScreen", TextKey::pageTitleTrackHistory},
+    {"KittenGeofencesScreen", TextKey::pageTitleGeofences},
 };
 
 }  // namespace

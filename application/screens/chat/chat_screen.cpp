@@ -336,7 +336,7 @@ void ChatScreen::build() {
   buildComposer();
   // The mini map of a live share of this chat, across the top.
   miniMap_ = std::make_unique<LiveLocationMiniMapOverlay>(
-      scope_.container(), conversationId_, hungarian_, bubbles_.images,
+      scope_.container(), conversationId_, hungarian_,
       [this](const LocationInfo& location, const std::string& conv, const std::string& id) {
         tasks_.spawn(openLocationViewer(location, conv, id));
       });

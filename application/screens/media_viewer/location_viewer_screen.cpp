@@ -41,8 +41,6 @@ std::string LocationViewerScreen::argFor(const LocationInfo& location, const std
 LocationViewerScreen::LocationViewerScreen(const AppPage& page) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   set_name("LocationViewerScreen");
   ViewerArg a = parseArg(page.arg);
-  // Map tiles need no server client.
-  images_ = std::make_shared<BubbleImageStore>(nullptr, 96);
   map_ = std::make_unique<LiveLocationMapView>(
       appProviderContainer(),
       LiveLocationMapView::Inputs{.location = a.location,
@@ -54,8 +52,7 @@ LocationViewerScreen::LocationViewerScreen(const AppPage& page) : Gtk::Box(Gtk::
                                         auto& nav = appNavigator();
                                         if (nav.top() && nav.top()->widget == this) nav.pop({});
                                       },
-                                  .onMapTap = nullptr},
-      images_);
+                                  .onMapTap = nullptr});
   pack_start(*map_, Gtk::PACK_EXPAND_WIDGET);
   show_all();
 }

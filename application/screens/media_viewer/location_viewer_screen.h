@@ -13,7 +13,6 @@
 
 namespace vantrel {
 
-class BubbleImageStore;
 class LiveLocationMapView;
 
 class LocationViewerScreen : public Gtk::Box {
@@ -27,7 +26,6 @@ class LocationViewerScreen : public Gtk::Box {
   static std::string argFor(const LocationInfo& location, const std::string& conversationId, const std::string& messageId);
 
  private:
-  std::shared_ptr<BubbleImageStore> images_;
   std::unique_ptr<LiveLocationMapView> map_;
 };
 

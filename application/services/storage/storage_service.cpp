@@ -14,6 +14,7 @@
 #include "application/core/common/app_temp_entries.h"
 #include "application/core/home/contact_prefs.h"
 #include "application/core/local_db/local_db.h"
+#include "application/core/pets/kitten_map_tile_cache.h"
 #include "application/core/notifications/watcher_control.h"
 #include "application/core/session/notify_handoff.h"
 #include "application/e2e/media/e2e_private_files.h"
@@ -296,6 +297,11 @@ platform::Task<void> clearImageCache() {
 }
 
 platform::Task<void> clearKittenMapTiles() {
+  // The tile cache forgets its index too, so the maps fetch what they show again.
+  if (StorageDirectories::current().support / kMapTilesFolder == kittenMapTileCache()->directory()) {
+    co_await clearKittenMapTileCache();
+    co_return;
+  }
   const fs::path tiles = StorageDirectories::current().support / kMapTilesFolder;
   auto job = platform::runInWorker([tiles] {
     std::error_code ec;

@@ -12,7 +12,8 @@
 #include "application/core/chat/composer/composer_payloads.h"
 #include "application/core/chat/signed_in_user.h"
 #include "application/core/pets/device_location.h"
-#include "application/widgets/bubbles/bubble_image_store.h"
+#include "application/widgets/map/map_tile_store.h"
+#include "application/widgets/map/map_view.h"
 #include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
@@ -20,7 +21,6 @@ namespace vantrel {
 namespace {
 
 constexpr int kSatelliteNativeMaxZoom = 18;
-constexpr double kTapSlop = 6;
 
 void ensureStyles() {
   installStyleSheetOnce(R"css(
@@ -58,68 +58,25 @@ void drawPin(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
   cr->restore();
 }
 
-double metersPerPixel(double lat, int zoom) { return 156543.03392 * std::cos(lat * M_PI / 180.0) / std::ldexp(1.0, zoom); }
 
 }  // namespace
 
-class LiveLocationMapView::Canvas : public Gtk::DrawingArea {
- public:
-  explicit Canvas(LiveLocationMapView& owner) : owner_(owner) {
-    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK | Gdk::SCROLL_MASK |
-               Gdk::SMOOTH_SCROLL_MASK);
-    set_hexpand(true);
-    set_vexpand(true);
-  }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    owner_.paintMap(cr, get_allocated_width(), get_allocated_height());
-    return true;
-  }
-  bool on_button_press_event(GdkEventButton* e) override {
-    if (e->button != 1) return false;
-    from_ = {e->x, e->y};
-    moved_ = 0;
-    return true;
-  }
-  bool on_motion_notify_event(GdkEventMotion* e) override {
-    if (!from_) return false;
-    const double dx = e->x - from_->x, dy = e->y - from_->y;
-    moved_ += std::abs(dx) + std::abs(dy);
-    from_ = MapPoint{e->x, e->y};
-    owner_.panBy(dx, dy);
-    return true;
-  }
-  bool on_button_release_event(GdkEventButton* e) override {
-    if (e->button != 1 || !from_) return false;
-    from_.reset();
-    if (moved_ < kTapSlop) owner_.tap();
-    return true;
-  }
-  bool on_scroll_event(GdkEventScroll* e) override {
-    int steps = 0;
-    if (e->direction == GDK_SCROLL_UP) steps = 1;
-    else if (e->direction == GDK_SCROLL_DOWN) steps = -1;
-    else if (e->direction == GDK_SCROLL_SMOOTH && std::abs(e->delta_y) >= 0.5) steps = e->delta_y < 0 ? 1 : -1;
-    if (steps) owner_.zoomBy(steps);
-    return steps != 0;
-  }
-
- private:
-  LiveLocationMapView& owner_;
-  std::optional<MapPoint> from_;
-  double moved_ = 0;
-};
-
-LiveLocationMapView::LiveLocationMapView(platform::state::ProviderContainer& container, Inputs inputs,
-                                         std::shared_ptr<BubbleImageStore> images)
-    : scope_(container), in_(std::move(inputs)), images_(std::move(images)), full_(in_.chrome == LiveLocationMapChrome::full) {
+LiveLocationMapView::LiveLocationMapView(platform::state::ProviderContainer& container, Inputs inputs)
+    : scope_(container), in_(std::move(inputs)), full_(in_.chrome == LiveLocationMapChrome::full) {
   set_name("LiveLocationMapView");
   ensureStyles();
   location_ = in_.location;
-  canvas_ = std::make_unique<Canvas>(*this);
-  add(*canvas_);
-  if (images_) imagesChanged_ = images_->signalChanged().connect([this] { canvas_->queue_draw(); });
+  map_ = std::make_unique<MapView>(sharedMapTileStore());
+  map_->setZoomLimits(kMinZoom, kMaxZoom);
+  map_->setOverlay([this](const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v) { paintOverlay(cr, v); });
+  // A drag or the wheel moves the camera off the shared point: it stops following.
+  map_->signalCameraChanged().connect([this](bool byUser) {
+    if (byUser) follow_ = false;
+  });
+  map_->signalTapped().connect([this](MapPoint) { tap(); });
+  map_->moveTo(map_->center(), kInitialZoom);
+  applyLayer();
+  add(*map_);
 
   const int iconSize = full_ ? 22 : 18;
   auto control = [&](Gtk::Button& b, const char* icon, const std::string& tip) {
@@ -142,6 +99,7 @@ LiveLocationMapView::LiveLocationMapView(platform::state::ProviderContainer& con
   });
   style_.signal_clicked().connect([this] {
     satellite_ = !satellite_;
+    applyLayer();
     refresh();
   });
   onMe_.signal_clicked().connect([this] {
@@ -151,7 +109,7 @@ LiveLocationMapView::LiveLocationMapView(platform::state::ProviderContainer& con
   });
   onShared_.signal_clicked().connect([this] {
     follow_ = true;
-    if (shared_) moveCamera(*shared_, zoom_);
+    if (shared_) moveCamera(*shared_, zoom());
   });
   both_.signal_clicked().connect([this] {
     if (!shared_) return;
@@ -161,7 +119,7 @@ LiveLocationMapView::LiveLocationMapView(platform::state::ProviderContainer& con
       return;
     }
     follow_ = false;
-    const auto cam = fitMapToPoints(*shared_, *myPosition_, canvas_->get_allocated_width(), canvas_->get_allocated_height(),
+    const auto cam = fitMapToPoints(*shared_, *myPosition_, map_->get_allocated_width(), map_->get_allocated_height(),
                                     72, kMinZoom, kMaxZoom);
     moveCamera(cam.center, cam.zoom);
   });
@@ -208,14 +166,29 @@ LiveLocationMapView::LiveLocationMapView(platform::state::ProviderContainer& con
   scope_.listen(chatProvider(in_.conversationId), [this](const auto*, const auto&) { resolve(); });
   scope_.listen(signedInUserIdProvider, [this](const auto*, const auto&) { resolve(); });
   resolve();
-  if (shared_) center_ = *shared_;
+  if (shared_) map_->moveTo(*shared_, kInitialZoom);
   tasks_.spawn(watchOwnPosition());
-  canvas_->show();
+  map_->show();
 }
 
-LiveLocationMapView::~LiveLocationMapView() {
-  imagesChanged_.disconnect();
-  ownFixes_.cancel();
+LiveLocationMapView::~LiveLocationMapView() { ownFixes_.cancel(); }
+
+MapLatLng LiveLocationMapView::center() const { return map_->center(); }
+
+int LiveLocationMapView::zoom() const { return static_cast<int>(std::lround(map_->zoom())); }
+
+void LiveLocationMapView::applyLayer() {
+  // Satellite imagery stops at zoom 18: deeper, its tiles are drawn larger.
+  if (satellite_)
+    map_->setBaseLayer(MapTileLayer{.id = "live-location-satellite",
+                                    .url = [](int z, int x, int y) { return satelliteMapTileUrl(mapSatelliteTileBaseUrl(), z, x, y); },
+                                    .nativeMaxZoom = kSatelliteNativeMaxZoom,
+                                    .buffer = 1});
+  else
+    map_->setBaseLayer(MapTileLayer{.id = "live-location-street",
+                                    .url = [](int z, int x, int y) { return staticMapTileUrl(mapTileBaseUrl(), z, x, y); },
+                                    .nativeMaxZoom = kMaxZoom,
+                                    .buffer = 1});
 }
 
 bool LiveLocationMapView::mine() const {
@@ -247,7 +220,7 @@ void LiveLocationMapView::resolve() {
   if (shared_ && follow_ &&
       (!lastFollowed_ || std::abs(lastFollowed_->lat - shared_->lat) >= 1e-7 || std::abs(lastFollowed_->lng - shared_->lng) >= 1e-7)) {
     lastFollowed_ = shared_;
-    center_ = *shared_;
+    map_->moveTo(*shared_, map_->zoom());
   }
   refresh();
 }
@@ -274,7 +247,7 @@ void LiveLocationMapView::refresh() {
   } else {
     card_.hide();
   }
-  canvas_->queue_draw();
+  map_->queue_draw();
 }
 
 std::vector<std::string> LiveLocationMapView::infoLines() const {
@@ -284,22 +257,16 @@ std::vector<std::string> LiveLocationMapView::infoLines() const {
   return out;
 }
 
-void LiveLocationMapView::moveCamera(MapLatLng to, int zoom) {
-  center_ = to;
-  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
-  canvas_->queue_draw();
-}
+void LiveLocationMapView::moveCamera(MapLatLng to, int zoom) { map_->moveTo(to, std::clamp(zoom, kMinZoom, kMaxZoom)); }
 
 void LiveLocationMapView::panBy(double dx, double dy) {
   follow_ = false;
-  const MapPoint c = mapWorldPixel(center_, zoom_);
-  center_ = mapLatLngAtWorldPixel(c.x - dx, c.y - dy, zoom_);
-  canvas_->queue_draw();
+  map_->panBy(dx, dy);
 }
 
 void LiveLocationMapView::zoomBy(int steps) {
   follow_ = false;
-  moveCamera(center_, zoom_ + steps);
+  moveCamera(map_->center(), zoom() + steps);
 }
 
 void LiveLocationMapView::tap() {
@@ -326,49 +293,28 @@ platform::Task<void> LiveLocationMapView::watchOwnPosition() {
   }
 }
 
-bool LiveLocationMapView::tilesLoaded() const {
-  if (!images_ || requests_.empty()) return false;
-  for (const auto& r : requests_)
-    if (!images_->lookup(r)) return false;
-  return true;
+bool LiveLocationMapView::tilesLoaded() const { return shared_ && map_->tilesLoaded(); }
+
+const std::vector<BubbleImageRequest>& LiveLocationMapView::tileRequests() const {
+  requests_.clear();
+  if (shared_)
+    for (const auto& url : map_->visibleTileUrls())
+      requests_.push_back(BubbleImageRequest{.source = url,
+                                             .decodeWidth = kStaticMapTileSize,
+                                             .mapTile = true,
+                                             .headers = {{"User-Agent", kMapTileUserAgent}}});
+  return requests_;
 }
 
-void LiveLocationMapView::paintMap(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
-  cr->set_source_rgb(0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
-  cr->paint();
-  requests_.clear();
-  if (!shared_ || width <= 0 || height <= 0) return;
-  // Satellite imagery stops at zoom 18: deeper, its tiles are drawn larger.
-  const int tileZoom = satellite_ ? std::min(zoom_, kSatelliteNativeMaxZoom) : zoom_;
-  const double scale = std::ldexp(1.0, zoom_ - tileZoom);
-  const std::string base = satellite_ ? mapSatelliteTileBaseUrl() : mapTileBaseUrl();
-  const auto tiles = staticMapTiles(center_, width / scale, height / scale, tileZoom);
-  for (const auto& t : tiles) {
-    BubbleImageRequest req{.source = satellite_ ? satelliteMapTileUrl(base, tileZoom, t.column, t.row)
-                                                : staticMapTileUrl(base, tileZoom, t.column, t.row),
-                           .decodeWidth = kStaticMapTileSize,
-                           .mapTile = true,
-                           .headers = {{"User-Agent", kMapTileUserAgent}}};
-    requests_.push_back(req);
-    cairo_surface_t* s = images_ ? images_->lookup(req) : nullptr;
-    if (!s) continue;
-    const double sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
-    if (sw <= 0 || sh <= 0) continue;
-    cr->save();
-    cr->translate(t.x * scale, t.y * scale);
-    cr->scale(kStaticMapTileSize * scale / sw, kStaticMapTileSize * scale / sh);
-    cairo_set_source_surface(cr->cobj(), s, 0, 0);
+void LiveLocationMapView::paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v) {
+  if (!shared_) {
+    cr->set_source_rgb(0xE0 / 255.0, 0xE0 / 255.0, 0xE0 / 255.0);
     cr->paint();
-    cr->restore();
+    return;
   }
-  const MapPoint c = mapWorldPixel(center_, zoom_);
-  auto onScreen = [&](MapLatLng p) {
-    const MapPoint w = mapWorldPixel(p, zoom_);
-    return MapPoint{w.x - c.x + width / 2.0, w.y - c.y + height / 2.0};
-  };
   if (accuracyCircleShown()) {
-    const MapPoint at = onScreen(*myPosition_);
-    const double r = *myAccuracy_ / metersPerPixel(myPosition_->lat, zoom_);
+    const MapPoint at = v.toScreen(*myPosition_);
+    const double r = *myAccuracy_ / v.metersPerPixel();
     cr->arc(at.x, at.y, r, 0, 2 * M_PI);
     cr->set_source_rgba(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 0.15);
     cr->fill_preserve();
@@ -376,10 +322,10 @@ void LiveLocationMapView::paintMap(const Cairo::RefPtr<Cairo::Context>& cr, int 
     cr->set_source_rgba(0x1E / 255.0, 0x88 / 255.0, 0xE5 / 255.0, 0.35);
     cr->stroke();
   }
-  const MapPoint pin = onScreen(*shared_);
+  const MapPoint pin = v.toScreen(*shared_);
   drawPin(cr, pin.x, pin.y, full_ ? 44 : 36);
   if (blueDotShown()) {
-    const MapPoint at = onScreen(*myPosition_);
+    const MapPoint at = v.toScreen(*myPosition_);
     cr->arc(at.x, at.y + 1, 10, 0, 2 * M_PI);
     cr->set_source_rgba(0, 0, 0, 0.2);
     cr->fill();

@@ -5,9 +5,9 @@
 // between the street map and satellite imagery. `full` fills the location viewer page, with
 // centring controls and an info card; `compact` fills the chat's mini map.
 //
-// Tiles are plain map tiles (never the server's credentials) from the two tile services the
-// settings name; whole zoom levels only, 3 to 19; satellite imagery above zoom 18 enlarges the
-// zoom-18 tiles.
+// Drawn by the app's one map (MapView): plain map tiles (never the server's credentials) from
+// the two tile services the settings name, through the disk tile cache; whole zoom levels from
+// the buttons, 3 to 19; satellite imagery above zoom 18 enlarges the zoom-18 tiles.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,12 +16,12 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <sigc++/connection.h>
 
 #include "application/core/pets/location_map.h"
+#include "application/core/pets/map_projection.h"
 #include "application/models/chat/location_info.h"
 #include "application/widgets/bubbles/bubble_layout.h"
 #include "platform/async/guarded.h"
@@ -30,7 +30,7 @@
 
 namespace vantrel {
 
-class BubbleImageStore;
+class MapView;
 struct PositionFix;
 
 enum class LiveLocationMapChrome { compact, full };
@@ -45,20 +45,20 @@ class LiveLocationMapView : public Gtk::Overlay {
     std::function<void()> onClose;
     std::function<void()> onMapTap;  // none: a tap does nothing
   };
-  LiveLocationMapView(platform::state::ProviderContainer& container, Inputs inputs, std::shared_ptr<BubbleImageStore> images);
+  LiveLocationMapView(platform::state::ProviderContainer& container, Inputs inputs);
   ~LiveLocationMapView() override;
 
   // The point the pin marks (none: "Location unavailable" instead of the map).
   std::optional<MapLatLng> sharedPoint() const { return shared_; }
-  MapLatLng center() const { return center_; }
-  int zoom() const { return zoom_; }
+  MapLatLng center() const;
+  int zoom() const;
   bool following() const { return follow_; }
   bool satellite() const { return satellite_; }
   std::optional<MapLatLng> myPosition() const { return myPosition_; }
   bool blueDotShown() const;
   bool accuracyCircleShown() const;
   // The tiles the last paint asked for.
-  const std::vector<BubbleImageRequest>& tileRequests() const { return requests_; }
+  const std::vector<BubbleImageRequest>& tileRequests() const;
   bool tilesLoaded() const;
   Gtk::Button& closeButton() { return close_; }
   Gtk::Button& styleButton() { return style_; }
@@ -75,18 +75,17 @@ class LiveLocationMapView : public Gtk::Overlay {
   void applyOwnFix(const PositionFix& fix);
 
  private:
-  class Canvas;
   void resolve();
   void refresh();
   void moveCamera(MapLatLng to, int zoom);
   platform::Task<void> watchOwnPosition();
   bool mine() const;
   bool ownActiveShare() const;
-  void paintMap(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+  void applyLayer();
+  void paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v);
 
   platform::state::WatchScope scope_;
   Inputs in_;
-  std::shared_ptr<BubbleImageStore> images_;
   bool full_;
   // The message as the chat holds it now.
   LocationInfo location_;
@@ -94,20 +93,17 @@ class LiveLocationMapView : public Gtk::Overlay {
   bool liveActive_ = false;
   std::optional<MapLatLng> shared_;
   std::optional<MapLatLng> lastFollowed_;
-  MapLatLng center_;
-  int zoom_ = kInitialZoom;
   bool satellite_ = false, follow_ = true;
   std::optional<MapLatLng> myPosition_;
   std::optional<double> myAccuracy_;
-  std::vector<BubbleImageRequest> requests_;
-  std::unique_ptr<Canvas> canvas_;
+  mutable std::vector<BubbleImageRequest> requests_;
+  std::unique_ptr<MapView> map_;
   Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button close_, style_, onMe_, onShared_, both_;
   Gtk::Box card_{Gtk::ORIENTATION_VERTICAL, 2};
   Gtk::Label cardTitle_, cardPoint_, cardAccuracy_, cardDot_;
   Gtk::Label unavailable_;
   platform::Subscription ownFixes_;
-  sigc::connection imagesChanged_;
   platform::TaskScope tasks_;
   platform::Lifetime lifetime_;
 };

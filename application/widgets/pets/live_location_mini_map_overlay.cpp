@@ -73,11 +73,10 @@ bool LiveMiniMapResizeHandle::on_button_release_event(GdkEventButton* e) {
 
 LiveLocationMiniMapOverlay::LiveLocationMiniMapOverlay(platform::state::ProviderContainer& container,
                                                        std::string conversationId, bool hungarian,
-                                                       std::shared_ptr<BubbleImageStore> images, OpenViewer openViewer)
+                                                       OpenViewer openViewer)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       scope_(container),
       conversationId_(std::move(conversationId)),
-      images_(std::move(images)),
       openViewer_(std::move(openViewer)),
       handle_(hungarian ? "Kis térkép átméretezése" : "Resize mini map", [this](double dy) { resizeBy(dy, windowHeight()); }) {
   set_name("LiveLocationMiniMapOverlay");
@@ -177,8 +176,7 @@ void LiveLocationMiniMapOverlay::update() {
                 [this, snapshot, conv, id] {
                   if (openViewer_) openViewer_(snapshot, conv, id);
                 },
-        },
-        images_);
+        });
     pack_start(*map_, Gtk::PACK_EXPAND_WIDGET);
     map_->show();
   }

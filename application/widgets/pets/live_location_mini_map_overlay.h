@@ -40,7 +40,7 @@ class LiveLocationMiniMapOverlay : public Gtk::Box {
  public:
   using OpenViewer = std::function<void(const LocationInfo&, const std::string& conversationId, const std::string& messageId)>;
   LiveLocationMiniMapOverlay(platform::state::ProviderContainer& container, std::string conversationId, bool hungarian,
-                             std::shared_ptr<BubbleImageStore> images, OpenViewer openViewer);
+                             OpenViewer openViewer);
   ~LiveLocationMiniMapOverlay() override;
 
   bool shown() const { return get_visible(); }
@@ -59,7 +59,6 @@ class LiveLocationMiniMapOverlay : public Gtk::Box {
 
   platform::state::WatchScope scope_;
   std::string conversationId_;
-  std::shared_ptr<BubbleImageStore> images_;
   OpenViewer openViewer_;
   std::unique_ptr<LiveLocationMapView> map_;
   std::string mapMessageId_;

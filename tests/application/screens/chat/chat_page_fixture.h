@@ -13,6 +13,7 @@
 
 #include "application/core/appearance/seasonal_theme.h"
 #include "application/core/common/app_provider_container.h"
+#include "application/core/pets/kitten_map_tile_cache.h"
 #include "application/core/pets/location_map.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
@@ -171,6 +172,8 @@ class ChatPageTest : public ChatTest {
     auto& prefs = platform::prefs::Preferences::instance();
     prefs.setString(vantrel::kMapTileBaseUrlKey, server_->url() + "/tiles");
     prefs.setString(vantrel::kMapSatelliteTileBaseUrlKey, server_->url() + "/satellite");
+    // Each test's maps start from an empty disk tile cache, so every tile is asked of its server.
+    vantrel::setKittenMapTileCacheForTesting(tiles_.path());
     window_ = std::make_unique<Gtk::Window>();
     window_->set_default_size(width_, height_);
     host_ = Gtk::make_managed<vantrel::AppOverlayHost>();
@@ -178,6 +181,7 @@ class ChatPageTest : public ChatTest {
   }
   void TearDown() override {
     closePage();
+    vantrel::setKittenMapTileCacheForTesting(std::nullopt);
     ChatTest::TearDown();
   }
   // The window and its pages gone, their work finished; the signed-in fixture still stands.
@@ -211,6 +215,7 @@ class ChatPageTest : public ChatTest {
 
  private:
   int width_, height_;
+  TempDir tiles_{"vantrel_tiles_"};
 };
 
 }  // namespace testsupport::chatpage

@@ -11,6 +11,7 @@
 
 #include "application/core/common/app_temp_entries.h"
 #include "application/core/home/contact_prefs.h"
+#include "application/core/pets/kitten_map_tile_cache.h"
 #include "application/services/camera/capture_files.h"
 #include "application/e2e/media/e2e_private_files.h"
 #include "application/services/media/cache/media_cache.h"
@@ -203,6 +204,21 @@ TEST_F(StorageServiceTest, ClearingAllCachesTakesTheSentCopiesViewsAndAlbumMembe
   E2ePrivateFiles::setRootForTesting({});
   setSentMediaPreviewRootForTesting({});
   MediaCache::setRootsForTesting({}, {});
+}
+
+TEST_F(StorageServiceTest, TheMapTileBucketHoldsTheTileCacheAndItsClearEmptiesTheCacheToo) {
+  setKittenMapTileCacheForTesting(dirs_.support / StorageService::kMapTilesFolder);
+  auto cache = kittenMapTileCache();
+  const auto now = std::chrono::system_clock::now();
+  cache->put("http://tiles.test/18/1/2.png", std::string(3000, 't'), now);
+  cache->put("http://tiles.test/18/1/3.png", std::string(2000, 't'), now);
+  const auto before = platform::blockOn(StorageService::measure());
+  EXPECT_GT(before.bytesOf(StorageCategory::kittenMapTiles), 5000);  // the tiles and their index
+  platform::blockOn(StorageService::clearKittenMapTiles());
+  EXPECT_EQ(platform::blockOn(StorageService::measure()).bytesOf(StorageCategory::kittenMapTiles), 0);
+  EXPECT_FALSE(cache->get("http://tiles.test/18/1/2.png", now));
+  EXPECT_EQ(cache->tileCount(), 0u);
+  setKittenMapTileCacheForTesting(std::nullopt);
 }
 
 TEST_F(StorageServiceTest, TheEntryListIsLargestFirstAndSkipsLinks) {

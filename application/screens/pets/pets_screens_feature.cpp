@@ -1,0 +1,13 @@
+#include "application/screens/pets/pets_screens_feature.h"
+
+#include "application/core/shell/feature_registry.h"
+#include "application/screens/pets/kitten_tracking_screen.h"
+
+namespace vantrel {
+
+void registerPetsScreensFeature(FeatureRegistry& r) {
+  r.registerPage<KittenTrackingScreen>();
+  r.addLifecycleListener([](const std::string& state) { KittenTrackingScreen::notifyLifecycle(state); });
+}
+
+}  // namespace vantrel
