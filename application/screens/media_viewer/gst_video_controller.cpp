@@ -276,14 +276,13 @@ GstVideoController::GstVideoController(const std::string& source, bool autoplay,
   }
   gst_object_ref_sink(p_->playbin);
   gst_object_ref_sink(p_->sink);
-  if (settings().ffmpegDecodersFirst) rankFfmpegDecodersFirst();
+  const GstVideoPlayerSettings& options = gstVideoPlayerSettings();
+  if (options.ffmpegDecodersFirst) rankFfmpegDecodersFirst();
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "pixel-aspect-ratio",
                                       GST_TYPE_FRACTION, 1, 1, nullptr);
   // A bound on the frame: the player's scaler brings larger videos down into it.
-  if (settings().maxWidth > 0)
-    gst_caps_set_simple(caps, "width", GST_TYPE_INT_RANGE, 1, settings().maxWidth, nullptr);
-  if (settings().maxHeight > 0)
-    gst_caps_set_simple(caps, "height", GST_TYPE_INT_RANGE, 1, settings().maxHeight, nullptr);
+  if (options.maxWidth > 0) gst_caps_set_simple(caps, "width", GST_TYPE_INT_RANGE, 1, options.maxWidth, nullptr);
+  if (options.maxHeight > 0) gst_caps_set_simple(caps, "height", GST_TYPE_INT_RANGE, 1, options.maxHeight, nullptr);
   // The sink keeps real time and holds only the newest frames: the main loop takes them per frame.
   g_object_set(p_->sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "drop", TRUE, nullptr);
   gst_caps_unref(caps);
