@@ -3,16 +3,27 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-// Collects GLib log lines (g_message, g_warning, g_debug) for the object's lifetime. Lines are
+// Collects GLib log lines (g_message, g_warning, g_debug) for the object's lifetime, and the
+// toolkit's own warnings and criticals, which GTK logs structured (past every g_log handler):
+// those reach the newest capture through the process's one log writer, installed with the first
+// capture, and are printed as before. `toolkit` holds these, apart, as "Domain-LEVEL: message". Lines are
 // only ever appended on the thread that made the capture (the test's main thread): a line logged
 // on another thread (a GIO worker, say) is handed to the main loop, so the vectors never race
 // with the test reading them.
 class LogCapture {
  public:
   LogCapture() : owner_(std::this_thread::get_id()) {
+    static const bool writerInstalled = [] {
+      g_log_set_writer_func(&LogCapture::structuredWriter, nullptr, nullptr);
+      return true;
+    }();
+    (void)writerInstalled;
+    outer_ = current();
+    current() = this;
     previous_ = g_log_set_default_handler(
         [](const gchar*, GLogLevelFlags level, const gchar* msg, gpointer self) {
           auto* me = static_cast<LogCapture*>(self);
@@ -34,7 +45,10 @@ class LogCapture {
         },
         this);
   }
-  ~LogCapture() { g_log_set_default_handler(previous_, nullptr); }
+  ~LogCapture() {
+    g_log_set_default_handler(previous_, nullptr);
+    current() = outer_;
+  }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
@@ -47,6 +61,7 @@ class LogCapture {
 
   std::vector<std::string> lines;
   std::vector<std::string> warnings;
+  std::vector<std::string> toolkit;
 
  private:
   struct Hop {
@@ -60,7 +75,30 @@ class LogCapture {
     lines.push_back(std::move(text));
   }
 
+  static LogCapture*& current() {
+    static LogCapture* c = nullptr;
+    return c;
+  }
+  static GLogWriterOutput structuredWriter(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+    const char* domain = "";
+    std::string message;
+    for (gsize i = 0; i < count; ++i) {
+      if (std::string_view(fields[i].key) == "GLIB_DOMAIN" && fields[i].value) domain = static_cast<const char*>(fields[i].value);
+      if (std::string_view(fields[i].key) == "MESSAGE" && fields[i].value)
+        message = fields[i].length < 0 ? std::string(static_cast<const char*>(fields[i].value))
+                                       : std::string(static_cast<const char*>(fields[i].value), static_cast<std::size_t>(fields[i].length));
+    }
+    LogCapture* me = current();
+    const bool toolkitLevel = (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0;
+    if (me && toolkitLevel && std::this_thread::get_id() == me->owner_) {
+      const char* name = (level & G_LOG_LEVEL_CRITICAL) ? "CRITICAL" : "WARNING";
+      me->toolkit.push_back(std::string(domain) + "-" + name + ": " + message);
+    }
+    return g_log_writer_default(level, fields, count, nullptr);
+  }
+
   std::thread::id owner_;
+  LogCapture* outer_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   GLogFunc previous_;
 };

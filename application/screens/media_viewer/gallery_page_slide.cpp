@@ -97,7 +97,10 @@ bool GalleryPageSlide::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->paint();
     cr->restore();
   }
-  return Gtk::Box::on_draw(cr);
+  // The page alone: the box itself was never laid out as a box (its page is placed by hand
+  // above), so its own drawing warned of a negative size at every frame.
+  propagate_draw(page_, cr);
+  return false;
 }
 
 }  // namespace vantrel

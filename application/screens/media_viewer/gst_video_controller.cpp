@@ -18,6 +18,7 @@
 #include "platform/async/completer.h"
 #include "platform/async/delay.h"
 #include "platform/async/with_timeout.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -26,6 +27,33 @@ namespace {
 bool gstReady() {
   static const bool ok = gst_init_check(nullptr, nullptr, nullptr);
   return ok;
+}
+
+GstVideoPlayerSettings& settings() {
+  static GstVideoPlayerSettings s;
+  return s;
+}
+
+// FFmpeg's video decoders above every other decoder of the registry, once: decodebin picks by
+// rank.
+void rankFfmpegDecodersFirst() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  GList* decoders = gst_element_factory_list_get_elements(
+      GST_ELEMENT_FACTORY_TYPE_DECODER | GST_ELEMENT_FACTORY_TYPE_MEDIA_VIDEO, GST_RANK_NONE);
+  for (GList* l = decoders; l; l = l->next) {
+    auto* feature = GST_PLUGIN_FEATURE(l->data);
+    if (g_str_has_prefix(gst_plugin_feature_get_name(feature), "avdec_"))
+      gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY + 1);
+  }
+  gst_plugin_feature_list_free(decoders);
+}
+
+int positiveInt(const nlohmann::json& v) {
+  if (!v.is_number_integer()) return 0;
+  const auto n = v.get<std::int64_t>();
+  return n > 0 && n <= 16384 ? static_cast<int>(n) : 0;
 }
 
 bool isStreamUrl(const std::string& s) {
@@ -213,6 +241,25 @@ struct GstVideoController::Pipeline {
   }
 };
 
+void configureGstVideoPlayer(const std::vector<std::pair<std::string, std::string>>& options) {
+  GstVideoPlayerSettings next;
+  for (const auto& [key, text] : options) {
+    const auto value = platform::json::tryParse(text);
+    if (!value) continue;
+    if (key == "video.decoders" && value->is_array()) {
+      for (const auto& d : *value)
+        if (d.is_string() && d.get<std::string>() == "FFmpeg") next.ffmpegDecodersFirst = true;
+    } else if (key == "maxWidth") {
+      next.maxWidth = positiveInt(*value);
+    } else if (key == "maxHeight") {
+      next.maxHeight = positiveInt(*value);
+    }
+  }
+  settings() = next;
+}
+
+const GstVideoPlayerSettings& gstVideoPlayerSettings() { return settings(); }
+
 GstVideoController::GstVideoController(const std::string& source, bool autoplay,
                                        std::map<std::string, std::string> headers)
     : p_(std::make_unique<Pipeline>()) {
@@ -229,8 +276,13 @@ GstVideoController::GstVideoController(const std::string& source, bool autoplay,
   }
   gst_object_ref_sink(p_->playbin);
   gst_object_ref_sink(p_->sink);
+  const GstVideoPlayerSettings& options = gstVideoPlayerSettings();
+  if (options.ffmpegDecodersFirst) rankFfmpegDecodersFirst();
   GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "pixel-aspect-ratio",
                                       GST_TYPE_FRACTION, 1, 1, nullptr);
+  // A bound on the frame: the player's scaler brings larger videos down into it.
+  if (options.maxWidth > 0) gst_caps_set_simple(caps, "width", GST_TYPE_INT_RANGE, 1, options.maxWidth, nullptr);
+  if (options.maxHeight > 0) gst_caps_set_simple(caps, "height", GST_TYPE_INT_RANGE, 1, options.maxHeight, nullptr);
   // The sink keeps real time and holds only the newest frames: the main loop takes them per frame.
   g_object_set(p_->sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "drop", TRUE, nullptr);
   gst_caps_unref(caps);

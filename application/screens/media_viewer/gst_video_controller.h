@@ -6,11 +6,23 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "application/core/media_viewer/video_controller.h"
 
 namespace vantrel {
+
+// What the player backend is told once at start-up (key, JSON value; see
+// buildVideoPlayerOptions): "video.decoders" ["FFmpeg"] puts GStreamer's FFmpeg video decoders
+// first, "maxWidth" and "maxHeight" scale larger frames down to fit. Other keys are ignored.
+struct GstVideoPlayerSettings {
+  bool ffmpegDecodersFirst = false;
+  int maxWidth = 0;   // 0: no bound
+  int maxHeight = 0;
+};
+void configureGstVideoPlayer(const std::vector<std::pair<std::string, std::string>>& options);
+const GstVideoPlayerSettings& gstVideoPlayerSettings();
 
 class GstVideoController : public VideoController {
  public:

@@ -7,6 +7,7 @@
 #include "application/core/media_viewer/pip_video.h"
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/keep_screen_on.h"
+#include "application/core/shell/launch_args.h"
 #include "application/screens/media_viewer/gst_video_controller.h"
 #include "application/widgets/media_viewer/pip_video_overlay.h"
 
@@ -38,6 +39,9 @@ KeepScreenOnPort gtkKeepScreenOnPort() {
 }  // namespace
 
 void registerPipVideoFeature(FeatureRegistry& r) {
+  // The player's options for this platform, before any video opens.
+  r.addLaunchWork(LaunchPhase::first,
+                  [](const LaunchContext& launch) { configureGstVideoPlayer(buildVideoPlayerOptions(launch.ubuntuTouch)); });
   installKeepScreenOnPort(gtkKeepScreenOnPort());
   installPipClipLoader([](PipVideoClip clip) { return loadGalleryVideoController(std::move(clip)); });
   r.addRootLayer("PipVideoOverlay", [](Gtk::Widget& content) -> Gtk::Widget& {

@@ -330,6 +330,9 @@ void paintSeasonalDecor(const Cairo::RefPtr<Cairo::Context>& cr, const SeasonalL
 
 SeasonalDecorOverlay::SeasonalDecorOverlay() {
   set_name("SeasonalDecorOverlay");
+  // Drawn on the window of the overlay that holds it, which lets presses through to the page: a
+  // window of its own would take every press over the page and hand it to nothing.
+  set_has_window(false);
   set_no_show_all(true);
   set_can_focus(false);
   tick_ = add_tick_callback(sigc::mem_fun(*this, &SeasonalDecorOverlay::onTick));

@@ -148,8 +148,28 @@ platform::Task<void> BubbleImageStore::load(BubbleImageRequest request, std::str
   finish(key, surface);
 }
 
+namespace {
+// Bounded: the sizes are small, and a long session sees many pictures.
+std::map<std::string, std::pair<int, int>>& pictureSizes() {
+  static std::map<std::string, std::pair<int, int>> sizes;
+  return sizes;
+}
+}  // namespace
+
+std::optional<std::pair<int, int>> BubbleImageStore::pictureSize(const std::string& source) {
+  const auto& sizes = pictureSizes();
+  auto it = sizes.find(source);
+  if (it == sizes.end()) return std::nullopt;
+  return it->second;
+}
+
 void BubbleImageStore::finish(const std::string& key, cairo_surface_t* surface) {
   --loading_;
+  if (surface) {
+    auto& sizes = pictureSizes();
+    if (sizes.size() > 4096) sizes.clear();
+    sizes[key.substr(0, key.rfind('|'))] = {cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+  }
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     if (surface) cairo_surface_destroy(surface);

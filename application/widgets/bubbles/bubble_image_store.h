@@ -9,7 +9,9 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "application/widgets/bubbles/bubble_layout.h"
 #include "platform/async/guarded.h"
@@ -36,6 +38,9 @@ class BubbleImageStore {
   // Decodes encoded bytes (or a file) to at most the requested size; null when they do not
   // decode. Runs on any thread.
   static cairo_surface_t* decode(const std::string& bytesOrEmpty, const std::string& path, int width, int height);
+  // The pixel size a picture of `source` decoded to (any store, any asked size: the aspect is
+  // the picture's own), once one has.
+  static std::optional<std::pair<int, int>> pictureSize(const std::string& source);
 
  private:
   struct Entry {

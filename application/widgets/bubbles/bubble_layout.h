@@ -165,6 +165,9 @@ struct BubbleLayout {
   std::vector<BubbleImageRequest> images;
   bool collapsible = false;
   bool fallback = false;
+  // A video tile sized by its stated dimensions until its thumbnail shows its real orientation:
+  // the thumbnail's source, whose picture size replans the row once known.
+  std::string orientationThumb;
 };
 
 // Plans a row at `width`; never throws (a failure plans the fallback card).

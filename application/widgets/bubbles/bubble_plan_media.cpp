@@ -12,6 +12,7 @@
 #include "application/core/pets/location_map.h"
 #include "application/core/shell/time_format.h"
 #include "application/e2e/media/e2e_media_crypto.h"
+#include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/bubbles/bubble_planner.h"
 
 namespace vantrel::bubble_plan {
@@ -41,7 +42,20 @@ Planner::Block Planner::imageTile(const Message& m, bool frameless, const Corner
   const bool video = m.type == "video";
   const CornerRadii radii = frameless ? givenRadii : CornerRadii{10, 10, 10, 10};
   const std::optional<double> cap = style_.compactThumbs ? std::optional<double>(style_.compactCap) : std::nullopt;
-  auto l = computeChatMediaThumbnailLayout(style_.compactThumbs, cap, m.media ? &*m.media : nullptr);
+  // A video is sized by its stated dimensions until its thumbnail has shown its orientation: a
+  // portrait clip stated as landscape (or the other way round) takes the thumbnail's shape.
+  std::optional<MediaInfo> shown = m.media;
+  if (video && m.media && !E2eMediaCrypto::needsE2eMediaFileDecrypt(*m.media)) {
+    if (const auto thumb = chatListThumbPath(*m.media, true); thumb && !isPendingMediaUrl(*thumb)) {
+      if (const auto size = BubbleImageStore::pictureSize(*thumb)) {
+        if (auto fixed = videoOrientationCorrection(*m.media, size->first, size->second)) shown = std::move(fixed);
+      } else if (m.media->width && m.media->height && *m.media->width > 0 && *m.media->height > 0) {
+        const double ratio = static_cast<double>(*m.media->width) / *m.media->height;
+        if (ratio > 1.2 || ratio < 0.85) out_->orientationThumb = *thumb;
+      }
+    }
+  }
+  auto l = computeChatMediaThumbnailLayout(style_.compactThumbs, cap, shown ? &*shown : nullptr);
   // A narrow chat gives the bubble less than the picture's width: the picture shrinks with it,
   // in proportion, instead of running past the chat's edge.
   double room = bubbleMaxWidth(in_, width_);
@@ -74,7 +88,7 @@ Planner::Block Planner::imageTile(const Message& m, bool frameless, const Corner
       out_->images.push_back(req);
     }
     if (video && (m.media->thumbUrl || !m.media->url.empty())) {
-      const auto play = chatVideoPlayOverlayStyle(style_.compactThumbs, *m.media);
+      const auto play = chatVideoPlayOverlayStyle(style_.compactThumbs, *shown);
       const double d = play.iconSize + 2 * play.inset;
       b.ops.push_back({.kind = BubblePaintOp::fill, .rect = {(l.width - d) / 2, (l.height - d) / 2, d, d},
                        .radii = {d / 2, d / 2, d / 2, d / 2}, .colour = withOpacity(0xFF000000, 0.55)});

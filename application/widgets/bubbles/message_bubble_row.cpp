@@ -105,7 +105,16 @@ MessageBubbleRow::MessageBubbleRow(BubbleRowContext& context) : context_(context
     dragOffset_ = 0;
     queue_draw();
   });
-  if (context_.images) imagesChanged_ = context_.images->signalChanged().connect([this] { queue_draw(); });
+  if (context_.images)
+    imagesChanged_ = context_.images->signalChanged().connect([this] {
+      // A video's thumbnail came: its tile takes the thumbnail's orientation when they differ.
+      if (bound_ && layout_ && !layout_->orientationThumb.empty() &&
+          BubbleImageStore::pictureSize(layout_->orientationThumb)) {
+        context_.replan(input_.message->id);
+        return;
+      }
+      queue_draw();
+    });
   if (context_.cards) cardsChanged_ = context_.cards->signalChanged().connect([this] { queue_draw(); });
   wave_ = SlapWaveBus::instance().changed().connect([this] { onWave(); });
   replanned_ = context_.replanned.connect([this](const std::string& id) {

@@ -217,6 +217,16 @@ PipVideoOverlay::PipVideoOverlay(Gtk::Widget& content) : scope_(appProviderConta
   pointer_->signal_drag_end().connect([this](double, double) { onPointerEnd(); });
   pointer_->signal_cancel().connect([this](GdkEventSequence*) { pointerDown_ = false; });
 
+  // Every window inside the floating window asks for the pointer (the frame's are the windows of
+  // its control layers): a press over a window that does not is delivered to the first window
+  // around it that does, which is this overlay's, and the window's gesture never sees it (the
+  // empty cells of the controls, the grip, the top row beside close).
+  const auto pointerEvents = Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                             Gdk::BUTTON_MOTION_MASK | Gdk::TOUCH_MASK;
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&window_, &video_, &frame_}) w->add_events(pointerEvents);
+  // The shadow draws on its overlay's window, which lets presses through: a window of its own
+  // would take the presses beside the floating window from the page beneath.
+  gtk_widget_set_has_window(GTK_WIDGET(shadow_.gobj()), FALSE);
   add_overlay(shadow_);
   set_overlay_pass_through(shadow_, true);
   add_overlay(backdrop_);

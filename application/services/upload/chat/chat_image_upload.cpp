@@ -14,6 +14,7 @@
 #include "application/core/upload/upload_mime_types.h"
 #include "application/core/upload/upload_retries.h"
 #include "application/core/upload/upload_video_prepare.h"
+#include "application/core/upload/upload_video_thumbnail.h"
 #include "application/e2e/media/e2e_image_prepare.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/services/media/cache/sent_media_preview.h"
@@ -203,6 +204,39 @@ Task<json> uploadChatImageMedia(bool e2e, std::optional<std::string> fileName, M
   co_return media;
 }
 
+namespace {
+
+// A clear video's poster: a frame of it, uploaded as a plain picture; its address becomes the
+// message's thumbnail. The frame's file goes after its upload, whether or not that worked (a
+// failure fails the send). Never for an encrypted chat: the poster would show the server what
+// the video does.
+Task<void> attachClearVideoPoster(MediaService& service, const ChatMediaUploadRequest& r, json& media) {
+  if (media.contains("thumbUrl") && media["thumbUrl"].is_string() && !trimmedText(media["thumbUrl"].get<std::string>()).empty())
+    co_return;
+  auto grab = extractVideoThumbJpegPath(r.localPath);
+  const std::optional<std::string> poster = co_await std::move(grab);
+  if (!poster) co_return;
+  std::exception_ptr failure;
+  try {
+    MediaUploadOptions o;
+    o.cancelToken = r.cancel;
+    o.onProgress = r.onProgress;
+    o.fileName = "thumb_" + r.fileName + ".jpg";
+    o.uploadKind = "image";
+    o.skipPrepare = true;
+    auto up = service.uploadFileJson(*poster, o);
+    const json uploaded = co_await std::move(up);
+    if (uploaded.contains("url") && uploaded["url"].is_string()) media["thumbUrl"] = uploaded["url"];
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::error_code ec;
+  std::filesystem::remove(*poster, ec);
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
 Task<json> uploadChatMedia(std::shared_ptr<ApiClient> api, ChatMediaUploadRequest r) {
   MediaService service(api);
   if (r.type == "image") {
@@ -253,6 +287,10 @@ Task<json> uploadChatMedia(std::shared_ptr<ApiClient> api, ChatMediaUploadReques
     o.skipPrepare = r.type == "file";
     auto up = service.uploadFileJson(r.localPath, o);
     media = co_await std::move(up);
+    if (r.type == "video") {
+      auto poster = attachClearVideoPoster(service, r, media);
+      co_await std::move(poster);
+    }
     // A package's icon goes up as a plain picture: never beside an encrypted file.
     if (r.type == "file") {
       auto thumb = attachApkLauncherThumb(r.localPath, r.fileName, std::move(media), service, r.onProgress, r.cancel,

@@ -3,8 +3,10 @@
 // link's signature.
 #include "tests/application/screens/media_viewer/media_viewer_fixture.h"
 
+#include "application/core/shell/feature_registry.h"
 #include "application/screens/media_viewer/gst_video_controller.h"
 #include "support/log_capture.h"
+#include "support/on_scope_exit.h"
 
 using namespace vantrel;
 using namespace testsupport::mediaviewer;
@@ -94,6 +96,36 @@ TEST_F(MediaViewerTest, AFailedStreamLogsWhyWithoutTheLinksSignatureAndOnlyBadDa
     EXPECT_EQ(logged.find("0000000000000000"), std::string::npos) << logged;
     EXPECT_EQ(logged.find("exp="), std::string::npos) << logged;
   }
+}
+
+// The start-up hands the player its options for the platform: on Ubuntu Touch GStreamer's FFmpeg
+// decoders come first and frames are bounded to 1280 x 720; elsewhere neither. A bound smaller
+// than the clip scales its frames into it.
+TEST_F(MediaViewerTest, ThePlayerTakesThePlatformsOptionsAtStartUp) {
+  testsupport::OnScopeExit restore([] { configureGstVideoPlayer({}); });
+  ensureFeaturesRegistered();
+  featureRegistry().runLaunchWork(LaunchPhase::first, LaunchContext{.ubuntuTouch = true});
+  EXPECT_TRUE(gstVideoPlayerSettings().ffmpegDecodersFirst);
+  EXPECT_EQ(gstVideoPlayerSettings().maxWidth, 1280);
+  EXPECT_EQ(gstVideoPlayerSettings().maxHeight, 720);
+  featureRegistry().runLaunchWork(LaunchPhase::first, LaunchContext{.ubuntuTouch = false});
+  EXPECT_FALSE(gstVideoPlayerSettings().ffmpegDecodersFirst);
+  EXPECT_EQ(gstVideoPlayerSettings().maxWidth, 0);
+
+  const auto clip = dir_.path() / "bars.ogv";  // 320 x 240
+  writeClip(clip);
+  configureGstVideoPlayer({{"video.decoders", "[\"FFmpeg\"]"}, {"maxWidth", "160"}, {"maxHeight", "120"}});
+  GstVideoController player(clip.string(), false);
+  ASSERT_TRUE(pumpUntilDone([&] { return player.initialized() || player.failed(); }));
+  ASSERT_FALSE(player.failed());
+  EXPECT_EQ(player.videoWidth(), 160);
+  EXPECT_EQ(player.videoHeight(), 120);
+  GstElementFactory* ffmpeg = gst_element_factory_find("avdec_theora");
+  GstElementFactory* own = gst_element_factory_find("theoradec");
+  if (ffmpeg && own)
+    EXPECT_GT(gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(ffmpeg)), gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(own)));
+  if (ffmpeg) gst_object_unref(ffmpeg);
+  if (own) gst_object_unref(own);
 }
 
 }  // namespace

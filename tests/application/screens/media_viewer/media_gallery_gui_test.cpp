@@ -8,6 +8,8 @@
 // References in tests/application/screens/media_viewer/reference/.
 #include "tests/application/screens/media_viewer/media_viewer_fixture.h"
 
+#include "support/log_capture.h"
+
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/screens/media_viewer/gallery_reaction_overlay.h"
@@ -516,6 +518,28 @@ TEST_F(MediaGalleryTest, AVideoStartsMutedByThePreferenceAndItsButtonLeavesThePr
     g->close();
     ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
   }
+}
+
+// A playing video draws its frames without a word from the toolkit: the page's sliding box
+// used to draw itself unlaid-out and warned of a negative size at every frame.
+TEST_F(MediaGalleryTest, APlayingVideoDrawsWithoutToolkitWarnings) {
+  const auto clip = dir_.path() / "bars.ogv";
+  writeClip(clip);
+  GalleryMediaItem item;
+  item.id = "v1";
+  item.type = "video";
+  item.media.name = "bars.ogv";
+  item.media.mimeType = "video/ogg";
+  item.localPath = clip.string();
+  auto* g = openGallery({item}, 0);
+  ASSERT_TRUE(g);
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().playing() && g->videoPlayer().framesShown() > 0; }));
+  LogCapture log;
+  const int before = g->videoPlayer().framesShown();
+  ASSERT_TRUE(pumpUntilDone([&] { return g->videoPlayer().framesShown() >= before + 10; }));
+  EXPECT_TRUE(log.toolkit.empty()) << log.toolkit.size() << " of them, the first: " << log.toolkit.front();
+  g->close();
+  ASSERT_TRUE(pumpUntilDone([&] { return closed_; }));
 }
 
 // Thirty numbered pages: the counter starts at 1 / 30 and follows the scroll to 30 / 30, the

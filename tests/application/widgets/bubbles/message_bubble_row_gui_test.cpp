@@ -2,6 +2,8 @@
 // by message and width, and taps, swipes and the collapse toggle do what the bubble promises.
 #include "tests/application/widgets/bubbles/message_bubble_row_gui_fixture.h"
 
+#include "application/core/chat/bubbles/media_layout.h"
+
 using namespace vantrel;
 using namespace bubble_row_gui;
 
@@ -471,6 +473,41 @@ TEST(PictureBubbleWidth, ThePictureFitsTheChatAtEveryWidth) {
         }
     }
   }
+
+// A video stated as landscape whose thumbnail is portrait (a phone clip whose rotation the sizes
+// missed) takes the thumbnail's shape once the thumbnail has come; its quality badge still reads
+// the stated size.
+TEST_F(BubbleRowTest, AVideoTileTakesTheOrientationOfItsThumbnail) {
+  testsupport::TempDir dir;
+  const std::string thumb = (dir.path() / "portrait.png").string();
+  {
+    GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 90, 160);
+    gdk_pixbuf_fill(p, 0x3366ccff);
+    ASSERT_TRUE(gdk_pixbuf_save(p, thumb.c_str(), "png", nullptr, nullptr));
+    g_object_unref(p);
+  }
+  auto in = withMessage(textRow("vid-portrait", ""), [&](Message& m) {
+    m.type = "video";
+    m.text.reset();
+    m.media = MediaInfo{.url = "/api/media/files/clip", .thumbUrl = thumb, .mimeType = "video/mp4", .durationMs = 5000,
+                        .width = 1920, .height = 1080};
+  });
+  auto& row = shown(in);
+  auto tile = [&] {
+    for (const auto& h : row.layoutAt(400)->hits)
+      if (h.kind == BubbleHit::media) return h.rect;
+    return BubbleRect{};
+  };
+  // Until the thumbnail is in, the stated landscape size.
+  const BubbleRect first = tile();
+  EXPECT_NEAR(first.w, 300, 0.5);
+  EXPECT_NEAR(first.h, 168.75, 0.5);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return tile().h > 400; })) << "the tile kept its stated shape";
+  EXPECT_NEAR(tile().w, 300, 0.5);
+  EXPECT_NEAR(tile().h, 300 / 0.5625, 0.5);
+  EXPECT_TRUE(row.layoutAt(400)->orientationThumb.empty());
+  EXPECT_EQ(videoQualityShortLabel(*in.message->media), "HD");
 }
 
 }  // namespace
+

@@ -451,3 +451,50 @@ TEST_F(EncryptedVideoSendTest, TheClipsChosenQualityPreparesTheEncryptedVideo) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A video sent into a chat without end-to-end encryption carries a poster: a frame of it,
+// uploaded as a plain picture beside it; the frame's file goes after the send. An encrypted
+// chat's video carries none the server could read.
+class VideoSendPosterTest : public EncryptedVideoSendTest {};
+
+int posterFilesLeft() {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(g_get_tmp_dir(), ec))
+    n += e.path().filename().string().rfind("vnx_vthumb_", 0) == 0;
+  return n;
+}
+
+TEST_F(VideoSendPosterTest, AClearVideoCarriesAPosterFrameAndAnEncryptedOneNone) {
+  signIn("demo1@example.com", false);
+  const fs::path video = dir_.path() / "bars.mp4";
+  encodeClip(video, {.width = 320, .height = 240, .fps = 15, .pictureFrames = 30, .audioEncoder = nullptr});
+  const int before = posterFilesLeft();
+
+  const std::string clear = newGroup();
+  ComposerMediaRequest req{.conversationId = clear, .path = video.string(), .type = "video", .fileName = "bars.mp4"};
+  const json media = platform::blockOn(uploadComposerMedia(*container_, req, {}), std::chrono::seconds(120));
+  ASSERT_TRUE(media.contains("thumbUrl")) << media.dump();
+  const std::string thumb = media["thumbUrl"];
+  ASSERT_EQ(thumb.rfind("/api/media/files/", 0), 0u) << thumb;
+  const json stored = server_->call("GET", "/api/dev/media-sha256/" + thumb.substr(thumb.rfind('/') + 1));
+  EXPECT_EQ(stored["name"], "thumb_bars.mp4.jpg");
+  EXPECT_EQ(stored["contentType"], "image/jpeg");
+  EXPECT_NE(media["url"], media["thumbUrl"]);
+  EXPECT_EQ(posterFilesLeft(), before) << "the poster's file stayed behind";
+
+  const std::string sealed = newGroup();
+  server_->call("POST", "/api/dev/chat/e2e", {{"conversationId", sealed}, {"on", true}});
+  platform::blockOn(platform::state::notifierOf(*container_, conversationsProvider).refreshList());
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return container_->read(conversationByIdProvider(sealed))->e2eEnabled; }));
+  req.conversationId = sealed;
+  const json secret = platform::blockOn(uploadComposerMedia(*container_, req, {}), std::chrono::seconds(120));
+  EXPECT_EQ(secret["encryptedFile"], true);
+  EXPECT_FALSE(secret.contains("thumbUrl")) << secret.dump();
+}
+
+}  // namespace
+}  // namespace vantrel
