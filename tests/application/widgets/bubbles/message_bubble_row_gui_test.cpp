@@ -473,6 +473,7 @@ TEST(PictureBubbleWidth, ThePictureFitsTheChatAtEveryWidth) {
         }
     }
   }
+}
 
 // A video stated as landscape whose thumbnail is portrait (a phone clip whose rotation the sizes
 // missed) takes the thumbnail's shape once the thumbnail has come; its quality badge still reads
