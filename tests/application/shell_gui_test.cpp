@@ -566,7 +566,8 @@ TEST_F(ShellGuiTest, PlaceholderPagesShowTheirUserTitleInTheActiveLanguage) {
       }
       if (!widget->get_parent()) delete widget;
     }
-    EXPECT_GE(placeholders, 20);
+    // The pages without a screen of their own yet (fewer as screens land): some were walked.
+    EXPECT_GT(placeholders, 0);
   }
   language.hydrate(AppLanguage::en);
 

@@ -12,6 +12,7 @@
 
 #include "application/core/appearance/chat_wallpaper.h"
 #include "application/core/appearance/chat_wallpaper_downloads.h"
+#include "platform/async/guarded.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
@@ -122,7 +123,8 @@ platform::Task<ChatBackgroundCatalog> ChatBackgroundCatalogNotifier::build() {
   (void)ref().watch(signedInUserInputProvider);
   auto api = requireApi(ref());
   auto get = apiGet(*api, kChatBackgroundsPath);
-  const auto res = co_await std::move(get);
+  // The container may be disposed (sign-out) while the answer is on its way: nothing resumes then.
+  const auto res = co_await platform::guarded(*this, std::move(get));
   auto& prefs = platform::prefs::Preferences::instance();
   const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                          platform::clock().wallNow().time_since_epoch())

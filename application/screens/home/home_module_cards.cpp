@@ -114,12 +114,6 @@ void HomeModuleCardButton::setTint(std::uint32_t tint) {
   square_->setLook(look);
 }
 
-void HomeModuleCardButton::setCorners(std::array<double, 4> corners) {
-  auto look = frame_.look();
-  look.corners = corners;
-  look.border = kHomeKittenCardBorder;
-  frame_.setLook(look);
-}
 
 void HomeModuleCardButton::setTrailing(Gtk::Widget& widget) {
   if (trailing_) discardChild(inner_, *trailing_);

@@ -33,8 +33,6 @@ class HomeModuleCardButton : public Gtk::Button {
   std::string line() const { return line_.get_text(); }
   // Replaces the chevron (managed).
   void setTrailing(Gtk::Widget& widget);
-  // Corners of its own (top-left, top-right, bottom-right, bottom-left) with the pet card's border.
-  void setCorners(std::array<double, 4> corners);
   // The column of the texts, for rows under them.
   Gtk::Box& texts() { return texts_; }
   // The icon square's fill (ARGB).

@@ -56,10 +56,9 @@ Planner::Block Planner::imageTile(const Message& m, bool frameless, const Corner
     }
   }
   auto l = computeChatMediaThumbnailLayout(style_.compactThumbs, cap, shown ? &*shown : nullptr);
-  // A narrow chat gives the bubble less than the picture's width: the picture shrinks with it,
-  // in proportion, instead of running past the chat's edge.
-  double room = bubbleMaxWidth(in_, width_);
-  if (withCaption && captionMaxW > 0) room = std::min(room, captionMaxW);
+  // A chat narrower than the picture and the bubble's side margins (12 and 48) shrinks the
+  // picture in proportion, instead of letting it run past the chat's edge.
+  const double room = width_ - 60;
   if (room >= 40 && l.width > room) {
     l.height *= room / l.width;
     l.width = room;

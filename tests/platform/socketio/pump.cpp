@@ -7,7 +7,13 @@
 namespace testsupport {
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  return pumpUntilDone(done, static_cast<int>(limit.count()));
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+    // Non-blocking with a short sleep, so the limit holds even when no source is ready.
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
 }
 
 void pumpFor(std::chrono::milliseconds span) {

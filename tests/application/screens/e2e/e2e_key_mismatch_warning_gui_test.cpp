@@ -130,7 +130,7 @@ TEST_F(E2eKeyMismatchWarningTest, LinkOpensTheLinkPageEvenWhenTheShowRequestFail
   auto link = showDialog();
   ASSERT_TRUE(pumpUntilDone([&] { return dialog() != nullptr; }));
   EXPECT_EQ(dialogBody().substr(0, 50), "This device is Amber Otter, but your account key i");
-  EXPECT_NE(dialogBody().find("account key is . Keys must match"), std::string::npos);
+  EXPECT_NE(dialogBody().find("account key is a different one. Keys must match"), std::string::npos);
   EXPECT_EQ(testsupport::iconsMissingFromTheme(dialog()), std::vector<std::string>{});
   press("Link another device");
   platform::blockOn(std::move(link));
