@@ -30,6 +30,7 @@
 #include "application/screens/assistant/assistant_screens_feature.h"
 #include "application/screens/app_update/app_update_feature.h"
 #include "application/screens/chat/chat_screen_feature.h"
+#include "application/screens/diagnostics/diagnostics_screens_feature.h"
 #include "application/screens/e2e/e2e_screens_feature.h"
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/journal/journal_screens_feature.h"
@@ -75,6 +76,7 @@ void registerFeatures(FeatureRegistry& r) {
   registerCaptureEditorsFeature(r);
   registerStickerScreensFeature(r);
   registerAdminScreensFeature(r);
+  registerDiagnosticsScreensFeature(r);
   registerSettingsPagesFeature(r);
   registerStorageSettingsFeature(r);
   registerSyncSettingsFeature(r);

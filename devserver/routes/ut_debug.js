@@ -7,8 +7,22 @@ module.exports = function (app, ctx) {
   const sessions = new Map();
   let failNext = 0;
 
+  // The upload carries no credentials, so anyone can post: a batch is bounded in size and each
+  // address in rate.
+  const MAX_BYTES = 256 * 1024;
+  const MAX_EVENTS = 200;
+  const PER_MINUTE = 120;
+  const recent = new Map(); // address -> request times (ms) of the last minute
+
   app.post('/api/ut-debug', (req, res) => {
+    const now = Date.now();
+    const times = (recent.get(req.ip) || []).filter((t) => now - t < 60000);
+    times.push(now);
+    recent.set(req.ip, times);
+    if (times.length > PER_MINUTE) return res.status(429).json({ error: 'Too many uploads' });
+    if (Number(req.get('content-length') || 0) > MAX_BYTES) return res.status(413).json({ error: 'Upload too large' });
     const b = req.body || {};
+    if (Array.isArray(b.events) && b.events.length > MAX_EVENTS) return res.status(413).json({ error: 'Too many events' });
     if (typeof b.sessionId !== 'string' || b.sessionId.length < 8 || !Array.isArray(b.events)) {
       return res.status(400).json({ error: 'sessionId and events are required' });
     }

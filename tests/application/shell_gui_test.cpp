@@ -536,12 +536,12 @@ TEST_F(ShellGuiTest, PlaceholderPagesShowTheirUserTitleInTheActiveLanguage) {
     std::vector<std::pair<std::string, std::string>> titles;
   };
   for (const Expect& e : {Expect{AppLanguage::en, {{"MediaBankHubScreen", "Media Bank"},
-                                                   {"IssueLogScreen", "Issue log"},
+                                                   {"FeedbackScreen", "Bugs & feature requests"},
                                                    {"NotesScreen", "Notes and more"},
                                                    {"SettingsScreen", "Settings"},
                                                    {"NoSuchScreen", "Coming soon"}}},
                           Expect{AppLanguage::hu, {{"MediaBankHubScreen", "Média bank"},
-                                                   {"IssueLogScreen", "Hibanapló"},
+                                                   {"FeedbackScreen", "Hibák és funkciókérések"},
                                                    {"NotesScreen", "Jegyzetek és több"},
                                                    {"SettingsScreen", "Beállítások"},
                                                    {"NoSuchScreen", "Hamarosan"}}}}) {
@@ -566,7 +566,7 @@ TEST_F(ShellGuiTest, PlaceholderPagesShowTheirUserTitleInTheActiveLanguage) {
       }
       if (!widget->get_parent()) delete widget;
     }
-    EXPECT_GE(placeholders, 20);
+    EXPECT_GE(placeholders, 17);
   }
   language.hydrate(AppLanguage::en);
 

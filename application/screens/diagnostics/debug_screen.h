@@ -1,0 +1,36 @@
+#pragma once
+// "Diagnostic": this device's figures and the ways into the issue log and the offline timeline.
+// The settings home shows its entry only while the server's configuration allows the menu; the
+// page checks the switch again itself and shows only "—" when it is off.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <memory>
+#include <string_view>
+
+#include "platform/state/state.h"
+
+namespace vantrel {
+
+class DesktopBack;
+
+class DebugScreen : public Gtk::Box {
+ public:
+  static constexpr std::string_view kPageType = "DebugScreen";
+  DebugScreen();
+  ~DebugScreen() override;
+
+  // Tests: the device card's values.
+  const Gtk::Label& memoryValue() const { return memory_; }
+  Gtk::Widget* issueLogRow() const { return issueLogRow_; }
+  Gtk::Widget* offlineRow() const { return offlineRow_; }
+
+ private:
+  platform::state::WatchScope scope_;
+  Gtk::Label display_, shared_, memory_;
+  Gtk::Widget* issueLogRow_ = nullptr;
+  Gtk::Widget* offlineRow_ = nullptr;
+  std::unique_ptr<DesktopBack> back_;
+};
+
+}  // namespace vantrel

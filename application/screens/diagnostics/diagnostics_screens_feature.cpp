@@ -1,0 +1,16 @@
+#include "application/screens/diagnostics/diagnostics_screens_feature.h"
+
+#include "application/core/shell/feature_registry.h"
+#include "application/screens/diagnostics/debug_screen.h"
+#include "application/screens/diagnostics/issue_log_screen.h"
+#include "application/screens/diagnostics/offline_debug_screen.h"
+
+namespace vantrel {
+
+void registerDiagnosticsScreensFeature(FeatureRegistry& r) {
+  r.registerPage<DebugScreen>();
+  r.registerPage<IssueLogScreen>();
+  r.registerPage<OfflineDebugScreen>();
+}
+
+}  // namespace vantrel

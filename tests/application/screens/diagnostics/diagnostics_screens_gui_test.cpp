@@ -1,0 +1,226 @@
+// The diagnostic pages under Xvfb against the devserver, reached from the settings home by
+// clicks: the issue log lists what was recorded before the app started, opens a card, reports one
+// entry and then all as bug tickets, and clears; the offline states page shows the timeline with
+// the live status. Pictures in test-artifacts/diagnostics/, light and dark, English and Hungarian.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "application/core/diagnostics/device_issue_log.h"
+#include "application/core/diagnostics/offline_debug_log.h"
+#include "application/core/shell/app_theme_mode.h"
+#include "application/l10n/app_localizations.h"
+#include "application/screens/diagnostics/debug_screen.h"
+#include "application/screens/diagnostics/issue_log_screen.h"
+#include "application/screens/diagnostics/offline_debug_screen.h"
+#include "application/screens/settings/home/settings_screen.h"
+#include "application/screens/settings/kit/settings_tiles.h"
+#include "application/widgets/kit/app_theme.h"
+#include "support/modal_queries.h"
+#include "support/pointer_events.h"
+#include "support/scoped_test_prefs.h"
+#include "tests/application/screens/home/home_gui_fixture.h"
+
+using namespace vantrel;
+using nlohmann::json;
+using testsupport::clickWidget;
+using testsupport::findWidget;
+using testsupport::pumpUntilDone;
+
+namespace {
+
+class DiagnosticsScreensGuiTest : public testsupport::HomeGuiFixture {
+ protected:
+  void SetUp() override {
+    HomeGuiFixture::SetUp();
+    DeviceIssueLog::instance().resetForTesting();
+    layout(AppLayoutPreference::mobile);
+    window_->set_default_size(420, 860);
+    signIn("demo1@example.com");
+  }
+  void TearDown() override {
+    platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
+    platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
+    HomeGuiFixture::TearDown();
+    DeviceIssueLog::instance().resetForTesting();
+  }
+  template <class P>
+  P* page() {
+    return dynamic_cast<P*>(app_->visiblePage());
+  }
+  template <class P>
+  P* waitFor() {
+    EXPECT_TRUE(pumpUntilDone([&] { return page<P>() != nullptr && page<P>()->get_mapped(); }));
+    return page<P>();
+  }
+  void click(Gtk::Widget& w) {
+    ASSERT_TRUE(pumpUntilDone([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
+    clickWidget(w.gobj());
+  }
+  // Settings home, then its "Diagnostic" row.
+  DebugScreen* openDiagnostics() {
+    pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
+    auto* home = waitFor<SettingsScreen>();
+    if (!home) return nullptr;
+    auto* row = home->row("DebugScreen");
+    EXPECT_NE(row, nullptr);
+    if (!row) return nullptr;
+    click(*row);
+    return waitFor<DebugScreen>();
+  }
+  Gtk::Widget* cardOf(IssueLogScreen& s, const std::string& id) {
+    for (auto* c : s.cards())
+      if (c->get_name() == "issue-card-" + id) return c;
+    return nullptr;
+  }
+  const IssueLogEntry* entryWith(const std::string& message) {
+    for (const auto& e : DeviceIssueLog::instance().entries())
+      if (e.message == message) return &e;
+    return nullptr;
+  }
+  void picture(const std::string& name) { testsupport::screenshot(*window_, name, "diagnostics"); }
+  json tickets() { return server_->call("GET", "/api/feedback", nullptr, token_)["tickets"]; }
+
+  testsupport::ScopedTestPrefs prefs_{dir_.path()};
+};
+
+}  // namespace
+
+TEST_F(DiagnosticsScreensGuiTest, TheIssueLogOpensAReportsOneAndAllAndClears) {
+  auto& log = DeviceIssueLog::instance();
+  // Recorded before the app (and so the stored log) is there.
+  log.record("zone_error", "Could not open the conversation\nstate: closing", json::object(),
+             "#0 vantrel::ChatScreen::open() chat_screen.cpp:120\n#1 g_main_context_dispatch");
+  log.record("api_error", "GET /api/weather/usage \u2192 500 (Internal server error)");
+  log.record("api_error", "GET /api/weather/usage \u2192 500 (Internal server error)");
+  log.record("media_cache", "Media cache index unreadable; rebuilt");
+  showHome();
+  auto* debug = openDiagnostics();
+  ASSERT_NE(debug, nullptr);
+  ASSERT_NE(debug->issueLogRow(), nullptr);
+  EXPECT_NE(debug->memoryValue().get_text(), "");
+  picture("debug_menu_light_en");
+  click(*debug->issueLogRow());
+  auto* screen = waitFor<IssueLogScreen>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(log.loaded());
+  const auto* zone = entryWith("Could not open the conversation\nstate: closing");
+  const auto* api = entryWith("GET /api/weather/usage \u2192 500 (Internal server error)");
+  ASSERT_TRUE(zone && api);
+  EXPECT_EQ(api->count, 2);
+  const std::string zoneId = zone->id, apiId = api->id;
+  ASSERT_TRUE(pumpUntilDone([&] { return cardOf(*screen, zoneId) && cardOf(*screen, apiId); }));
+  EXPECT_TRUE(screen->unreportedLabel().get_visible());
+  EXPECT_TRUE(testsupport::showsLabel(screen, "\u00d72"));
+  picture("issue_log_light_en");
+
+  // A tap opens the card: the whole message and the stack.
+  auto* toggle = findWidget<Gtk::EventBox>(cardOf(*screen, zoneId), [](Gtk::EventBox& b) { return b.get_name() == "issue-toggle"; });
+  ASSERT_NE(toggle, nullptr);
+  click(*toggle);
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(screen, "#0 vantrel::ChatScreen::open() chat_screen.cpp:120\n#1 g_main_context_dispatch"); }));
+  picture("issue_log_expanded_light_en");
+
+  // One entry goes as one ticket; its card turns into the "Reported" chip.
+  auto* report = findWidget<Gtk::Button>(cardOf(*screen, apiId), [](Gtk::Button& b) { return b.get_name() == "issue-report"; });
+  ASSERT_NE(report, nullptr);
+  click(*report);
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* card = cardOf(*screen, apiId);
+    return card && testsupport::showsLabel(card, "Reported");
+  }));
+  ASSERT_EQ(tickets().size(), 1u);
+  EXPECT_EQ(tickets()[0]["summary"], "Device issue log (1)");
+  EXPECT_NE(tickets()[0]["body"].get<std::string>().find("/api/weather/usage"), std::string::npos);
+
+  // "Report all" asks, then sends the rest in one ticket.
+  click(screen->reportAllButton());
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  EXPECT_TRUE(testsupport::showsLabel(testsupport::topModal(), "Report all issues?"));
+  auto* confirm = testsupport::buttonLabelled(testsupport::topModal(), "Report all");
+  ASSERT_NE(confirm, nullptr);
+  click(*confirm);
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen->reportAllButton().get_visible() && !screen->isReportingAll(); }));
+  EXPECT_FALSE(screen->unreportedLabel().get_visible());
+  EXPECT_EQ(tickets().size(), 2u);
+  for (const auto& e : log.entries()) EXPECT_TRUE(e.reportedAt.has_value()) << e.message;
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  picture("issue_log_reported_dark_en");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
+
+  // Clearing asks too; then the empty text and no delete action.
+  click(screen->clearButton());
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  auto* clear = testsupport::buttonLabelled(testsupport::topModal(), "Clear log");
+  ASSERT_NE(clear, nullptr);
+  click(*clear);
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return testsupport::showsLabel(screen, "No issues logged yet. Errors and API failures will appear here automatically.");
+  }));
+  EXPECT_FALSE(screen->clearButton().get_visible());
+  EXPECT_FALSE(prefs_.prefs().contains(kDeviceIssueLogKey));
+}
+
+TEST_F(DiagnosticsScreensGuiTest, TheOfflineStatesPageShowsTheTimelineAndTheLiveStatus) {
+  showHome();
+  auto* debug = openDiagnostics();
+  ASSERT_NE(debug, nullptr);
+  auto& offline = platform::state::notifierOf(container_, offlineDebugLogProvider);
+  ASSERT_TRUE(pumpUntilDone([&] { return offline.active(); }));
+  click(*debug->offlineRow());
+  auto* screen = waitFor<OfflineDebugScreen>();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->statusLabel().get_text(), "Currently online");
+  EXPECT_FALSE(screen->clearButton().get_visible());
+  picture("offline_states_empty_light_en");
+
+  // The session going offline and back, and a socket event, arrive at the top.
+  auto& session = platform::state::notifierOf(container_, sessionProvider);
+  const auto me = *container_.read(sessionProvider).me;
+  session.setSession(SessionState::degraded(me));
+  offline.recordSocketEvent("socket disconnected");
+  session.setSession(SessionState::online(me));
+  offline.recordComposerSendEvent("send took 3200 ms (ack)", true);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->rowTitles().size() == 4u; }));
+  EXPECT_EQ(screen->rowTitles(),
+            (std::vector<std::string>{"send took 3200 ms (ack)", "Back online", "socket disconnected", "Went offline"}));
+  EXPECT_TRUE(prefs_.prefs().getStringList(kOfflineDebugLogKey).has_value());
+  picture("offline_states_light_en");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  picture("offline_states_dark_en");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
+
+  click(screen->clearButton());
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  auto* clear = testsupport::buttonLabelled(testsupport::topModal(), "Clear log");
+  ASSERT_NE(clear, nullptr);
+  click(*clear);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->rowTitles().empty(); }));
+  EXPECT_TRUE(testsupport::showsLabel(screen, "No connection changes logged yet."));
+}
+
+TEST_F(DiagnosticsScreensGuiTest, TheDiagnosticPagesInHungarian) {
+  platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
+  DeviceIssueLog::instance().record("api_error", "GET /api/weather/usage \u2192 500 (Internal server error)");
+  showHome();
+  auto* debug = openDiagnostics();
+  ASSERT_NE(debug, nullptr);
+  EXPECT_TRUE(testsupport::showsLabel(debug, "Diagnosztika"));
+  picture("debug_menu_light_hu");
+  click(*debug->issueLogRow());
+  auto* issues = waitFor<IssueLogScreen>();
+  ASSERT_NE(issues, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(issues, "1 még nem jelentett"); }));
+  EXPECT_TRUE(testsupport::showsLabel(issues, "Hibanapló"));
+  picture("issue_log_light_hu");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  picture("issue_log_dark_hu");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
+  popAppRoute(appNavigator());
+  debug = waitFor<DebugScreen>();
+  ASSERT_NE(debug, nullptr);
+  click(*debug->offlineRow());
+  auto* offline = waitFor<OfflineDebugScreen>();
+  ASSERT_NE(offline, nullptr);
+  EXPECT_EQ(offline->statusLabel().get_text(), "Jelenleg online");
+  picture("offline_states_light_hu");
+}
