@@ -4,6 +4,8 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "application/core/common/app_provider_container.h"
+#include "application/core/diagnostics/diagnostic_prefs.h"
+#include "application/core/diagnostics/live_perf_monitor.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
@@ -125,6 +127,49 @@ DebugScreen::DebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProv
     column->pack_start(*card, Gtk::PACK_SHRINK);
   }
 
+  // The HUD's switches, and the monitor's newest line while the HUD is on.
+  {
+    auto* card = Gtk::make_managed<SettingsCard>();
+    auto& c = appProviderContainer();
+    hudSwitch_ = Gtk::make_managed<SettingsSwitchTile>(
+        *settingsPastelIcon("power-profile-performance-symbolic", "PerfHud"),
+        *settingsTileTitle(tr(hu, "Live performance HUD", "Élő teljesítmény HUD")),
+        tr(hu, "Draggable overlay. Drag it out of the way; tap to compact. Off until you turn it on.",
+           "Húzható overlay. Arrébb húzhatod; koppintásra tömör. Kikapcsolva, amíg be nem kapcsolod."),
+        c.read(performanceHudEnabledProvider), [&c](bool on) {
+          platform::state::notifierOf(c, performanceHudEnabledProvider).setEnabled(on).detach();
+        });
+    card->addRow(*hudSwitch_);
+    card->addDivider();
+    uploadSwitch_ = Gtk::make_managed<SettingsSwitchTile>(
+        *settingsPastelIcon("go-up-symbolic", "PerfUp"),
+        *settingsTileTitle(tr(hu, "Upload live samples", "Élő minták feltöltése")),
+        tr(hu, "Send HUD numbers to the server every 10s so they can be read over USB or remotely. No chat content.",
+           "HUD-számok a szerverre 10 másodpercenként, USB-n vagy távolról olvasható. Nincs csevegéstartalom."),
+        c.read(performanceHudUploadProvider), [&c](bool on) {
+          platform::state::notifierOf(c, performanceHudUploadProvider).setEnabled(on).detach();
+        });
+    card->addRow(*uploadSwitch_);
+    hudLine_.get_style_context()->add_class("debug-value");
+    hudLine_.set_xalign(0);
+    hudLine_.set_margin_start(16);
+    hudLine_.set_margin_end(16);
+    hudLine_.set_margin_bottom(12);
+    hudLine_.set_no_show_all(true);
+    card->addRow(hudLine_);
+    column->pack_start(*card, Gtk::PACK_SHRINK);
+    scope_.watch(performanceHudEnabledProvider, [this](const bool& on) {
+      hudSwitch_->setValue(on);
+      syncHudLine();
+    });
+    scope_.watch(performanceHudUploadProvider, [this](const bool& on) { uploadSwitch_->setValue(on); });
+    perfListener_ = LivePerfMonitor::instance().addListener([this](const LivePerfSnapshot&) { syncHudLine(); });
+  }
+  navCard(*column, "preferences-system-details-symbolic", tr(hu, "Live performance detail", "Élő teljesítmény részletek"),
+          tr(hu, "60s FPS history, jank, memory, sockets, battery",
+             "60 mp FPS-történet, akadás, memória, socketek, akkumulátor"),
+          "SettingsPerformanceLiveScreen");
+
   if (flags.issuesUiEnabled) {
     issueLogRow_ = navCard(*column, "dialog-warning-symbolic", tr(hu, "Issue log", "Hibanapló"),
                            tr(hu, "Captured errors and stack traces from this device",
@@ -140,8 +185,17 @@ DebugScreen::DebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProv
   pack_start(*Gtk::make_managed<SettingsPageScaffold>(title, *scroller), Gtk::PACK_EXPAND_WIDGET);
   back_ = std::make_unique<DesktopBack>(*this);
   show_all();
+  syncHudLine();
 }
 
-DebugScreen::~DebugScreen() = default;
+DebugScreen::~DebugScreen() {
+  if (perfListener_) LivePerfMonitor::instance().removeListener(perfListener_);
+}
+
+void DebugScreen::syncHudLine() {
+  const bool on = appProviderContainer().read(performanceHudEnabledProvider);
+  hudLine_.set_visible(on);
+  if (on) hudLine_.set_text(LivePerfMonitor::instance().latest().toLogLine());
+}
 
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 namespace vantrel {
 
 class DesktopBack;
+class SettingsSwitchTile;
 
 class DebugScreen : public Gtk::Box {
  public:
@@ -24,12 +25,20 @@ class DebugScreen : public Gtk::Box {
   const Gtk::Label& memoryValue() const { return memory_; }
   Gtk::Widget* issueLogRow() const { return issueLogRow_; }
   Gtk::Widget* offlineRow() const { return offlineRow_; }
+  SettingsSwitchTile* hudSwitch() const { return hudSwitch_; }
+  const Gtk::Label& hudLine() const { return hudLine_; }
 
  private:
+  void syncHudLine();
+
   platform::state::WatchScope scope_;
   Gtk::Label display_, shared_, memory_;
   Gtk::Widget* issueLogRow_ = nullptr;
   Gtk::Widget* offlineRow_ = nullptr;
+  SettingsSwitchTile* hudSwitch_ = nullptr;
+  SettingsSwitchTile* uploadSwitch_ = nullptr;
+  Gtk::Label hudLine_;
+  int perfListener_ = 0;
   std::unique_ptr<DesktopBack> back_;
 };
 

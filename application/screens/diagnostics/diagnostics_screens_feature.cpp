@@ -4,6 +4,8 @@
 #include "application/screens/diagnostics/debug_screen.h"
 #include "application/screens/diagnostics/issue_log_screen.h"
 #include "application/screens/diagnostics/offline_debug_screen.h"
+#include "application/screens/diagnostics/settings_performance_live_screen.h"
+#include "application/widgets/diagnostics/live_perf_hud.h"
 
 namespace vantrel {
 
@@ -11,6 +13,8 @@ void registerDiagnosticsScreensFeature(FeatureRegistry& r) {
   r.registerPage<DebugScreen>();
   r.registerPage<IssueLogScreen>();
   r.registerPage<OfflineDebugScreen>();
+  r.registerPage<SettingsPerformanceLiveScreen>();
+  registerLivePerfHud(r);
 }
 
 }  // namespace vantrel

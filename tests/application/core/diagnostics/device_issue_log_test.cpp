@@ -4,7 +4,6 @@
 
 #include "application/core/chat/chat_visibility.h"
 #include "application/core/diagnostics/device_issue_filters.h"
-#include "application/core/diagnostics/live_perf_monitor.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
 
@@ -267,24 +266,6 @@ TEST_F(IssueLogTest, ToolkitNoiseIsDroppedAndItsWindowsHold) {
   EXPECT_TRUE(isBenignToolkitMessage("libsoup", "Error resolving \u201cchat.example\u201d: Name or service not known", t0));
   EXPECT_TRUE(isBenignToolkitMessage("GdkPixbuf", "Unrecognized image file format", t0));
   EXPECT_FALSE(isBenignToolkitMessage("Gtk", "gtk_container_remove: the widget is not a child", t0));
-}
-
-TEST(LivePerfMonitor, SamplesOnlyWhileOn) {
-  auto& m = LivePerfMonitor::instance();
-  m.setSampling(false);
-  LivePerfMonitor::recordApiMs(5);
-  LivePerfMonitor::recordSocketIn();
-  EXPECT_TRUE(m.apiSamples().empty());
-  m.setSampling(true);
-  LivePerfMonitor::recordApiMs(5);
-  LivePerfMonitor::recordApiMs(-1);
-  LivePerfMonitor::recordSocketIn();
-  LivePerfMonitor::recordSocketOut();
-  LivePerfMonitor::recordSocketOut();
-  EXPECT_EQ(m.apiSamples().size(), 1u);
-  EXPECT_EQ(m.socketInCount(), 1);
-  EXPECT_EQ(m.socketOutCount(), 2);
-  m.setSampling(false);
 }
 
 }  // namespace

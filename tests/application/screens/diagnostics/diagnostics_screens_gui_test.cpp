@@ -6,12 +6,16 @@
 #include <gtkmm.h>
 
 #include "application/core/diagnostics/device_issue_log.h"
+#include "application/core/diagnostics/diagnostic_prefs.h"
+#include "application/core/diagnostics/live_perf_monitor.h"
 #include "application/core/diagnostics/offline_debug_log.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/diagnostics/debug_screen.h"
 #include "application/screens/diagnostics/issue_log_screen.h"
 #include "application/screens/diagnostics/offline_debug_screen.h"
+#include "application/screens/diagnostics/settings_performance_live_screen.h"
+#include "application/widgets/diagnostics/live_perf_hud.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/widgets/kit/app_theme.h"
@@ -25,6 +29,7 @@ using nlohmann::json;
 using testsupport::clickWidget;
 using testsupport::findWidget;
 using testsupport::pumpUntilDone;
+using testsupport::pumpUntilIdle;
 
 namespace {
 
@@ -42,6 +47,7 @@ class DiagnosticsScreensGuiTest : public testsupport::HomeGuiFixture {
     platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
     HomeGuiFixture::TearDown();
     DeviceIssueLog::instance().resetForTesting();
+    LivePerfMonitor::instance().setActive(false);
   }
   template <class P>
   P* page() {
@@ -223,4 +229,94 @@ TEST_F(DiagnosticsScreensGuiTest, TheDiagnosticPagesInHungarian) {
   ASSERT_NE(offline, nullptr);
   EXPECT_EQ(offline->statusLabel().get_text(), "Jelenleg online");
   picture("offline_states_light_hu");
+}
+
+TEST_F(DiagnosticsScreensGuiTest, TheHudComesWithItsSwitchDragsCompactsAndTheLiveScreenCopiesJson) {
+  auto& monitor = LivePerfMonitor::instance();
+  showHome();
+  auto* host = findWidget<LivePerfHudHost>(app_, [](LivePerfHudHost&) { return true; });
+  ASSERT_NE(host, nullptr) << "the root view wraps everything in the HUD host";
+  EXPECT_FALSE(host->hudShown());
+  EXPECT_FALSE(monitor.active());
+  auto* debug = openDiagnostics();
+  ASSERT_NE(debug, nullptr);
+  EXPECT_FALSE(debug->hudLine().get_visible());
+
+  // On: the chip shows in the top right corner and the monitor samples.
+  click(debug->hudSwitch()->toggle());
+  ASSERT_TRUE(pumpUntilDone(
+      [&] { return host->hudShown() && host->chip().get_mapped() && host->chip().get_allocated_width() > 1; }));
+  EXPECT_TRUE(monitor.active());
+  EXPECT_TRUE(host->pump() != nullptr) << "the upload is on by default";
+  ASSERT_TRUE(pumpUntilDone([&] { return debug->hudLine().get_visible(); }));
+  EXPECT_NE(debug->hudLine().get_text().find(" fps ui"), std::string::npos);
+  ASSERT_TRUE(host->chipPosition().has_value());
+  const int hostWidth = host->get_allocated_width();
+  EXPECT_NEAR(host->chipPosition()->first + host->chip().get_allocated_width(), hostWidth, 2);
+  EXPECT_NEAR(host->chipPosition()->second, 0, 1);
+  picture("hud_over_debug_menu_light_en");
+
+  // A drag past the bottom left stops at the edges and is stored.
+  auto [window, x, y] = testsupport::middleOf(GTK_WIDGET(host->chip().gobj()));
+  g_object_ref(window);
+  testsupport::sendButton(window, GDK_BUTTON_PRESS, x, y);
+  testsupport::sendButtonMotion(window, x - 2000, y + 3000);
+  testsupport::sendButton(window, GDK_BUTTON_RELEASE, x - 2000, y + 3000);
+  g_object_unref(window);
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(performanceHudOffsetProvider) == PerformanceHudOffset{0.0, 1.0}; }));
+  EXPECT_EQ(prefs_.prefs().getDouble(kPerformanceHudNxKey), 0.0);
+  EXPECT_EQ(prefs_.prefs().getDouble(kPerformanceHudNyKey), 1.0);
+  EXPECT_NEAR(host->chipPosition()->first, 0, 1);
+  // A tap makes it compact, and stays so.
+  ASSERT_TRUE(pumpUntilIdle());
+  ASSERT_TRUE(pumpUntilDone([&] { return host->chip().get_mapped() && host->chip().get_allocated_width() > 1; }, 3000))
+      << "shown " << host->hudShown() << " visible " << host->chip().get_visible() << " w "
+      << host->chip().get_allocated_width() << " h " << host->chip().get_allocated_height() << " pos "
+      << host->chipPosition()->first << "," << host->chipPosition()->second << " host " << host->get_allocated_width()
+      << "x" << host->get_allocated_height();
+  click(host->chip());
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(performanceHudCompactProvider); }));
+  EXPECT_EQ(prefs_.prefs().getBool(kPerformanceHudCompactKey), true);
+  picture("hud_compact_bottom_left_light_en");
+
+  // The live screen from its row; the copy is JSON.
+  auto* row = findWidget<Gtk::Widget>(debug, [](Gtk::Widget& w) { return w.get_name() == "debug-row-SettingsPerformanceLiveScreen"; });
+  ASSERT_NE(row, nullptr);
+  click(*row);
+  auto* live = waitFor<SettingsPerformanceLiveScreen>();
+  ASSERT_NE(live, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return live->sampleLineCount() >= 2; }));
+  EXPECT_EQ(live->metricValues().at(5), "\u2014") << "no battery on this platform";
+  click(live->copyButton());
+  ASSERT_TRUE(pumpUntilDone([] { return Gtk::Clipboard::get()->wait_is_text_available(); }));
+  const auto copied = nlohmann::json::parse(Gtk::Clipboard::get()->wait_for_text());
+  EXPECT_TRUE(copied.contains("version") && copied.contains("now") && copied.contains("history"));
+  EXPECT_GE(copied["history"].size(), 2u);
+  picture("live_performance_light_en");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  picture("live_performance_dark_en");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
+
+  // Off: no chip, no sampling, no timer.
+  popAppRoute(appNavigator());
+  debug = waitFor<DebugScreen>();
+  ASSERT_NE(debug, nullptr);
+  click(debug->hudSwitch()->toggle());
+  ASSERT_TRUE(pumpUntilDone([&] { return !host->hudShown(); }));
+  EXPECT_FALSE(monitor.active());
+  EXPECT_FALSE(monitor.tickArmed());
+  EXPECT_TRUE(monitor.history().empty());
+  EXPECT_EQ(host->pump(), nullptr);
+}
+
+TEST_F(DiagnosticsScreensGuiTest, TheLivePerformanceScreenInHungarian) {
+  platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"SettingsPerformanceLiveScreen", {}}).detach();
+  auto* live = waitFor<SettingsPerformanceLiveScreen>();
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->fpsLabel().get_text(), "0") << "the HUD is off: the idle figures";
+  EXPECT_EQ(live->sampleLineCount(), 0u);
+  EXPECT_TRUE(testsupport::showsLabel(live, "Élő teljesítmény"));
+  picture("live_performance_idle_light_hu");
 }
