@@ -536,12 +536,12 @@ TEST_F(ShellGuiTest, PlaceholderPagesShowTheirUserTitleInTheActiveLanguage) {
     std::vector<std::pair<std::string, std::string>> titles;
   };
   for (const Expect& e : {Expect{AppLanguage::en, {{"MediaBankHubScreen", "Media Bank"},
-                                                   {"FeedbackScreen", "Bugs & feature requests"},
+                                                   {"BoardScreen", "Board"},
                                                    {"NotesScreen", "Notes and more"},
                                                    {"SettingsScreen", "Settings"},
                                                    {"NoSuchScreen", "Coming soon"}}},
                           Expect{AppLanguage::hu, {{"MediaBankHubScreen", "Média bank"},
-                                                   {"FeedbackScreen", "Hibák és funkciókérések"},
+                                                   {"BoardScreen", "Tábla"},
                                                    {"NotesScreen", "Jegyzetek és több"},
                                                    {"SettingsScreen", "Beállítások"},
                                                    {"NoSuchScreen", "Hamarosan"}}}}) {
@@ -566,7 +566,7 @@ TEST_F(ShellGuiTest, PlaceholderPagesShowTheirUserTitleInTheActiveLanguage) {
       }
       if (!widget->get_parent()) delete widget;
     }
-    EXPECT_GE(placeholders, 17);
+    EXPECT_GE(placeholders, 16);
   }
   language.hydrate(AppLanguage::en);
 

@@ -16,7 +16,6 @@ constexpr TitledPage kTitledPages[] = {
     {"MediaBankHubScreen", TextKey::pageTitleMediaBank},
     {"NotesScreen", TextKey::pageTitleNotes},
     {"BoardScreen", TextKey::pageTitleBoard},
-    {"FeedbackScreen", TextKey::pageTitleFeedback},
     {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},
     {"WallpaperStoreScreen", TextKey::pageTitleWallpaperStore},
     {"WeatherScreen", TextKey::pageTitleWeather},
