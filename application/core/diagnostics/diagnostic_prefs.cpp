@@ -44,5 +44,6 @@ const platform::state::NotifierProvider<PerformanceHudCompactNotifier> performan
     {.name = "performanceHudCompact"});
 const platform::state::NotifierProvider<PerformanceHudOffsetNotifier> performanceHudOffsetProvider(
     {.name = "performanceHudOffset"});
+const platform::state::NotifierProvider<UtFieldTelemetryNotifier> utFieldTelemetryProvider({.name = "utFieldTelemetry"});
 
 }  // namespace vantrel

@@ -12,6 +12,8 @@ inline constexpr const char* kPerformanceHudUploadKey = "diagnostic_performance_
 inline constexpr const char* kPerformanceHudCompactKey = "diagnostic_performance_hud_compact";
 inline constexpr const char* kPerformanceHudNxKey = "diagnostic_performance_hud_nx";
 inline constexpr const char* kPerformanceHudNyKey = "diagnostic_performance_hud_ny";
+// The Ubuntu Touch field telemetry runs only once the user turned it on in the diagnostic menu.
+inline constexpr const char* kUtFieldTelemetryKey = "diagnostic_ut_field_telemetry";
 
 // A switch stored under one key with its default.
 class DiagnosticSwitchNotifier : public platform::state::Notifier<bool> {
@@ -38,6 +40,11 @@ class PerformanceHudCompactNotifier : public DiagnosticSwitchNotifier {
   PerformanceHudCompactNotifier() : DiagnosticSwitchNotifier(kPerformanceHudCompactKey, false) {}
 };
 
+class UtFieldTelemetryNotifier : public DiagnosticSwitchNotifier {
+ public:
+  UtFieldTelemetryNotifier() : DiagnosticSwitchNotifier(kUtFieldTelemetryKey, false) {}
+};
+
 // Where the HUD chip sits, as fractions of the free width and height (1, 0: the top right).
 struct PerformanceHudOffset {
   double nx = 1.0;
@@ -56,5 +63,6 @@ extern const platform::state::NotifierProvider<PerformanceHudEnabledNotifier> pe
 extern const platform::state::NotifierProvider<PerformanceHudUploadNotifier> performanceHudUploadProvider;
 extern const platform::state::NotifierProvider<PerformanceHudCompactNotifier> performanceHudCompactProvider;
 extern const platform::state::NotifierProvider<PerformanceHudOffsetNotifier> performanceHudOffsetProvider;
+extern const platform::state::NotifierProvider<UtFieldTelemetryNotifier> utFieldTelemetryProvider;
 
 }  // namespace vantrel

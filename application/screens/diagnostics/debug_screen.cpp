@@ -165,6 +165,24 @@ DebugScreen::DebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProv
     scope_.watch(performanceHudUploadProvider, [this](const bool& on) { uploadSwitch_->setValue(on); });
     perfListener_ = LivePerfMonitor::instance().addListener([this](const LivePerfSnapshot&) { syncHudLine(); });
   }
+  // The Ubuntu Touch field telemetry: nothing leaves the phone until this is on.
+  {
+    auto* card = Gtk::make_managed<SettingsCard>();
+    auto& c = appProviderContainer();
+    telemetrySwitch_ = Gtk::make_managed<SettingsSwitchTile>(
+        *settingsPastelIcon("phone-symbolic", "UtTelemetry"),
+        *settingsTileTitle(tr(hu, "Field telemetry (Ubuntu Touch)", "Terepi telemetria (Ubuntu Touch)")),
+        tr(hu, "For 3 minutes after each start, send this phone's screen, keyboard and video details to the "
+               "developers. No chat content. Off until you turn it on; takes effect at the next start.",
+           "Minden indítás után 3 percig elküldi a telefon képernyő-, billentyűzet- és videóadatait a fejlesztőknek. "
+           "Nincs csevegéstartalom. Kikapcsolva, amíg be nem kapcsolod; a következő indítástól érvényes."),
+        c.read(utFieldTelemetryProvider), [&c](bool on) {
+          platform::state::notifierOf(c, utFieldTelemetryProvider).setEnabled(on).detach();
+        });
+    card->addRow(*telemetrySwitch_);
+    column->pack_start(*card, Gtk::PACK_SHRINK);
+    scope_.watch(utFieldTelemetryProvider, [this](const bool& on) { telemetrySwitch_->setValue(on); });
+  }
   navCard(*column, "preferences-system-details-symbolic", tr(hu, "Live performance detail", "Élő teljesítmény részletek"),
           tr(hu, "60s FPS history, jank, memory, sockets, battery",
              "60 mp FPS-történet, akadás, memória, socketek, akkumulátor"),

@@ -26,6 +26,7 @@ class DebugScreen : public Gtk::Box {
   Gtk::Widget* issueLogRow() const { return issueLogRow_; }
   Gtk::Widget* offlineRow() const { return offlineRow_; }
   SettingsSwitchTile* hudSwitch() const { return hudSwitch_; }
+  SettingsSwitchTile* telemetrySwitch() const { return telemetrySwitch_; }
   const Gtk::Label& hudLine() const { return hudLine_; }
 
  private:
@@ -37,6 +38,7 @@ class DebugScreen : public Gtk::Box {
   Gtk::Widget* offlineRow_ = nullptr;
   SettingsSwitchTile* hudSwitch_ = nullptr;
   SettingsSwitchTile* uploadSwitch_ = nullptr;
+  SettingsSwitchTile* telemetrySwitch_ = nullptr;
   Gtk::Label hudLine_;
   int perfListener_ = 0;
   std::unique_ptr<DesktopBack> back_;

@@ -65,7 +65,7 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   host_->add(menu);
   window_->show_all();
   ASSERT_TRUE(testsupport::chatpage::pumpUntilPainted(*window_));
-  EXPECT_EQ(menu.rowTitles(), std::vector<std::string>{"Sticker labels"});
+  EXPECT_EQ(menu.rowTitles(), (std::vector<std::string>{"Sticker labels", "UT remote debug"}));
   EXPECT_FALSE(menu.showsDash());
   testsupport::chatpage::screenshot(*window_, "admin", "settings_admin");
   const std::size_t before = vantrel::appNavigator().routes().size();
@@ -83,7 +83,7 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   serverSetsRole("admin");
   ASSERT_TRUE(pumpUntilDone([&] { return sessionRole() == "admin"; }));
   EXPECT_TRUE(home.adminRow());
-  EXPECT_EQ(menu.rowTitles().size(), 1u);
+  EXPECT_EQ(menu.rowTitles().size(), 2u);
 
   // Roles are compared exactly.
   for (const char* role : {"Admin", "administrator", " admin"}) {

@@ -11,6 +11,8 @@
 #include "application/core/diagnostics/offline_debug_log.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_ut_remote_debug_screen.h"
+#include "application/screens/admin/settings_admin_screen.h"
 #include "application/screens/diagnostics/debug_screen.h"
 #include "application/screens/diagnostics/issue_log_screen.h"
 #include "application/screens/diagnostics/offline_debug_screen.h"
@@ -170,6 +172,10 @@ TEST_F(DiagnosticsScreensGuiTest, TheOfflineStatesPageShowsTheTimelineAndTheLive
   showHome();
   auto* debug = openDiagnostics();
   ASSERT_NE(debug, nullptr);
+  // The field telemetry stays off until its switch is moved.
+  EXPECT_FALSE(debug->telemetrySwitch()->value());
+  click(debug->telemetrySwitch()->toggle());
+  ASSERT_TRUE(pumpUntilDone([&] { return prefs_.prefs().getBool(kUtFieldTelemetryKey) == std::optional<bool>(true); }));
   auto& offline = platform::state::notifierOf(container_, offlineDebugLogProvider);
   ASSERT_TRUE(pumpUntilDone([&] { return offline.active(); }));
   click(*debug->offlineRow());
@@ -319,4 +325,75 @@ TEST_F(DiagnosticsScreensGuiTest, TheLivePerformanceScreenInHungarian) {
   EXPECT_EQ(live->sampleLineCount(), 0u);
   EXPECT_TRUE(testsupport::showsLabel(live, "Élő teljesítmény"));
   picture("live_performance_idle_light_hu");
+}
+
+TEST_F(DiagnosticsScreensGuiTest, AnAdminReadsAndDeletesTheFieldTelemetrySessions) {
+  // A phone uploaded a session (no credentials on that road).
+  const json batch = {{"sessionId", "phone-session-0001"},
+                      {"appVersion", "v2.8.2-260930"},
+                      {"platform", "ubuntouch"},
+                      {"deviceLabel", "handset \u00b7 gu 18 \u00b7 hu"},
+                      {"events", json::array({json{{"kind", "startup"}, {"at", "2026-01-31T08:15:30.000Z"}}})},
+                      {"snapshot", {{"mediaQuery", {{"size", {{"w", 360}, {"h", 640}}}, {"dpr", 3}}},
+                                    {"env", {{"FORM_FACTOR", "handset"}}}}}};
+  server_->call("POST", "/api/ut-debug", batch);
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
+  auto* home = waitFor<SettingsScreen>();
+  ASSERT_NE(home, nullptr);
+  ASSERT_NE(home->adminRow(), nullptr);
+  click(*home->adminRow());
+  auto* menu = waitFor<SettingsAdminScreen>();
+  ASSERT_NE(menu, nullptr);
+  // The menu builds its rows again as the session settles: the row is looked up until shown.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* row = menu->row("UT remote debug");
+    return row && row->get_mapped() && row->get_allocated_width() > 1;
+  }));
+  clickWidget(GTK_WIDGET(menu->row("UT remote debug")->gobj()));
+  auto* screen = waitFor<AdminUtRemoteDebugScreen>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->cardOf("phone-session-0001") != nullptr; }));
+  EXPECT_EQ(screen->banner().get_text().rfind("Ingest ON", 0), 0u);
+  auto* subtitle = findWidget<Gtk::Label>(screen->cardOf("phone-session-0001"), [](Gtk::Label& l) {
+    return l.get_text().find(" events") != std::string::npos;
+  });
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_EQ(subtitle->get_text().rfind("v2.8.2-260930 \u00b7 handset \u00b7 gu 18 \u00b7 hu \u00b7 size 360\u00d7640 \u00b7 "
+                                       "dpr 3 \u00b7 FORM=handset \u00b7 1 events \u00b7 ",
+                                       0),
+            0u)
+      << subtitle->get_text();
+  picture("ut_remote_debug_light_en");
+
+  // The card opens the raw JSON; the copy is that text.
+  click(*screen->cardOf("phone-session-0001"));
+  auto* detail = waitFor<UtDebugDetailScreen>();
+  ASSERT_NE(detail, nullptr);
+  const auto parsed = json::parse(detail->text());
+  EXPECT_EQ(parsed["session"]["sessionId"], "phone-session-0001");
+  EXPECT_EQ(parsed["events"].size(), 1u);
+  click(detail->copyButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return Gtk::Clipboard::get()->wait_for_text() == detail->text(); }));
+  picture("ut_remote_debug_detail_light_en");
+  popAppRoute(appNavigator());
+  screen = waitFor<AdminUtRemoteDebugScreen>();
+  ASSERT_NE(screen, nullptr);
+
+  // A user without the admin role is refused by the server too.
+  const auto two = server_->login("demo2@example.com");
+  EXPECT_ANY_THROW(server_->call("GET", "/api/ut-debug", nullptr, two["accessToken"].get<std::string>()));
+
+  // Deleting asks, then the list is empty.
+  ASSERT_NE(screen->deleteOf("phone-session-0001"), nullptr);
+  click(*screen->deleteOf("phone-session-0001"));
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  auto* confirm = testsupport::buttonLabelled(testsupport::topModal(), "Delete");
+  ASSERT_NE(confirm, nullptr);
+  click(*confirm);
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(screen, "No UT debug sessions yet."); }))
+      << "toast " << testsupport::toastText() << " server " << server_->call("GET", "/api/dev/ut-debug")["sessions"].size()
+      << " shown " << screen->shownSessions().size();
+  EXPECT_TRUE(server_->call("GET", "/api/dev/ut-debug")["sessions"].empty());
+  EXPECT_NE(dynamic_cast<AdminUtRemoteDebugScreen*>(app_->visiblePage()), nullptr) << "the delete opened nothing";
 }

@@ -98,6 +98,12 @@ TEST_F(FeedbackScreensGuiTest, ABugWithAPictureIsFiledOpenedAndResolved) {
   ASSERT_TRUE(pumpUntilDone([&] { return form->kind() == "feature"; }));
   click(form->kindPicker().bugTile());
   ASSERT_TRUE(pumpUntilDone([&] { return form->kind() == "bug"; }));
+  // A video shows only its name; removing it leaves nothing attached.
+  form->chooseAttachment((dir_.path() / "clip.mp4").string(), "clip.mp4");
+  ASSERT_TRUE(pumpUntilDone([&] { return form->removeButton().get_mapped(); }));
+  EXPECT_FALSE(form->previewShown());
+  click(form->removeButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return !form->attachmentName().has_value(); }));
   form->chooseAttachment(pngFile(), "Screen Shot.PNG");
   ASSERT_TRUE(pumpUntilDone([&] { return form->previewShown(); })) << "an upper-case PNG is previewed";
   picture("feedback_new_light_en");
