@@ -6,6 +6,12 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/diagnostics/diagnostic_prefs.h"
 #include "application/core/diagnostics/live_perf_monitor.h"
+#include "application/core/data/state_io.h"
+#include "application/core/data/users_notifier.h"
+#include "application/core/session/session_state.h"
+#include "application/core/transport/api_client.h"
+#include "application/core/transport/api_provider.h"
+#include "application/screens/diagnostics/debug_screen_cards.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
@@ -188,6 +194,12 @@ DebugScreen::DebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProv
              "60 mp FPS-történet, akadás, memória, socketek, akkumulátor"),
           "SettingsPerformanceLiveScreen");
 
+  // The server's cards: the socket traffic (admins) and the weather-API calls, when they load.
+  socketSlot_.set_name("debug-socket-slot");
+  weatherSlot_.set_name("debug-weather-slot");
+  column->pack_start(socketSlot_, Gtk::PACK_SHRINK);
+  column->pack_start(weatherSlot_, Gtk::PACK_SHRINK);
+
   if (flags.issuesUiEnabled) {
     issueLogRow_ = navCard(*column, "dialog-warning-symbolic", tr(hu, "Issue log", "Hibanapló"),
                            tr(hu, "Captured errors and stack traces from this device",
@@ -204,6 +216,52 @@ DebugScreen::DebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProv
   back_ = std::make_unique<DesktopBack>(*this);
   show_all();
   syncHudLine();
+  hu_ = hu;
+  loadServerCards().detach();
+}
+
+platform::Task<void> DebugScreen::loadServerCards() {
+  auto& c = appProviderContainer();
+  auto api = c.read(apiProvider);
+  if (!api) co_return;
+  const auto& me = c.read(sessionProvider).me;
+  const bool admin = me && me->role == "admin";
+  auto clear = [](Gtk::Box& slot) {
+    for (auto* child : slot.get_children()) {
+      slot.remove(*child);
+      delete child;
+    }
+  };
+  // The weather card holds its place while it loads; a failure hides it.
+  clear(weatherSlot_);
+  try {
+    auto loading = apiGet(*api, "/api/weather/usage");
+    const auto res = co_await platform::guarded(lifetime_, std::move(loading));
+    if (const auto usage = WeatherUsage::fromJson(res.data)) {
+      auto nameOf = [&c](const std::string& id) {
+        const auto user = lookupAppUser(c.read(usersProvider).valueOrNull(), id);
+        if (!user) return std::string();
+        const auto b = user->displayName.find_first_not_of(' ');
+        return b == std::string::npos ? std::string() : user->displayName.substr(b);
+      };
+      weatherSlot_.pack_start(*weatherUsageCard(*usage, hu_, nameOf), Gtk::PACK_SHRINK);
+    }
+  } catch (const platform::OperationCancelled&) {
+    throw;
+  } catch (...) {
+  }
+  if (!admin) co_return;  // no request for anyone else
+  try {
+    auto loading = apiGet(*api, "/api/admin/socket-stats");
+    const auto res = co_await platform::guarded(lifetime_, std::move(loading));
+    if (const auto stats = SocketStats::fromJson(res.data)) {
+      clear(socketSlot_);
+      socketSlot_.pack_start(*socketStatsCard(*stats, hu_), Gtk::PACK_SHRINK);
+    }
+  } catch (const platform::OperationCancelled&) {
+    throw;
+  } catch (...) {
+  }
 }
 
 DebugScreen::~DebugScreen() {

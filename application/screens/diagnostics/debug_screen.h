@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/async/guarded.h"
+#include "platform/async/task.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -27,10 +29,13 @@ class DebugScreen : public Gtk::Box {
   Gtk::Widget* offlineRow() const { return offlineRow_; }
   SettingsSwitchTile* hudSwitch() const { return hudSwitch_; }
   SettingsSwitchTile* telemetrySwitch() const { return telemetrySwitch_; }
+  Gtk::Box& weatherSlot() { return weatherSlot_; }
+  Gtk::Box& socketSlot() { return socketSlot_; }
   const Gtk::Label& hudLine() const { return hudLine_; }
 
  private:
   void syncHudLine();
+  platform::Task<void> loadServerCards();
 
   platform::state::WatchScope scope_;
   Gtk::Label display_, shared_, memory_;
@@ -41,6 +46,10 @@ class DebugScreen : public Gtk::Box {
   SettingsSwitchTile* telemetrySwitch_ = nullptr;
   Gtk::Label hudLine_;
   int perfListener_ = 0;
+  bool hu_ = false;
+  Gtk::Box socketSlot_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Box weatherSlot_{Gtk::ORIENTATION_VERTICAL, 0};
+  platform::Lifetime lifetime_;
   std::unique_ptr<DesktopBack> back_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "application/screens/diagnostics/debug_screen_cards.h"
 #include "application/screens/diagnostics/settings_performance_live_screen.h"
 #include "application/widgets/diagnostics/live_perf_hud.h"
 #include "platform/async/clock.h"
@@ -131,6 +132,49 @@ TEST_F(LivePerfMonitorTest, TheCopiedMinuteIsJson) {
   spark = FpsSparkline::pointAt(1, 2, 60, 200, 56);
   EXPECT_DOUBLE_EQ(spark.first, 200);
   EXPECT_DOUBLE_EQ(spark.second, 0);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(DiagnosticMenuCards, WeatherUsageAndSocketStatsReadTheServersFigures) {
+  using nlohmann::json;
+  struct {
+    json body;
+    int percent;
+    const char* colour;
+  } usage[] = {{json{{"totalCalls", 850}}, 85, "#E5484D"},
+               {json{{"totalCalls", 549}, {"limit", 1000}}, 55, "#12A594"},
+               {json{{"totalCalls", 550.7}, {"limit", 1000}}, 55, "#F5A524"},
+               {json{{"totalCalls", 20}, {"limit", 0}}, 0, "#12A594"}};
+  for (const auto& c : usage) {
+    const auto u = WeatherUsage::fromJson(c.body);
+    ASSERT_TRUE(u) << c.body.dump();
+    EXPECT_EQ(u->percent(), c.percent) << c.body.dump();
+    EXPECT_STREQ(u->levelColour(), c.colour) << c.body.dump();
+  }
+  EXPECT_EQ(WeatherUsage::fromJson(json{{"totalCalls", 1}})->limit, 1000);
+  EXPECT_FALSE(WeatherUsage::fromJson(json{{"totalCalls", "many"}}).has_value());
+  EXPECT_FALSE(WeatherUsage::fromJson(json::array()).has_value());
+  const auto sources = WeatherUsage::fromJson(json{{"bySource", {{"orlaine", 40}, {"u1", 3}, {"bad", "x"}}}});
+  EXPECT_EQ(sources->bySource.size(), 2u);
+  EXPECT_EQ(weatherSourceLabel("orlaine", {}), "Orlaine");
+  EXPECT_EQ(weatherSourceLabel("0123456789abcdef01234567", {}), "012345\u2026");
+  EXPECT_EQ(weatherSourceLabel("01234567", {}), "01234567");
+  EXPECT_EQ(weatherSourceLabel("u1", [](const std::string&) { return std::string("Demo One"); }), "Demo One");
+
+  json rows = json::array();
+  for (int i = 0; i < 10; ++i) rows.push_back({{"event", "e" + std::to_string(i)}, {"in", i}});
+  rows[1] = 7;  // not an object: skipped
+  const auto stats = SocketStats::fromJson(json{{"connected", 2}, {"totals", {{"in", 5}}}, {"byEvent", rows}});
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(stats->windowSec, 60);
+  EXPECT_EQ(stats->totalIn, 5);
+  EXPECT_EQ(stats->rows.size(), 5u) << "the first 6 elements, one of them no object";
+  EXPECT_FALSE(SocketStats::fromJson(json{{"connected", "two"}}).has_value());
 }
 
 }  // namespace

@@ -106,7 +106,14 @@ TEST_F(DiagnosticsScreensGuiTest, TheIssueLogOpensAReportsOneAndAllAndClears) {
   ASSERT_NE(debug, nullptr);
   ASSERT_NE(debug->issueLogRow(), nullptr);
   EXPECT_NE(debug->memoryValue().get_text(), "");
+  // The server's cards: the weather-API calls, and for an admin the realtime traffic.
+  ASSERT_TRUE(pumpUntilDone([&] { return !debug->weatherSlot().get_children().empty() && !debug->socketSlot().get_children().empty(); }));
+  EXPECT_TRUE(testsupport::showsLabel(debug, "OpenWeatherMap calls today"));
+  EXPECT_TRUE(testsupport::showsLabel(debug, "Orlaine"));
   picture("debug_menu_light_en");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  picture("debug_menu_dark_en");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
   click(*debug->issueLogRow());
   auto* screen = waitFor<IssueLogScreen>();
   ASSERT_NE(screen, nullptr);
