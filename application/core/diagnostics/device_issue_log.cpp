@@ -5,14 +5,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "application/core/chat/chat_visibility.h"
 #include "application/core/diagnostics/device_issue_filters.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/errors/photo_manager_errors.h"
-#include "application/core/shell/layout_mode.h"
-#include "application/core/transport/api_client.h"
-#include "application/core/transport/app_version.h"
-#include "application/core/transport/device_info.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/async/errors.h"
 #include "platform/prefs/preferences.h"
@@ -188,15 +183,14 @@ std::string DeviceIssueLog::fingerprint(const std::string& source, const std::st
 
 ordered_json DeviceIssueLog::telemetrySnapshot() const {
   ordered_json t;
-  const std::string platform = platform_.empty() ? DeviceInfo::platformName(isUbuntuTouchSession()) : platform_;
-  t["appVersion"] = appVersionLabel();
+  const std::string platform = facts_.platform.empty() ? "linux" : facts_.platform;
+  t["appVersion"] = facts_.appVersion;
   t["platform"] = platform;
-  t["deviceLabel"] = deviceLabel_.empty() ? platform : deviceLabel_;
-  t["clientLabel"] = DeviceInfo::clientLabelSync();
+  t["deviceLabel"] = facts_.deviceLabel.empty() ? platform : facts_.deviceLabel;
+  t["clientLabel"] = facts_.clientLabel ? facts_.clientLabel() : std::string();
   t["offline"] = sessionOffline_;
   t["route"] = currentRoute_.empty() ? json(nullptr) : json(currentRoute_);
-  const auto& open = ChatVisibility::openConversationId();
-  if (open && !open->empty()) t["visibleChatId"] = *open;
+  if (!visibleChatId_.empty()) t["visibleChatId"] = visibleChatId_;
   t["locale"] = AppLocalizations::of().isHungarian() ? "hu" : "en";
   return t;
 }
@@ -277,13 +271,6 @@ void DeviceIssueLog::persist() {
 
 void DeviceIssueLog::load() {
   if (loaded_) return;
-  try {
-    const auto info = DeviceInfo::detectSync();
-    deviceLabel_ = info.deviceLabel;
-    platform_ = info.platform;
-  } catch (...) {
-    deviceLabel_.clear();
-  }
   entries_ = readStoredEntries();
   uploadedCounts_.clear();
   if (const auto text = Preferences::instance().getString(kDeviceIssueUploadedKey)) {
@@ -353,9 +340,9 @@ void DeviceIssueLog::clear() {
   changed();
 }
 
-void DeviceIssueLog::setUploadClientSource(std::function<std::shared_ptr<ApiClient>()> source) {
-  uploadClient_ = std::move(source);
-  if (!uploadClient_) uploadTimer_.cancel();
+void DeviceIssueLog::setUploadSender(std::function<CrashReportSend()> source) {
+  uploadSender_ = std::move(source);
+  if (!uploadSender_) uploadTimer_.cancel();
 }
 
 bool DeviceIssueLog::needsUpload(const IssueLogEntry& e) const {
@@ -369,9 +356,9 @@ void DeviceIssueLog::scheduleUploadFlush() {
 }
 
 platform::Task<void> DeviceIssueLog::flushUploads() {
-  if (uploading_ || !loaded_ || !uploadClient_) co_return;
-  auto api = uploadClient_();
-  if (!api || !api->accessToken()) co_return;
+  if (uploading_ || !loaded_ || !uploadSender_) co_return;
+  CrashReportSend send = uploadSender_();
+  if (!send) co_return;
   std::vector<std::pair<std::string, int>> batch;
   ordered_json items = ordered_json::array();
   for (const auto& e : entries_) {
@@ -384,14 +371,10 @@ platform::Task<void> DeviceIssueLog::flushUploads() {
   uploading_ = true;
   ordered_json body;
   body["entries"] = std::move(items);
-  auto request = api->http().makeRequest(platform::http::Method::post, kCrashReportsPath, {});
-  request.rawBody = std::make_shared<const std::string>(body.dump());
-  request.headers["Content-Type"] = "application/json";
-  request.sendTimeout = kUploadTimeout;
-  request.receiveTimeout = kUploadTimeout;
   bool ok = false;
   try {
-    co_await api->http().send(std::move(request));
+    auto sending = send(body.dump());
+    co_await std::move(sending);
     ok = true;
   } catch (...) {
     // Silent: the next flush tries again.
@@ -401,7 +384,7 @@ platform::Task<void> DeviceIssueLog::flushUploads() {
     persistUploadedCounts();
   }
   uploading_ = false;
-  if (uploadClient_ && std::any_of(entries_.begin(), entries_.end(), [this](const IssueLogEntry& e) { return needsUpload(e); }))
+  if (uploadSender_ && std::any_of(entries_.begin(), entries_.end(), [this](const IssueLogEntry& e) { return needsUpload(e); }))
     scheduleUploadFlush();
 }
 
@@ -424,7 +407,8 @@ void DeviceIssueLog::resetForTesting() {
   uploadedCounts_.clear();
   uploadTimer_.cancel();
   uploading_ = false;
-  uploadClient_ = {};
+  uploadSender_ = {};
+  visibleChatId_.clear();
   sessionOffline_ = airplaneMode_ = false;
   currentRoute_.clear();
   changed();
@@ -479,8 +463,7 @@ void DeviceIssueLog::recordZoneError(const std::exception_ptr& error, const std:
     auto& log = instance();
     std::string text;
     ordered_json ctx = ordered_json::object();
-    const auto& open = ChatVisibility::openConversationId();
-    if (open && !open->empty()) ctx["visibleChatId"] = *open;
+    if (!log.visibleChatId_.empty()) ctx["visibleChatId"] = log.visibleChatId_;
     try {
       std::rethrow_exception(error);
     } catch (const ApiException& f) {
@@ -510,8 +493,7 @@ void DeviceIssueLog::recordFrameworkError(const FrameworkErrorDetails& d) {
     ordered_json ctx;
     ctx["library"] = d.library.empty() ? json(nullptr) : json(d.library);
     if (!d.context.empty()) ctx["context"] = d.context;
-    const auto& open = ChatVisibility::openConversationId();
-    if (open && !open->empty()) ctx["visibleChatId"] = *open;
+    if (!log.visibleChatId_.empty()) ctx["visibleChatId"] = log.visibleChatId_;
     log.scheduleRecord({"toolkit_error", d.exceptionText, formatStack(d.stack), std::move(ctx)});
   } catch (...) {
   }

@@ -26,11 +26,20 @@
 
 namespace vantrel {
 
-class ApiClient;
-
 inline constexpr const char* kDeviceIssueLogKey = "device_issue_log_v1";
 inline constexpr const char* kDeviceIssueUploadedKey = "device_issue_uploaded_v1";
 inline constexpr const char* kCrashReportsPath = "/api/crash-reports";
+
+// What the telemetry of an entry says about this build and device, given by the composition root.
+struct DeviceFacts {
+  std::string appVersion;   // the build's version label
+  std::string platform;     // "linux" or "ubuntouch"
+  std::string deviceLabel;  // empty: the platform text
+  std::function<std::string()> clientLabel;
+};
+
+// Sends one upload body (JSON text) to the crash-report endpoint; fails like the REST client.
+using CrashReportSend = std::function<platform::Task<void>(std::string body)>;
 
 struct IssueLogEntry {
   std::string id;  // the first 16 hex characters of the fingerprint
@@ -85,6 +94,9 @@ class DeviceIssueLog {
   // Hints the session keeps current; they are attached to API error records and the telemetry.
   void setSessionOffline(bool v) { sessionOffline_ = v; }
   void setAirplaneMode(bool v) { airplaneMode_ = v; }
+  // The conversation open on screen (empty: none); the chat's visibility record keeps it.
+  void setVisibleChatId(std::string id) { visibleChatId_ = std::move(id); }
+  void setDeviceFacts(DeviceFacts facts) { facts_ = std::move(facts); }
   // The name of the route on top of the root navigator (empty: unnamed or the first page).
   void setCurrentRoute(std::string name) { currentRoute_ = std::move(name); }
   const std::string& currentRoute() const { return currentRoute_; }
@@ -101,9 +113,9 @@ class DeviceIssueLog {
   // Empties the log and forgets what was uploaded (both preferences go); queued records stay.
   void clear();
 
-  // The REST client the upload may use now: none unless a user is signed in, online, with a
-  // token. The session installs it; an empty function stops uploads.
-  void setUploadClientSource(std::function<std::shared_ptr<ApiClient>()> source);
+  // The sender the upload may use now: none unless a user is signed in, online, with a token.
+  // The composition root installs it; an empty function stops uploads.
+  void setUploadSender(std::function<CrashReportSend()> source);
   bool uploadTimerArmed() const { return uploadTimer_.isActive(); }
   bool uploading() const { return uploading_; }
   const std::map<std::string, int>& uploadedCounts() const { return uploadedCounts_; }
@@ -142,12 +154,12 @@ class DeviceIssueLog {
   std::vector<IssueLogEntry> entries_;
   std::vector<Pending> pending_;
   bool loaded_ = false;
-  std::string deviceLabel_;
-  std::string platform_;
   std::map<std::string, int> uploadedCounts_;
   platform::Timer uploadTimer_;
   bool uploading_ = false;
-  std::function<std::shared_ptr<ApiClient>()> uploadClient_;
+  std::function<CrashReportSend()> uploadSender_;
+  DeviceFacts facts_;
+  std::string visibleChatId_;
   std::vector<std::pair<int, std::function<void()>>> listeners_;
   int nextListener_ = 0;
   bool sessionOffline_ = false;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "application/core/transport/app_version.h"
-#include "application/core/transport/device_info.h"
+#include <cstdio>
+#include <unistd.h>
 #include "platform/async/clock.h"
 
 namespace vantrel {
@@ -15,6 +15,29 @@ namespace {
 
 std::int64_t wallNowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(platform::clock().wallNow().time_since_epoch()).count();
+}
+
+// As DeviceInfo::formatByteCount writes it: B, then KB and MB with one decimal.
+std::string byteCount(std::int64_t bytes) {
+  char buf[32];
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  if (bytes < 1048576) {
+    std::snprintf(buf, sizeof buf, "%.1f KB", static_cast<double>(bytes) / 1024.0);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / 1048576.0);
+  return buf;
+}
+
+// Resident pages from /proc/self/statm; none when unreadable.
+std::optional<std::int64_t> residentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return std::nullopt;
+  long long size = 0, resident = 0;
+  const int read = std::fscanf(f, "%lld %lld", &size, &resident);
+  std::fclose(f);
+  if (read != 2 || resident < 1) return std::nullopt;
+  return static_cast<std::int64_t>(resident) * static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
 }
 
 std::int64_t roundedMs(std::int64_t sumUs, std::int64_t frames) {
@@ -26,7 +49,7 @@ std::int64_t roundedMs(std::int64_t sumUs, std::int64_t frames) {
 nlohmann::ordered_json LivePerfSnapshot::toJson() const {
   nlohmann::ordered_json j;
   j["t"] = t;
-  j["v"] = appVersion();
+  j["v"] = VANTREL_VERSION;
   j["fps"] = fps;
   j["jankUi"] = jankUi;
   j["jankRaster"] = jankRaster;
@@ -43,7 +66,7 @@ nlohmann::ordered_json LivePerfSnapshot::toJson() const {
 
 std::string LivePerfSnapshot::toLogLine() const {
   return std::to_string(fps) + " fps ui" + std::to_string(jankUi) + " rast" + std::to_string(jankRaster) + " rss " +
-         (rssBytes ? DeviceInfo::formatByteCount(*rssBytes) : std::string("\u2014")) + " sock " +
+         (rssBytes ? byteCount(*rssBytes) : std::string("\u2014")) + " sock " +
          std::to_string(sockIn) + "/" + std::to_string(sockOut);
 }
 
@@ -94,7 +117,7 @@ void LivePerfMonitor::snapshot() {
     s.buildAvgMs = roundedMs(buildSumUs_, frames_);
     s.rasterAvgMs = roundedMs(rasterSumUs_, frames_);
   }
-  s.rssBytes = DeviceInfo::processMemoryRssBytes();
+  s.rssBytes = residentBytes();
   s.sockIn = socketIn_;
   s.sockOut = socketOut_;
   s.apiP95Ms = apiP95(std::move(latencies));

@@ -6,7 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "application/core/common/app_provider_container.h"
-#include "application/core/diagnostics/ut_remote_debug_admin.h"
+#include "application/core/device_logs/ut_remote_debug_admin.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "application/core/diagnostics/offline_debug_log.h"
+#include "application/core/device_logs/offline_debug_log.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
 #include "platform/state/state.h"

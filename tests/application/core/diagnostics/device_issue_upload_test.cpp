@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "application/core/diagnostics/device_issue_log.h"
+#include "application/device_issue_log_bootstrap.h"
 #include "application/core/transport/api_client.h"
 #include "platform/async/clock.h"
 #include "support/devserver_fixture.h"
@@ -23,7 +24,7 @@ class IssueUploadTest : public testsupport::WithDevServer<::testing::Test> {
     clock_.setWallNow(std::chrono::system_clock::now());
     log().resetForTesting();
     api_ = server_->signedInClient();
-    log().setUploadClientSource([this] { return online_ ? api_ : nullptr; });
+    log().setUploadSender([this]() -> CrashReportSend { return online_ ? crashReportSender(api_) : CrashReportSend{}; });
     log().load();
   }
   void TearDown() override { log().resetForTesting(); }

@@ -8,7 +8,7 @@
 #include "application/core/diagnostics/device_issue_log.h"
 #include "application/core/diagnostics/diagnostic_prefs.h"
 #include "application/core/diagnostics/live_perf_monitor.h"
-#include "application/core/diagnostics/offline_debug_log.h"
+#include "application/core/device_logs/offline_debug_log.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/admin/admin_ut_remote_debug_screen.h"

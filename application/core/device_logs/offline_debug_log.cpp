@@ -1,4 +1,4 @@
-#include "application/core/diagnostics/offline_debug_log.h"
+#include "application/core/device_logs/offline_debug_log.h"
 
 #include <glib.h>
 

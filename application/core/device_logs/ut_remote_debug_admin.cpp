@@ -1,4 +1,4 @@
-#include "application/core/diagnostics/ut_remote_debug_admin.h"
+#include "application/core/device_logs/ut_remote_debug_admin.h"
 
 #include <glib.h>
 
