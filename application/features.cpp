@@ -31,6 +31,8 @@
 #include "application/screens/assistant/assistant_screens_feature.h"
 #include "application/screens/app_update/app_update_feature.h"
 #include "application/screens/chat/chat_screen_feature.h"
+#include "application/screens/diagnostics/diagnostics_screens_feature.h"
+#include "application/screens/feedback/feedback_screens_feature.h"
 #include "application/screens/e2e/e2e_screens_feature.h"
 #include "application/screens/home/home_screen_feature.h"
 #include "application/screens/journal/journal_screens_feature.h"
@@ -81,6 +83,8 @@ void registerFeatures(FeatureRegistry& r) {
   registerCaptureEditorsFeature(r);
   registerStickerScreensFeature(r);
   registerAdminScreensFeature(r);
+  registerDiagnosticsScreensFeature(r);
+  registerFeedbackScreensFeature(r);
   registerSettingsPagesFeature(r);
   registerStorageSettingsFeature(r);
   registerSyncSettingsFeature(r);

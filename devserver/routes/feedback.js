@@ -17,6 +17,12 @@ module.exports = function (app, ctx) {
     for (const u of store.users.values()) if (u.role === 'admin') ids.add(u.id);
     return [...ids];
   }
+  // Resolving, reopening and deleting belong to users with the founder flag.
+  function requireFounder(req, res) {
+    if (req.user.isFounder === true) return true;
+    res.status(403).json({ error: 'Only founders can change tickets.' });
+    return false;
+  }
   function findTicket(req, res) {
     const t = store.tickets.get(req.params.id);
     if (!t || !visible(t, req.user)) {
@@ -91,6 +97,7 @@ module.exports = function (app, ctx) {
   });
 
   app.patch('/api/feedback/:id/resolve', auth.required, (req, res) => {
+    if (!requireFounder(req, res)) return;
     const t = findTicket(req, res);
     if (!t) return;
     const v = (req.body || {}).buildVersion;
@@ -101,6 +108,7 @@ module.exports = function (app, ctx) {
   });
 
   app.patch('/api/feedback/:id/reopen', auth.required, (req, res) => {
+    if (!requireFounder(req, res)) return;
     const t = findTicket(req, res);
     if (!t) return;
     Object.assign(t, { status: 'open', resolvedBuildVersion: null, resolvedAt: null, updatedAt: store.stamp() });
@@ -109,10 +117,27 @@ module.exports = function (app, ctx) {
   });
 
   app.delete('/api/feedback/:id', auth.required, (req, res) => {
+    if (!requireFounder(req, res)) return;
     const t = findTicket(req, res);
     if (!t) return;
     store.tickets.delete(t.id);
     ctx.emitToUsers(audience(t), 'feedback:changed', { deleted: true, ticketId: t.id });
     res.json({ ok: true });
   });
+
+  // `npm start` shows a newcomer tickets in every state (the tests start without them).
+  if (process.env.DEVSERVER_DEMO_TICKETS === '1') {
+    const users = [...store.users.values()];
+    const [one, two] = [users[0], users[1] || users[0]];
+    if (one) {
+      const bug = create(two, 'bug', 'The chat list jumps to the top when a new message arrives while I scroll.', null,
+        'Chat list jumps while scrolling');
+      const feature = create(one, 'feature', 'Let me pin more than one message in a group chat.', null, null);
+      const fixed = create(two, 'bug', 'Voice messages stop after 60 seconds.', null, 'Voice messages cut at 60 s');
+      Object.assign(fixed, { status: 'resolved', resolvedBuildVersion: 'v2.8.2-260930', resolvedAt: store.stamp() });
+      const done = create(one, 'feature', 'A dark theme for the journal.', null, 'Dark journal theme');
+      Object.assign(done, { status: 'resolved', resolvedBuildVersion: null, resolvedAt: store.stamp() });
+      void bug; void feature;
+    }
+  }
 };

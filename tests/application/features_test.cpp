@@ -77,12 +77,12 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 66u);
+  EXPECT_EQ(r.pages().size(), 75u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));
-  EXPECT_FALSE(r.rootLayer("LivePerfHudHost"));
+  EXPECT_TRUE(r.rootLayer("LivePerfHudHost"));
 }
 
 // The inbound event names the server sends, each declared once by its owner: the shared state's

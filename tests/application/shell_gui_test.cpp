@@ -536,12 +536,12 @@ TEST_F(ShellGuiTest, PlaceholderPagesShowTheirUserTitleInTheActiveLanguage) {
     std::vector<std::pair<std::string, std::string>> titles;
   };
   for (const Expect& e : {Expect{AppLanguage::en, {{"MediaBankHubScreen", "Media Bank"},
-                                                   {"IssueLogScreen", "Issue log"},
+                                                   {"BoardScreen", "Board"},
                                                    {"NotesScreen", "Notes and more"},
                                                    {"SettingsScreen", "Settings"},
                                                    {"NoSuchScreen", "Coming soon"}}},
                           Expect{AppLanguage::hu, {{"MediaBankHubScreen", "Média bank"},
-                                                   {"IssueLogScreen", "Hibanapló"},
+                                                   {"BoardScreen", "Tábla"},
                                                    {"NotesScreen", "Jegyzetek és több"},
                                                    {"SettingsScreen", "Beállítások"},
                                                    {"NoSuchScreen", "Hamarosan"}}}}) {

@@ -1,5 +1,7 @@
 #include "application/core/chat/chat_visibility.h"
 
+#include "application/core/diagnostics/device_issue_log.h"
+
 namespace vantrel {
 
 namespace {
@@ -19,13 +21,17 @@ int ChatVisibility::claim(const std::string& conversationId) {
   auto& s = vis();
   s.token = ++s.claims;
   s.openId = conversationId;
+  DeviceIssueLog::instance().setVisibleChatId(conversationId);
   return s.token;
 }
 
 void ChatVisibility::release(int token, const std::string& conversationId) {
   auto& s = vis();
   if (token == 0 || token != s.token) return;
-  if (s.openId == conversationId) s.openId.reset();
+  if (s.openId == conversationId) {
+    s.openId.reset();
+    DeviceIssueLog::instance().setVisibleChatId({});
+  }
   s.token = 0;
 }
 

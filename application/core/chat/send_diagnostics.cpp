@@ -9,11 +9,16 @@ std::deque<SendDiagnosticsLine>& lines() {
   static std::deque<SendDiagnosticsLine> l;
   return l;
 }
+std::function<void(const std::string&, bool)>& hook() {
+  static std::function<void(const std::string&, bool)> h;
+  return h;
+}
 void write(const std::string& line, bool error) {
   auto& l = lines();
   l.push_back({line, error});
   if (l.size() > 200) l.pop_front();
-  g_message("[send]%s %s", error ? " ERROR" : "", line.c_str());
+  g_message("[ComposerSend] %s", line.c_str());
+  if (auto& h = hook()) h(line, error);
 }
 }  // namespace
 
@@ -23,5 +28,6 @@ void logComposerSendIfSlow(long long elapsedMs, const std::string& line, long lo
 void logComposerSendSuspicious(const std::string& line) { write(line, true); }
 const std::deque<SendDiagnosticsLine>& sendDiagnosticsLines() { return lines(); }
 void clearSendDiagnostics() { lines().clear(); }
+void setComposerSendHook(std::function<void(const std::string&, bool)> h) { hook() = std::move(h); }
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 // The send diagnostics log: slow and suspicious events of the send road.
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace vantrel {
@@ -16,5 +17,7 @@ void logComposerSendSuspicious(const std::string& line);
 // The most recent lines (at most 200), oldest first.
 const std::deque<SendDiagnosticsLine>& sendDiagnosticsLines();
 void clearSendDiagnostics();
+// The offline debug log installs this (the line and whether it is an error); empty removes it.
+void setComposerSendHook(std::function<void(const std::string&, bool)> hook);
 
 }  // namespace vantrel

@@ -33,6 +33,13 @@ void FeatureRegistry::addRootLayer(std::string slot, RootLayer wrap) {
 }
 
 void FeatureRegistry::addServiceWatch(std::string name, ServiceWatchScope scope, ServiceWatch watch) {
+  // A watch for a place held by name fills that place, keeping its order.
+  for (auto& w : watches_) {
+    if (w.name == name && w.scope == scope && !w.watch && watch) {
+      w.watch = std::move(watch);
+      return;
+    }
+  }
   watches_.push_back({std::move(name), scope, std::move(watch)});
 }
 

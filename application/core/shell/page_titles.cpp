@@ -15,8 +15,6 @@ struct TitledPage {
 constexpr TitledPage kTitledPages[] = {
     {"MediaBankHubScreen", TextKey::pageTitleMediaBank},
     {"NotesScreen", TextKey::pageTitleNotes},
-    {"IssueLogScreen", TextKey::pageTitleIssueLog},
-    {"FeedbackScreen", TextKey::pageTitleFeedback},
     {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},
     {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
     {"WebAppViewerScreen", TextKey::pageTitleWebApp},

@@ -1,10 +1,15 @@
 #include "application/screens/admin/admin_screens_feature.h"
 
 #include "application/core/shell/feature_registry.h"
+#include "application/screens/admin/admin_ut_remote_debug_screen.h"
 #include "application/screens/admin/settings_admin_screen.h"
 
 namespace vantrel {
 
-void registerAdminScreensFeature(FeatureRegistry& r) { r.registerPage<SettingsAdminScreen>(); }
+void registerAdminScreensFeature(FeatureRegistry& r) {
+  r.registerPage<SettingsAdminScreen>();
+  r.registerPage<AdminUtRemoteDebugScreen>();
+  r.registerPage<UtDebugDetailScreen>([](const AppPage& page) { return Gtk::make_managed<UtDebugDetailScreen>(page.arg); });
+}
 
 }  // namespace vantrel

@@ -33,6 +33,8 @@ const std::vector<AdminRow>& adminRows() {
        "AdminWallpapersScreen"},
       {"bookmark-new-symbolic", "Sticker labels", "Matrica címkék", "Teach Orlaine what each sticker means",
        "Tanítsd meg Orlainének, mit jelentenek a matricák", "StickerLabelsScreen"},
+      {"phone-symbolic", "UT remote debug", "UT remote debug", "Field telemetry sessions from Ubuntu Touch phones",
+       "Ubuntu Touch telefonok terepi telemetria-munkamenetei", "AdminUtRemoteDebugScreen"},
   };
   return rows;
 }
@@ -122,7 +124,9 @@ void SettingsAdminScreen::rebuild() {
     list_->pack_start(*button, Gtk::PACK_SHRINK);
     rows_.emplace_back(hu ? r.hu : r.en, button);
   }
-  card_.show_all();
+  // The card keeps out of the window's show_all (it shows only for admins), and so would its
+  // rows: they are shown here.
+  list_->show_all();
 }
 
 std::vector<std::string> SettingsAdminScreen::rowTitles() const {

@@ -16,6 +16,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/errors.h"
 #include "platform/http/client.h"
+#include "application/core/diagnostics/diagnostic_prefs.h"
 #include "platform/prefs/preferences.h"
 
 #ifndef VANTREL_UT_DEBUG_SERVER_URL
@@ -79,6 +80,8 @@ UtRemoteDebug::~UtRemoteDebug() { dispose(); }
 
 Task<void> UtRemoteDebug::start() {
   if (started_ || ended_ || !isTargetDevice()) co_return;
+  // Nothing leaves the phone until its user turned the telemetry on in the diagnostic menu.
+  if (!platform::prefs::Preferences::instance().getBool(kUtFieldTelemetryKey).value_or(false)) co_return;
   started_ = true;
   auto& prefs = platform::prefs::Preferences::instance();
   const auto stored = prefs.getString(kSessionIdKey);
@@ -216,7 +219,7 @@ void UtRemoteDebug::reportFocus(const std::string& field, bool hasFocus, UtViewS
 
 void UtRemoteDebug::reportVideo(const std::string& phase, const std::string& error, const std::string& mediaUrlTail,
                                 bool encrypted) {
-  if (!isTargetDevice()) return;
+  if (!isTargetDevice() || !platform::prefs::Preferences::instance().getBool(kUtFieldTelemetryKey).value_or(false)) return;
   try {
     json data = json::object();
     data["phase"] = clippedText(phase, kVideoErrorChars, false);

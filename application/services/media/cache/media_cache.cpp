@@ -84,7 +84,7 @@ std::shared_ptr<FileCacheStore> createManager() {
 
 void recoverFromStoreFailure(const std::string& what) {
   try {
-    DeviceIssueLog::instance().record("media_cache", what, nlohmann::json::object(), "media_cache:" + what);
+    DeviceIssueLog::instance().record("media_cache", what);
   } catch (...) {
   }
   if (state().store) state().store->close();

@@ -68,11 +68,11 @@ class ApiClientTest : public ::testing::Test {
 
 TEST_F(ApiClientTest, SignedInCallsCarryBearerAndVersion) {
   EXPECT_EQ(api->baseUrl(), server.url());  // trailing "/" of the setting removed
-  LivePerfMonitor::instance().setSampling(true);
+  LivePerfMonitor::instance().setActive(true);
   auto answer = run(api->http().get("/api/conversations"));
   ASSERT_EQ(answer.data["conversations"].size(), 1u);
-  EXPECT_EQ(LivePerfMonitor::instance().apiSamples().size(), 1u);
-  LivePerfMonitor::instance().setSampling(false);
+  EXPECT_EQ(LivePerfMonitor::instance().apiSamples().size(), 1u);  // kept for 10 s
+  LivePerfMonitor::instance().setActive(false);
   auto seen = requestsTo("/api/conversations");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0]["hasAuthorization"], true);

@@ -86,9 +86,21 @@ class SocketServiceTest : public ::testing::Test {
 };
 DevServer* SocketServiceTest::server_ = nullptr;
 
+// Counted since the monitor went on: its once-a-second snapshots take the counts along.
+std::int64_t perfSocketIn(const vantrel::LivePerfMonitor& m) {
+  std::int64_t n = m.socketInCount();
+  for (const auto& s : m.history()) n += s.sockIn;
+  return n;
+}
+std::int64_t perfSocketOut(const vantrel::LivePerfMonitor& m) {
+  std::int64_t n = m.socketOutCount();
+  for (const auto& s : m.history()) n += s.sockOut;
+  return n;
+}
+
 TEST_F(SocketServiceTest, ConnectsWithTokenAndLabelThenPingsPresence) {
   auto& perf = vantrel::LivePerfMonitor::instance();
-  perf.setSampling(true);
+  perf.setActive(true);
   Watch w(*service_);
   EXPECT_FALSE(service_->isConnected());
   connectAndWait(*service_, token());
@@ -100,7 +112,7 @@ TEST_F(SocketServiceTest, ConnectsWithTokenAndLabelThenPingsPresence) {
   EXPECT_EQ(stats["ok"], true);
   EXPECT_EQ(stats["handshakes"].back()["clientLabel"], "Vantrel 2.8.2 (Linux, 1920x1080)");
   EXPECT_GE(stats["presencePings"].get<int>(), 1);  // sent on connect, before any heartbeat
-  EXPECT_EQ(perf.socketOutCount(), 2);              // the presence ping and the acknowledged emit
+  EXPECT_EQ(perfSocketOut(perf), 2);              // the presence ping and the acknowledged emit
 
   service_->disconnect();
   EXPECT_FALSE(service_->isConnected());
@@ -108,7 +120,7 @@ TEST_F(SocketServiceTest, ConnectsWithTokenAndLabelThenPingsPresence) {
   EXPECT_EQ(w.logs, (std::vector<std::string>{"socket connected", "socket disconnected"}));
   service_->disconnect();  // nothing left to drop
   EXPECT_EQ(w.changes.size(), 2u);
-  perf.setSampling(false);
+  perf.setActive(false);
 }
 
 TEST_F(SocketServiceTest, BadTokenIsAConnectionErrorNotAnException) {
@@ -307,17 +319,17 @@ TEST_F(SocketServiceTest, InboundEventsReachEveryStreamSubscriberAcrossReconnect
   service_->disconnect();
   connectAndWait(*service_, t1);
 
-  perf.setSampling(true);
+  perf.setActive(true);
   // A list payload is dropped, a map reaches every subscriber; kitten:alert is only counted.
   for (const json& p : {json::array({1, 2}), json("text"), json{{"conversationId", "c9"}, {"typing", true}}}) {
     platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "typing"}, {"payload", p}}), 10s);
   }
   platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "kitten:alert"}, {"payload", {{"x", 1}}}}), 10s);
-  ASSERT_TRUE(pumpUntil([&] { return perf.socketInCount() == 4; }));
+  ASSERT_TRUE(pumpUntil([&] { return perfSocketIn(perf) == 4; }));
   ASSERT_EQ(typingA.size(), 1u);
   EXPECT_EQ(typingA, typingB);
   EXPECT_EQ(typingA[0], (json{{"conversationId", "c9"}, {"typing", true}}));
-  perf.setSampling(false);
+  perf.setActive(false);
 
   // Typing from the other member, and a message sent over REST.
   auto other = makeService();
@@ -354,7 +366,7 @@ TEST_F(SocketServiceTest, StreamsAreMadeByNameOnDemand) {
   service_->events("mediabank:changed");  // declared, nobody listens
   connectAndWait(*service_, token("demo2@example.com"));
 
-  perf.setSampling(true);
+  perf.setActive(true);
   struct Case {
     const char* event;
     bool counted;
@@ -376,8 +388,8 @@ TEST_F(SocketServiceTest, StreamsAreMadeByNameOnDemand) {
   platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "journal:changed"}, {"payload", {{"last", true}}}}),
                     10s);
   ASSERT_TRUE(pumpUntil([&] { return got["journal:changed"].size() == 4; }));
-  EXPECT_EQ(perf.socketInCount(), 5);
-  perf.setSampling(false);
+  EXPECT_EQ(perfSocketIn(perf), 5);
+  perf.setActive(false);
 
   EXPECT_EQ(got["journal:changed"][0], (json{{"event", "journal:changed"}}));
   EXPECT_EQ(got["journal:changed"][1], got["journal:changed"][0]);

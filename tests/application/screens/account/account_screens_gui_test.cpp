@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "application/core/diagnostics/diagnostic_prefs.h"
 #include <gtkmm.h>
 
 #include <optional>
@@ -672,6 +674,7 @@ void sendFocusChange(Gtk::Widget& widget, bool in) {
 // On a phone the field telemetry hears of the credential fields' focus with the window's size.
 TEST_F(SetupScreenGuiTest, OnAPhoneTheCredentialFieldsReportTheirFocus) {
   testsupport::ScopedTestPrefs prefs(dir_.path());  // the collector keeps its session id there
+  prefs.prefs().setBool(kUtFieldTelemetryKey, true);  // turned on in the diagnostic menu
   // The collector is the process's: it stops, and forgets the address, however the test ends.
   testsupport::OnScopeExit restore([] {
     UtRemoteDebug::instance().dispose();

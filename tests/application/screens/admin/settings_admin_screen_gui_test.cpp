@@ -65,7 +65,7 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   host_->add(menu);
   window_->show_all();
   ASSERT_TRUE(testsupport::chatpage::pumpUntilPainted(*window_));
-  EXPECT_EQ(menu.rowTitles(), (std::vector<std::string>{"Manage wallpapers", "Sticker labels"}));
+  EXPECT_EQ(menu.rowTitles(), (std::vector<std::string>{"Manage wallpapers", "Sticker labels", "UT remote debug"}));
   EXPECT_FALSE(menu.showsDash());
   testsupport::chatpage::screenshot(*window_, "admin", "settings_admin");
   const std::size_t before = vantrel::appNavigator().routes().size();

@@ -11,6 +11,8 @@
 #include "support/log_capture.h"
 
 #include "application/core/chat/prefs/chat_prefs.h"
+#include "application/core/diagnostics/diagnostic_prefs.h"
+#include "platform/prefs/preferences.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/screens/media_viewer/gallery_reaction_overlay.h"
 #include "application/e2e/media/e2e_media_crypto.h"
@@ -426,8 +428,13 @@ TEST_F(MediaGalleryTest, ALocalOrEndToEndVideoWaitsUnderAFrameOfItself) {
 TEST_F(MediaGalleryTest, APhonesGalleryReportsTheStepsOfItsVideo) {
   testsupport::DevServer server;
   server.start();
-  testsupport::OnScopeExit restore([] { g_unsetenv("VANTREL_UT_DEBUG_URL"); });
+  testsupport::OnScopeExit restore([] {
+    g_unsetenv("VANTREL_UT_DEBUG_URL");
+    platform::prefs::Preferences::instance().remove(vantrel::kUtFieldTelemetryKey);
+  });
   g_setenv("VANTREL_UT_DEBUG_URL", server.url().c_str(), TRUE);
+  // The phone's user turned the telemetry on in the diagnostic menu.
+  platform::prefs::Preferences::instance().setBool(vantrel::kUtFieldTelemetryKey, true);
   server.call("POST", "/api/dev/ut-debug", {{"clear", true}});
   const auto clip = dir_.path() / "bars.ogv";
   writeClip(clip);

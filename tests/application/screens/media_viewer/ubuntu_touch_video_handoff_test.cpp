@@ -6,12 +6,16 @@
 #include "application/screens/media_viewer/ubuntu_touch_video_handoff.h"
 
 #include <gtest/gtest.h>
+
+#include "application/core/diagnostics/diagnostic_prefs.h"
+#include "platform/prefs/preferences.h"
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "platform/async/task.h"
 #include "support/devserver_fixture.h"
+#include "support/on_scope_exit.h"
 #include "support/test_env.h"
 #include "tests/platform/socketio/pump.h"
 
@@ -143,6 +147,10 @@ TEST_F(UbuntuTouchVideoHandoffTest, CopiesOfEndToEndVideosGoAtSignOutAndPlainOne
 TEST_F(UbuntuTouchVideoHandoffTest, TheHandOffReportsItsStepsToTheFieldTelemetry) {
   testsupport::DevServer server;
   server.start();
+  // The phone's user turned the telemetry on in the diagnostic menu.
+  auto& prefs = platform::prefs::Preferences::instance();
+  prefs.setBool(vantrel::kUtFieldTelemetryKey, true);
+  testsupport::OnScopeExit off([] { platform::prefs::Preferences::instance().remove(vantrel::kUtFieldTelemetryKey); });
   g_setenv("VANTREL_UT_DEBUG_URL", server.url().c_str(), TRUE);
   testsupport::ScopedEnvironment phone(testsupport::ubuntuTouchSessionVariables(), {{"FORM_FACTOR", "handset"}});
   struct Case {

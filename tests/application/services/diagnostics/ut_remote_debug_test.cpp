@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "application/core/diagnostics/diagnostic_prefs.h"
 #include "application/services/diagnostics/linux_launcher_setup.h"
 #include "platform/async/clock.h"
 #include "platform/http/client.h"
 #include "support/devserver_fixture.h"
+#include "support/fake_clock_steps.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
 #include "tests/platform/socketio/pump.h"
@@ -25,6 +27,7 @@ class UtRemoteDebugTest : public testsupport::WithDevServer<::testing::Test> {
     g_setenv("VANTREL_UT_DEBUG_URL", server_->url().c_str(), TRUE);
     server_->call("POST", "/api/dev/ut-debug", {{"clear", true}});
     clock_.setWallNow(std::chrono::system_clock::now());
+    prefs_.prefs().setBool(kUtFieldTelemetryKey, true);  // the user's switch in the diagnostic menu
   }
   void TearDown() override { g_unsetenv("VANTREL_UT_DEBUG_URL"); }
   json sessions() { return server_->call("GET", "/api/dev/ut-debug")["sessions"]; }
@@ -58,6 +61,18 @@ TEST_F(UtRemoteDebugTest, ADesktopIsLeftAlone) {
   platform::blockOn(collector.flush(), 10s);
   EXPECT_TRUE(collector.queue().empty());
   EXPECT_TRUE(sessions().empty());
+}
+
+TEST_F(UtRemoteDebugTest, APhoneSendsNothingUntilItsUserTurnsTheTelemetryOn) {
+  testsupport::ScopedEnvironment phone(testsupport::ubuntuTouchSessionVariables(), kPhone);
+  prefs_.prefs().setBool(kUtFieldTelemetryKey, false);
+  UtRemoteDebug collector;
+  start(collector);
+  EXPECT_FALSE(collector.running());
+  collector.reportVideo("error", "decoder failed", "/api/media/v.mp4", false);
+  ASSERT_TRUE(testsupport::settleRealWork());
+  EXPECT_TRUE(sessions().empty());
+  EXPECT_FALSE(prefs_.prefs().contains(UtRemoteDebug::kSessionIdKey));
 }
 
 TEST_F(UtRemoteDebugTest, TheSessionIdIsKeptFromEightCharactersOn) {

@@ -278,7 +278,7 @@ TEST_F(MediaCacheTest, ADamagedIndexIsRecoveredOnceAndABadKeyResetsNothing) {
   const auto before = DeviceIssueLog::instance().entries().size();
   EXPECT_EQ(testsupport::readFile(platform::blockOn(MediaCache::getFile(api_, url))), pattern(100));
   ASSERT_GT(DeviceIssueLog::instance().entries().size(), before);
-  EXPECT_EQ(DeviceIssueLog::instance().entries().back().source, "media_cache");
+  EXPECT_EQ(DeviceIssueLog::instance().entries().front().source, "media_cache");
 
   MediaInfo broken;
   broken.url = seed(*server_, 64);

@@ -1,0 +1,56 @@
+#pragma once
+// "Diagnostic": this device's figures and the ways into the issue log and the offline timeline.
+// The settings home shows its entry only while the server's configuration allows the menu; the
+// page checks the switch again itself and shows only "—" when it is off.
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <memory>
+#include <string_view>
+
+#include "platform/async/guarded.h"
+#include "platform/async/task.h"
+#include "platform/state/state.h"
+
+namespace vantrel {
+
+class DesktopBack;
+class SettingsSwitchTile;
+
+class DebugScreen : public Gtk::Box {
+ public:
+  static constexpr std::string_view kPageType = "DebugScreen";
+  DebugScreen();
+  ~DebugScreen() override;
+
+  // Tests: the device card's values.
+  const Gtk::Label& memoryValue() const { return memory_; }
+  Gtk::Widget* issueLogRow() const { return issueLogRow_; }
+  Gtk::Widget* offlineRow() const { return offlineRow_; }
+  SettingsSwitchTile* hudSwitch() const { return hudSwitch_; }
+  SettingsSwitchTile* telemetrySwitch() const { return telemetrySwitch_; }
+  Gtk::Box& weatherSlot() { return weatherSlot_; }
+  Gtk::Box& socketSlot() { return socketSlot_; }
+  const Gtk::Label& hudLine() const { return hudLine_; }
+
+ private:
+  void syncHudLine();
+  platform::Task<void> loadServerCards();
+
+  platform::state::WatchScope scope_;
+  Gtk::Label display_, shared_, memory_;
+  Gtk::Widget* issueLogRow_ = nullptr;
+  Gtk::Widget* offlineRow_ = nullptr;
+  SettingsSwitchTile* hudSwitch_ = nullptr;
+  SettingsSwitchTile* uploadSwitch_ = nullptr;
+  SettingsSwitchTile* telemetrySwitch_ = nullptr;
+  Gtk::Label hudLine_;
+  int perfListener_ = 0;
+  bool hu_ = false;
+  Gtk::Box socketSlot_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Box weatherSlot_{Gtk::ORIENTATION_VERTICAL, 0};
+  platform::Lifetime lifetime_;
+  std::unique_ptr<DesktopBack> back_;
+};
+
+}  // namespace vantrel
