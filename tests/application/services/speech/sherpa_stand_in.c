@@ -5,6 +5,9 @@
  * "destroy"); $VANTREL_STAND_IN_DELAY_MS makes each generate take that long. */
 #include <math.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,12 +30,9 @@ typedef struct {
   int32_t sample_rate;
 } StandInAudio;
 
-static pthread_t main_thread;
-static int main_known = 0;
-__attribute__((constructor)) static void remember_main(void) {
-  main_thread = pthread_self();
-  main_known = 1;
-}
+/* The process's main thread is the one whose thread id is the process id: the library may be
+ * opened first from any thread. */
+static int on_main_thread(void) { return (pid_t)syscall(SYS_gettid) == getpid(); }
 
 static void log_line(const char* kind, const char* detail) {
   const char* path = getenv("VANTREL_STAND_IN_LOG");
@@ -62,7 +62,7 @@ const StandInAudio* SherpaOnnxOfflineTtsGenerate(const void* tts, const char* te
   const char* delay = getenv("VANTREL_STAND_IN_DELAY_MS");
   if (delay) usleep((useconds_t)atoi(delay) * 1000);
   char detail[1200];
-  snprintf(detail, sizeof detail, "%.2f %s %s", speed, main_known && pthread_equal(pthread_self(), main_thread) ? "main" : "worker",
+  snprintf(detail, sizeof detail, "%.2f %s %s", speed, on_main_thread() ? "main" : "worker",
            text);
   log_line("generate", detail);
   StandInAudio* a = calloc(1, sizeof *a);
