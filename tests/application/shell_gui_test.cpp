@@ -653,6 +653,18 @@ TEST_F(ShellGuiTest, HidingTheWindowPausesAndClosingItDetachesTheViewWithOneHand
   };
   auto heard = [&states](const char* state) { return std::find(states.begin(), states.end(), state) != states.end(); };
   gtk_window_present(GTK_WINDOW(window));
+  // The display's focus is one for every test beside this one: the focus-in the window would get
+  // from it is sent to it as the display sends it, so another window taking the focus first
+  // cannot keep it away.
+  {
+    GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+    focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    focus->focus_change.send_event = TRUE;
+    focus->focus_change.in = TRUE;
+    gdk_event_set_device(focus, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(focus);
+    gdk_event_free(focus);
+  }
   ASSERT_TRUE(pumpUntilDone([&] { return heard("resumed"); })) << "the focused window never resumed the app";
   ASSERT_TRUE(vaultSession.isUnlocked());
   states.clear();

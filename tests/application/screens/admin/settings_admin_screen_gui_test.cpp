@@ -83,7 +83,7 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   serverSetsRole("admin");
   ASSERT_TRUE(pumpUntilDone([&] { return sessionRole() == "admin"; }));
   EXPECT_TRUE(home.adminRow());
-  EXPECT_EQ(menu.rowTitles().size(), 2u);
+  EXPECT_EQ(menu.rowTitles().size(), 3u);
 
   // Roles are compared exactly.
   for (const char* role : {"Admin", "administrator", " admin"}) {

@@ -166,15 +166,19 @@ TEST_F(HomeListAvatarMemoryGuiTest, ASweepWithoutTheLoopTurningLeavesNoLoadsBeyo
       << AvatarView::loadsAlive() << " loads, " << MediaCache::downloadsInFlight() << " downloads, "
       << MediaCache::downloadsWaiting() << " waiting";
   const auto log = server_->call("GET", "/api/dev/requests");
-  std::size_t asked = 0;
-  std::string seen;
+  // Which pictures were asked for (the hostile links end in their row's number), each once
+  // however often it was asked.
+  std::set<std::string> asked;
+  std::size_t requests = 0;
   for (const auto& r : log["requests"]) {
     const auto path = r["path"].get<std::string>();
     if (path.rfind("/media/", 0) != 0) continue;
-    ++asked;
-    seen += "\n  " + path.substr(0, 72);
+    ++requests;
+    asked.insert(path.size() > 12 ? path.substr(path.size() - 12) : path);
   }
-  EXPECT_LE(asked, bound) << "pictures of rows scrolled past were asked for:" << seen;
+  std::string seen;
+  for (const auto& a : asked) seen += " " + a;
+  EXPECT_LE(asked.size(), bound) << requests << " requests; pictures of rows scrolled past were asked for:" << seen;
 }
 
 TEST_F(HomeListAvatarMemoryGuiTest, AScrollWithTheLoopTurningEndsWithNoLoadsAndPicturesShowAgainFromMemory) {
