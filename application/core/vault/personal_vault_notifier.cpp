@@ -217,10 +217,14 @@ Task<void> PersonalVaultNotifier::pullRemote(std::string key) {
   const std::int64_t start = (co_await platform::guarded(*this, repo->lastSyncMs())).value_or(0);
   std::int64_t position = start, cursor = start;
   bool skipped = false;
+  std::string positionId;
   std::size_t applied = 0, published = kApplyStep / 2;
   for (;;) {
     std::vector<std::pair<std::string, std::string>> query;
     query.emplace_back("sinceMs", std::to_string(position));
+    // The id of the last item read makes the cursor exact, so the server can cut a long run of
+    // one change time into pages instead of sending it whole (past the answer size limit).
+    query.emplace_back("afterId", positionId);
     auto res = co_await platform::guarded(*this, vaultGet(api, "/api/personal-vault/sync", std::move(query)));
     if (!res.data.is_object() || !res.data.contains("items") || !res.data["items"].is_array() ||
         res.data["items"].empty())
@@ -270,8 +274,12 @@ Task<void> PersonalVaultNotifier::pullRemote(std::string key) {
         published = applied;
       }
     }
-    if (skipped || items.size() < kSyncPageSize || pageMax <= position) break;
+    if (skipped || items.size() < kSyncPageSize) break;
+    const json& lastRead = items.back();
+    if (!lastRead.is_object() || !lastRead.contains("id") || !lastRead["id"].is_string() || pageMax < position) break;
+    if (pageMax == position && lastRead["id"].get<std::string>() <= positionId) break;
     position = pageMax;
+    positionId = lastRead["id"].get<std::string>();
   }
   co_await repo->setLastSyncMs(cursor);
   std::exception_ptr dedupeFailure;

@@ -1,5 +1,5 @@
-// A very long run of vault items that share one change time: the server sends it as one page,
-// and the device applies it in steps, showing the list as it grows.
+// A very long run of vault items that share one change time: it comes in pages of 500 on the
+// exact (change time, id) cursor, and the device applies it in steps, showing the list as it grows.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -40,6 +40,7 @@ TEST_F(VaultServerTest, ALongRunOfOneChangeTimeArrivesInStepsAndShowsAsItGrows) 
                                   [&](const auto*, const auto& next) {
                                     if (const auto* v = next.valueOrNull()) shown.push_back(v->items.size());
                                   });
+  server_->call("POST", "/api/dev/reset-log");
   const long rssBefore = largeSyncPeakRssKb();
   const auto started = std::chrono::steady_clock::now();
   a.run(a.vault().sync());
@@ -48,6 +49,8 @@ TEST_F(VaultServerTest, ALongRunOfOneChangeTimeArrivesInStepsAndShowsAsItGrows) 
               seconds, largeSyncPeakRssKb() / 1024, rssBefore / 1024);
 
   EXPECT_EQ(a.view().visibleItems().size(), static_cast<std::size_t>(total));
+  // In pages of 500, not one answer of the whole run (past the answer size limit at 100,000).
+  EXPECT_GE(requests("GET", "/api/personal-vault/sync").size(), static_cast<std::size_t>(total / 500));
   EXPECT_FALSE(a.view().syncError);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), static_cast<std::size_t>(total));
