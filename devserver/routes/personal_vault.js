@@ -74,16 +74,20 @@ module.exports = function (app, ctx) {
     res.json({ ok: true });
   });
 
-  // Items changed after `sinceMs`, oldest change first. A page never ends inside a run of items
-  // that share one change time: the client asks for the next page after the page's newest time,
-  // so a run split there would lose its tail.
+  // Items changed after `sinceMs`, oldest change first. Without `afterId` a page never ends inside
+  // a run of items that share one change time: such a client asks for the next page after the
+  // page's newest time, so a run split there would lose its tail. With `afterId` (the id of the
+  // last item read at `sinceMs`, empty when none was) the cursor is exact: the page ends at its
+  // size wherever it falls, as the next one starts right after that item.
   app.get('/api/personal-vault/sync', auth.required, (req, res) => {
     const since = Number.parseInt(req.query.sinceMs || '0', 10);
     const after = Number.isFinite(since) ? since : 0;
-    const list = [...vaultOf(req.user.id).items.values()].filter((i) => i.updatedAtMs > after)
+    const afterId = typeof req.query.afterId === 'string' ? req.query.afterId : null;
+    const list = [...vaultOf(req.user.id).items.values()]
+      .filter((i) => i.updatedAtMs > after || (afterId && i.updatedAtMs === after && i.id > afterId))
       .sort((a, b) => a.updatedAtMs - b.updatedAtMs || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
     let end = Math.min(PAGE, list.length);
-    while (end > 0 && end < list.length && list[end].updatedAtMs === list[end - 1].updatedAtMs) end += 1;
+    while (afterId === null && end > 0 && end < list.length && list[end].updatedAtMs === list[end - 1].updatedAtMs) end += 1;
     res.json({ items: list.slice(0, end).map(publicItem) });
   });
 

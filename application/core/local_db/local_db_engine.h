@@ -109,6 +109,8 @@ class LocalDbEngine {
   // Personal vault.
   std::vector<Json> loadPersonalVaultItems();
   std::vector<Json> loadDirtyPersonalVaultItems();
+  // An item, or an array of items written in one transaction (a row that does not store is
+  // skipped alone).
   void upsertPersonalVaultItem(const Json& item);
   void deletePersonalVaultItem(const std::string& id);
   std::optional<std::string> personalVaultSyncMeta();
@@ -137,6 +139,7 @@ class LocalDbEngine {
   bool keyMayComeBack() const;
   std::optional<std::string> tryOpen(const std::string& text) const;
   std::optional<Json> loadMessageJson(const std::string& id);
+  void writePersonalVaultItem(const Json& item);
   bool keptAsRows(const std::string& key);
   void markKeptAsRows(const std::string& key);
   std::optional<std::vector<Json>> readRows(const std::string& key, int64_t offset = 0, int64_t limit = -1);

@@ -272,31 +272,48 @@ std::vector<LocalDbEngine::Json> LocalDbEngine::loadDirtyPersonalVaultItems() {
 }
 
 void LocalDbEngine::upsertPersonalVaultItem(const Json& item) {
+  if (!item.is_array()) {
+    logged("upsertPersonalVaultItem", [&] { writePersonalVaultItem(item); });
+    return;
+  }
   logged("upsertPersonalVaultItem", [&] {
-    if (!item.is_object()) throw std::runtime_error("vault item is not an object");
-    auto idIt = item.find("id");
-    if (idIt == item.end() || !idIt->is_string()) throw std::runtime_error("vault item without id");
-    auto cIt = item.find("createdAt");
-    if (cIt == item.end() || !cIt->is_string()) throw std::runtime_error("vault item without createdAt");
-    auto createdAtMs = parseIsoTimeMs(cIt->get_ref<const std::string&>());
-    if (!createdAtMs) throw std::runtime_error("vault item with an unreadable createdAt");
-    auto uIt = item.find("updatedAtMs");
-    int64_t updatedAtMs = uIt != item.end() && uIt->is_number_integer() ? uIt->get<int64_t>() : *createdAtMs;
-    auto flag = [&](const char* k) {
-      auto it = item.find(k);
-      return int64_t{it != item.end() && it->is_boolean() && it->get<bool>() ? 1 : 0};
-    };
-    db_->prepare(
-           "INSERT OR REPLACE INTO personal_vault_items (id, json, createdAtMs, updatedAtMs, dirty, deleted)"
-           " VALUES (?, ?, ?, ?, ?, ?)")
-        .bind(1, idIt->get<std::string>())
-        .bind(2, seal(item.dump()))
-        .bind(3, *createdAtMs)
-        .bind(4, updatedAtMs)
-        .bind(5, flag("dirty"))
-        .bind(6, flag("deleted"))
-        .run();
+    // A batch in one transaction: a commit per row is what made a long sync page crawl.
+    SqliteTransaction tx(*db_);
+    for (const auto& row : item) {
+      try {
+        writePersonalVaultItem(row);
+      } catch (const std::exception& e) {
+        local_db_detail::logFailure("upsertPersonalVaultItem", e);  // that row only
+      }
+    }
+    tx.commit();
   });
+}
+
+void LocalDbEngine::writePersonalVaultItem(const Json& item) {
+  if (!item.is_object()) throw std::runtime_error("vault item is not an object");
+  auto idIt = item.find("id");
+  if (idIt == item.end() || !idIt->is_string()) throw std::runtime_error("vault item without id");
+  auto cIt = item.find("createdAt");
+  if (cIt == item.end() || !cIt->is_string()) throw std::runtime_error("vault item without createdAt");
+  auto createdAtMs = parseIsoTimeMs(cIt->get_ref<const std::string&>());
+  if (!createdAtMs) throw std::runtime_error("vault item with an unreadable createdAt");
+  auto uIt = item.find("updatedAtMs");
+  int64_t updatedAtMs = uIt != item.end() && uIt->is_number_integer() ? uIt->get<int64_t>() : *createdAtMs;
+  auto flag = [&](const char* k) {
+    auto it = item.find(k);
+    return int64_t{it != item.end() && it->is_boolean() && it->get<bool>() ? 1 : 0};
+  };
+  db_->prepare(
+         "INSERT OR REPLACE INTO personal_vault_items (id, json, createdAtMs, updatedAtMs, dirty, deleted)"
+         " VALUES (?, ?, ?, ?, ?, ?)")
+      .bind(1, idIt->get<std::string>())
+      .bind(2, seal(item.dump()))
+      .bind(3, *createdAtMs)
+      .bind(4, updatedAtMs)
+      .bind(5, flag("dirty"))
+      .bind(6, flag("deleted"))
+      .run();
 }
 
 void LocalDbEngine::deletePersonalVaultItem(const std::string& id) {

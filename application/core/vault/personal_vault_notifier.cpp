@@ -32,6 +32,9 @@ using namespace vaultdetail;
 
 namespace {
 
+// Items of a sync page decrypted and written per step.
+constexpr std::size_t kApplyStep = 500;
+
 // What a server item record says the same way in the push's answer and in the sync's pages; the
 // caller adds the meta and the change time it trusts.
 PersonalVaultItem serverItemFields(const json& s) {
@@ -214,45 +217,69 @@ Task<void> PersonalVaultNotifier::pullRemote(std::string key) {
   const std::int64_t start = (co_await platform::guarded(*this, repo->lastSyncMs())).value_or(0);
   std::int64_t position = start, cursor = start;
   bool skipped = false;
+  std::string positionId;
+  std::size_t applied = 0, published = kApplyStep / 2;
   for (;;) {
     std::vector<std::pair<std::string, std::string>> query;
     query.emplace_back("sinceMs", std::to_string(position));
+    // The id of the last item read makes the cursor exact, so the server can cut a long run of
+    // one change time into pages instead of sending it whole (past the answer size limit).
+    query.emplace_back("afterId", positionId);
     auto res = co_await platform::guarded(*this, vaultGet(api, "/api/personal-vault/sync", std::move(query)));
     if (!res.data.is_object() || !res.data.contains("items") || !res.data["items"].is_array() ||
         res.data["items"].empty())
       break;
-    const json items = res.data["items"];
+    // The page is taken out of the answer, not copied: a run of one change time comes whole and
+    // may be very long. It is applied in steps of one write each, and the list is published as
+    // it grows (each time it doubles, so the reloads stay linear in the page).
+    const json items = std::move(res.data["items"]);
+    res = {};
     std::int64_t pageMax = 0;
-    for (const auto& el : items) {
-      if (!el.is_object()) continue;
-      std::int64_t changed = 0;
-      if (el.contains("updatedAtMs") && el["updatedAtMs"].is_number_integer()) changed = el["updatedAtMs"].get<std::int64_t>();
-      pageMax = std::max(pageMax, changed);
-      std::exception_ptr failure;
-      try {
-        const std::string id = el.at("id").get<std::string>();
-        if (el.contains("deleted") && el["deleted"].is_boolean() && el["deleted"].get<bool>()) {
-          co_await repo->deleteItemLocal(id);
-        } else {
-          PersonalVaultItem item = serverItemFields(el);
-          item.meta = PersonalVaultMeta::fromJson(PersonalVaultCrypto::decryptJson(
-              el.at("metaCiphertext").get<std::string>(), el.at("metaNonce").get<std::string>(), key));
-          item.updatedAtMs = changed;
-          co_await repo->saveItem(item);
+    for (std::size_t from = 0; from < items.size(); from += kApplyStep) {
+      const std::size_t to = std::min(items.size(), from + kApplyStep);
+      std::vector<PersonalVaultItem> saves;
+      std::vector<std::string> deletes;
+      std::int64_t stepMax = cursor;
+      for (std::size_t n = from; n < to; ++n) {
+        const json& el = items[n];
+        if (!el.is_object()) continue;
+        std::int64_t changed = 0;
+        if (el.contains("updatedAtMs") && el["updatedAtMs"].is_number_integer()) changed = el["updatedAtMs"].get<std::int64_t>();
+        pageMax = std::max(pageMax, changed);
+        try {
+          const std::string id = el.at("id").get<std::string>();
+          if (el.contains("deleted") && el["deleted"].is_boolean() && el["deleted"].get<bool>()) {
+            deletes.push_back(id);
+          } else {
+            PersonalVaultItem item = serverItemFields(el);
+            item.meta = PersonalVaultMeta::fromJson(PersonalVaultCrypto::decryptJson(
+                el.at("metaCiphertext").get<std::string>(), el.at("metaNonce").get<std::string>(), key));
+            item.updatedAtMs = changed;
+            saves.push_back(std::move(item));
+          }
+        } catch (...) {
+          const std::string id = el.contains("id") && el["id"].is_string() ? el["id"].get<std::string>() : "";
+          logVault("skip item " + id + ": ", std::current_exception());
+          skipped = true;
+          continue;
         }
-      } catch (...) {
-        failure = std::current_exception();
+        if (!skipped) stepMax = std::max(stepMax, changed);
       }
-      if (failure) {
-        const std::string id = el.contains("id") && el["id"].is_string() ? el["id"].get<std::string>() : "";
-        logVault("skip item " + id + ": ", failure);
-        skipped = true;
-        continue;
+      co_await platform::guarded(*this, repo->saveItems(std::move(saves)));
+      for (auto& id : deletes) co_await platform::guarded(*this, repo->deleteItemLocal(std::move(id)));
+      cursor = stepMax;
+      applied += to - from;
+      if (applied >= 2 * published) {
+        co_await platform::guarded(*this, publishLocal(std::nullopt));
+        published = applied;
       }
-      if (!skipped) cursor = std::max(cursor, changed);
     }
-    if (skipped || items.size() < kSyncPageSize || pageMax <= position) break;
+    if (skipped || items.size() < kSyncPageSize) break;
+    const json& lastRead = items.back();
+    if (!lastRead.is_object() || !lastRead.contains("id") || !lastRead["id"].is_string() || pageMax < position) break;
+    if (pageMax == position && lastRead["id"].get<std::string>() <= positionId) break;
     position = pageMax;
+    positionId = lastRead["id"].get<std::string>();
   }
   co_await repo->setLastSyncMs(cursor);
   std::exception_ptr dedupeFailure;

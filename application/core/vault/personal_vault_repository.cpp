@@ -36,6 +36,16 @@ Task<void> PersonalVaultRepository::saveItem(PersonalVaultItem item) {
   co_await db_->upsertPersonalVaultItem(std::move(row));
 }
 
+Task<void> PersonalVaultRepository::saveItems(std::vector<PersonalVaultItem> items) {
+  if (!db_ || items.empty()) co_return;
+  nlohmann::json rows = nlohmann::json::array();
+  for (const auto& item : items) {
+    nlohmann::json row = item.toJson();
+    rows.push_back(std::move(row));
+  }
+  co_await db_->upsertPersonalVaultItem(std::move(rows));
+}
+
 Task<void> PersonalVaultRepository::deleteItemLocal(std::string id) {
   if (!db_) co_return;
   co_await db_->deletePersonalVaultItem(std::move(id));

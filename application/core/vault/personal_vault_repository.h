@@ -22,6 +22,8 @@ class PersonalVaultRepository {
   platform::Task<std::vector<PersonalVaultItem>> loadItems();
   platform::Task<std::vector<PersonalVaultItem>> loadDirtyItems();
   platform::Task<void> saveItem(PersonalVaultItem item);
+  // In one transaction.
+  platform::Task<void> saveItems(std::vector<PersonalVaultItem> items);
   platform::Task<void> deleteItemLocal(std::string id);
   // None when no mark is stored or it is not a decimal integer.
   platform::Task<std::optional<std::int64_t>> lastSyncMs();

@@ -534,6 +534,10 @@ void ChatScreen::updateBody() {
   const auto& s = list_->state();
   const char* page = s.messages.empty() && !typing_ ? (s.loading ? "loader" : "empty") : "list";
   if (body_.get_visible_child_name() != page) body_.set_visible_child(page);
+  // A running spinner animates its style on every frame even on a page not shown, and so kept
+  // the window's frame clock busy with nothing to draw: it spins only while its page shows.
+  const bool spinning = std::string_view(page) == "loader";
+  if (loader_.property_active() != spinning) spinning ? loader_.start() : loader_.stop();
 }
 
 // ---- header and banners -------------------------------------------------------------------

@@ -335,7 +335,6 @@ SeasonalDecorOverlay::SeasonalDecorOverlay() {
   set_has_window(false);
   set_no_show_all(true);
   set_can_focus(false);
-  tick_ = add_tick_callback(sigc::mem_fun(*this, &SeasonalDecorOverlay::onTick));
 }
 
 SeasonalDecorOverlay::~SeasonalDecorOverlay() {
@@ -348,22 +347,42 @@ void SeasonalDecorOverlay::setSelection(const std::optional<SeasonalThemeSelecti
   // No fade: the layer shows, changes its look or goes at once.
   set_visible(selection_.has_value());
   queue_draw();
+  syncTick();
 }
 
 void SeasonalDecorOverlay::holdPhaseForTesting(std::optional<double> t) {
   held_ = t;
   if (t) t_ = *t;
   queue_draw();
+  syncTick();
+}
+
+void SeasonalDecorOverlay::on_map() {
+  Gtk::DrawingArea::on_map();
+  syncTick();
+}
+
+void SeasonalDecorOverlay::on_unmap() {
+  removeTickCallback(*this, tick_);
+  Gtk::DrawingArea::on_unmap();
+}
+
+// A tick with no look to move woke the window 60 times a second for nothing: it runs only while
+// a look is shown and its cycle is not held.
+void SeasonalDecorOverlay::syncTick() {
+  if (!selection_ || held_ || !get_mapped()) {
+    removeTickCallback(*this, tick_);
+    return;
+  }
+  if (!tick_) tick_ = add_tick_callback(sigc::mem_fun(*this, &SeasonalDecorOverlay::onTick));
 }
 
 bool SeasonalDecorOverlay::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   const gint64 now = clock->get_frame_time();
   if (!start_) start_ = now;
-  if (!held_) {
-    const double cycle = kCycleSeconds * 1e6;
-    t_ = std::fmod(static_cast<double>(now - start_), cycle) / cycle;
-    if (selection_) queue_draw();
-  }
+  const double cycle = kCycleSeconds * 1e6;
+  t_ = std::fmod(static_cast<double>(now - start_), cycle) / cycle;
+  queue_draw();
   return true;
 }
 

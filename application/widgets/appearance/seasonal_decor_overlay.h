@@ -56,8 +56,12 @@ class SeasonalDecorOverlay : public Gtk::DrawingArea {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_map() override;
+  void on_unmap() override;
 
  private:
+  // The frame tick runs only while a shown look moves.
+  void syncTick();
   bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
   std::optional<SeasonalThemeSelection> selection_;
