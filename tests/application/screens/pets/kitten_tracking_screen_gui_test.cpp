@@ -106,10 +106,13 @@ TEST_F(KittenTrackingScreenGuiTest, TheHomeCardOpensTheMapWithTheCatsOnBothLayer
   testsupport::clickWidget(GTK_WIDGET(screen->mapButtons().back()->gobj()));
   EXPECT_EQ(screen->style(), KittenMapStyle::standard);
   EXPECT_EQ(screen->mapButtons().back()->get_tooltip_text(), "Satellite");
-  ASSERT_TRUE(pumpUntilDone([&] { return screen->mapView().tilesLoaded(); }));
-  bool street = false;
-  for (const auto& r : tileRequests()) street = street || r["layer"] == "street";
-  EXPECT_TRUE(street);
+  // The street tiles are asked for at the next frame: until then the satellite ones count as loaded.
+  auto streetAsked = [&] {
+    for (const auto& r : tileRequests())
+      if (r["layer"] == "street") return true;
+    return false;
+  };
+  ASSERT_TRUE(pumpUntilDone([&] { return streetAsked() && screen->mapView().tilesLoaded(); }));
   shots("pet_map_street");
 
   // A row's tap focuses its pet without moving the camera.
