@@ -1,3 +1,4 @@
+#include "application/core/common/posix_file.h"
 #include "application/core/app_update/update_files.h"
 
 #include <archive.h>
@@ -101,15 +102,7 @@ fs::path updatesDir() {
 
 fs::path privateDir() {
   const fs::path d = fs::path(LocalDb::applicationSupportDirectory()) / "updater";
-  std::error_code ec;
-  fs::create_directories(d.parent_path(), ec);
-  if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
-    throw std::system_error(errno, std::generic_category(), "updater folder");
-  struct stat st {};
-  if (::lstat(d.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), "updater folder");
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) throw std::runtime_error("updater folder is not this user's folder");
-  if ((st.st_mode & 0777) != 0700 && ::chmod(d.c_str(), 0700) != 0)
-    throw std::system_error(errno, std::generic_category(), "updater folder mode");
+  ensureOwnPrivateDir(d, "updater folder");
   return d;
 }
 

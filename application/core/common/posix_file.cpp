@@ -1,8 +1,11 @@
 #include "application/core/common/posix_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace vantrel {
@@ -41,6 +44,19 @@ void writeFully(int fd, const std::uint8_t* buf, std::size_t n) {
     buf += w;
     n -= static_cast<std::size_t>(w);
   }
+}
+
+void ensureOwnPrivateDir(const std::filesystem::path& d, std::string_view what) {
+  const std::string name(what);
+  std::error_code ec;
+  std::filesystem::create_directories(d.parent_path(), ec);  // a failure shows in the mkdir below
+  if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::system_error(errno, std::generic_category(), name + " " + d.string());
+  struct stat st {};
+  if (::lstat(d.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), name);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) throw std::runtime_error(name + " is not this user's folder");
+  if ((st.st_mode & 0777) != 0700 && ::chmod(d.c_str(), 0700) != 0)
+    throw std::system_error(errno, std::generic_category(), name + " mode");
 }
 
 }  // namespace vantrel

@@ -1,7 +1,10 @@
 #pragma once
-// A file descriptor owned by one scope, and whole reads and writes that retry interrupted calls.
+// A file descriptor owned by one scope, whole reads and writes that retry interrupted calls, and
+// the private folders the app keeps its sensitive files in.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string_view>
 
 namespace vantrel {
 
@@ -24,5 +27,10 @@ class UniqueFd {
 std::size_t readFully(int fd, std::uint8_t* buf, std::size_t n);
 // Writes all `n` bytes. Throws std::system_error.
 void writeFully(int fd, const std::uint8_t* buf, std::size_t n);
+
+// Makes `dir` (its parents as needed) a folder of this user's only, mode 0700, never through a
+// link: an existing one is tightened to 0700, a link or another user's folder refused. Throws
+// std::system_error or std::runtime_error naming `what` ("vault folder ...").
+void ensureOwnPrivateDir(const std::filesystem::path& dir, std::string_view what);
 
 }  // namespace vantrel

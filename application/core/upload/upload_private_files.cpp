@@ -1,5 +1,7 @@
 #include "application/core/upload/upload_private_files.h"
 
+#include "application/core/common/posix_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,17 +24,7 @@ namespace {
 std::mutex mutex;
 fs::path overrideRoot;
 
-void ensureDir(const fs::path& d) {
-  std::error_code ec;
-  fs::create_directories(d.parent_path(), ec);
-  if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
-    throw std::system_error(errno, std::generic_category(), "upload folder " + d.string());
-  struct stat st {};
-  if (::lstat(d.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), "upload folder");
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) throw std::runtime_error("upload folder is not this user's folder");
-  if ((st.st_mode & 0777) != 0700 && ::chmod(d.c_str(), 0700) != 0)
-    throw std::system_error(errno, std::generic_category(), "upload folder mode");
-}
+void ensureDir(const fs::path& d) { ensureOwnPrivateDir(d, "upload folder"); }
 
 void writeAll(int fd, std::string_view bytes) {
   size_t done = 0;

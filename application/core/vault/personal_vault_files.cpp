@@ -1,3 +1,4 @@
+#include "application/core/common/posix_file.h"
 #include "application/core/vault/personal_vault_files.h"
 
 #include <openssl/sha.h>
@@ -21,17 +22,7 @@ std::mutex mutex;
 fs::path overrideRoot;
 std::string account;
 
-void ensurePrivateDir(const fs::path& d) {
-  std::error_code ec;
-  fs::create_directories(d.parent_path(), ec);
-  if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
-    throw std::system_error(errno, std::generic_category(), "vault folder " + d.string());
-  struct stat st {};
-  if (::lstat(d.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), "vault folder");
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) throw std::runtime_error("vault folder is not this user's folder");
-  if ((st.st_mode & 0777) != 0700 && ::chmod(d.c_str(), 0700) != 0)
-    throw std::system_error(errno, std::generic_category(), "vault folder mode");
-}
+void ensurePrivateDir(const fs::path& d) { ensureOwnPrivateDir(d, "vault folder"); }
 
 bool isBase64UrlChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';

@@ -32,16 +32,7 @@ fs::path defaultBase() {
   return fs::path(runtime && *runtime ? runtime : g_get_user_cache_dir()) / "vantrel-e2e";
 }
 
-void ensureDir(const fs::path& d) {
-  fs::create_directories(d.parent_path());
-  if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
-    throw std::system_error(errno, std::generic_category(), "private folder " + d.string());
-  struct stat st {};
-  if (::lstat(d.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), "private folder");
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) throw std::runtime_error("private folder is not this user's folder");
-  if ((st.st_mode & 0777) != 0700 && ::chmod(d.c_str(), 0700) != 0)
-    throw std::system_error(errno, std::generic_category(), "private folder mode");
-}
+void ensureDir(const fs::path& d) { ensureOwnPrivateDir(d, "private folder"); }
 
 // Every process of the user (the interface, the notification watcher, a second window) has a
 // folder of its own under the shared one, held by a lock beside it for the process's life: a

@@ -1,3 +1,4 @@
+#include "application/core/common/posix_file.h"
 #include "application/services/read_aloud/read_aloud_private_files.h"
 
 #include <fcntl.h>
@@ -22,17 +23,7 @@ namespace {
 std::mutex mutex;
 fs::path overrideRoot;
 
-void ensureDir(const fs::path& d) {
-  std::error_code ec;
-  fs::create_directories(d.parent_path(), ec);
-  if (::mkdir(d.c_str(), 0700) != 0 && errno != EEXIST)
-    throw std::system_error(errno, std::generic_category(), "read-aloud folder " + d.string());
-  struct stat st {};
-  if (::lstat(d.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), "read-aloud folder");
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) throw std::runtime_error("read-aloud folder is not this user's folder");
-  if ((st.st_mode & 0777) != 0700 && ::chmod(d.c_str(), 0700) != 0)
-    throw std::system_error(errno, std::generic_category(), "read-aloud folder mode");
-}
+void ensureDir(const fs::path& d) { ensureOwnPrivateDir(d, "read-aloud folder"); }
 
 }  // namespace
 
