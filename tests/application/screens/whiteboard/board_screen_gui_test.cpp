@@ -19,6 +19,7 @@
 #include "application/widgets/whiteboard/board_canvas.h"
 #include "application/widgets/whiteboard/board_toolbar.h"
 #include "platform/async/clock.h"
+#include "support/on_scope_exit.h"
 #include "support/peer_process.h"
 #include "support/pointer_events.h"
 #include "support/widget_snapshot.h"
@@ -111,6 +112,8 @@ TEST_F(BoardScreenGuiTest, LiveMessagesOfOneStrokeAreAtLeastFiftyMillisecondsApa
   // The throttle reads the clock: a fake one moves 10 ms between two pointer moves.
   platform::FakeClock clock;
   platform::Clock* before = platform::setClockForTesting(&clock);
+  // Put back however the test ends: a clock left installed would outlive this frame.
+  testsupport::OnScopeExit restoreClock([before] { platform::setClockForTesting(before); });
   auto& c = board_->canvas();
   GdkWindow* w = c.get_window()->gobj();
   const auto f = c.layout().frame;
@@ -120,12 +123,15 @@ TEST_F(BoardScreenGuiTest, LiveMessagesOfOneStrokeAreAtLeastFiftyMillisecondsApa
     testsupport::sendButtonMotion(w, f.x + (0.1 + i * 0.02) * f.width, f.y + 0.5 * f.height);
   }
   testsupport::sendButton(w, GDK_BUTTON_RELEASE, f.x + 0.68 * f.width, f.y + 0.5 * f.height);
+  // The commit goes out over the socket, whose own timers run on the clock: it moves on as time
+  // would (the board itself sends nothing more once the pen is up).
   ASSERT_TRUE(pumpUntilDone([&] {
+    clock.advance(std::chrono::milliseconds(1));
     for (const auto& e : whiteboardLog())
       if (e["event"] == "whiteboard:stroke") return true;
     return false;
   }));
-  platform::setClockForTesting(before);
+  restoreClock.runNow();
   // Sent at 10 ms (two points), then every 50 ms: 60, 110, 160, 210 and 260 ms; each carries the
   // whole stroke so far.
   std::vector<std::size_t> sizes;
