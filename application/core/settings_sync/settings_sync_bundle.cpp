@@ -27,30 +27,6 @@ using platform::Task;
 using platform::state::notifierOf;
 using platform::state::ProviderContainer;
 
-// A member's value when it has the JSON type the row asks for; none otherwise (missing or of
-// another type: that setting stays as it is).
-std::optional<bool> boolAt(const json& domain, const char* key) {
-  const auto it = domain.find(key);
-  if (it == domain.end() || !it->is_boolean()) return std::nullopt;
-  return it->get<bool>();
-}
-
-// A text longer than any value of its kind is refused like one of the wrong type: the setting
-// keeps its local value (a 5 MB voice id would otherwise be stored whole in the preferences).
-std::optional<std::string> stringAt(const json& domain, const char* key) {
-  const auto it = domain.find(key);
-  if (it == domain.end() || !it->is_string()) return std::nullopt;
-  const auto& text = it->get_ref<const std::string&>();
-  if (text.size() > kSettingsSyncMaxNameBytes) return std::nullopt;
-  return text;
-}
-
-std::optional<double> numberAt(const json& domain, const char* key) {
-  const auto it = domain.find(key);
-  if (it == domain.end() || !it->is_number()) return std::nullopt;
-  return it->get<double>();
-}
-
 const char* greetingModeName(HomeGreetingMode mode) {
   switch (mode) {
     case HomeGreetingMode::small: return "small";
@@ -157,28 +133,28 @@ ordered_json exportReadAloud() {
 // ---- apply ----
 
 Task<void> applyKeyboard(ProviderContainer& c, const json& d) {
-  if (const auto v = parseInAppKeyboardLayout(stringAt(d, "layout")))
+  if (const auto v = parseInAppKeyboardLayout(settingsSyncTextAt(d, "layout")))
     co_await notifierOf(c, inAppKeyboardLayoutProvider).setLayout(*v);
-  if (const auto v = parseInAppKeyboardSource(stringAt(d, "source")))
+  if (const auto v = parseInAppKeyboardSource(settingsSyncTextAt(d, "source")))
     co_await notifierOf(c, inAppKeyboardSourceProvider).setSource(*v);
-  if (const auto v = boolAt(d, "haptics")) co_await notifierOf(c, inAppKeyboardHapticsProvider).setEnabled(*v);
-  if (const auto v = boolAt(d, "autoCapitalize"))
+  if (const auto v = settingsSyncBoolAt(d, "haptics")) co_await notifierOf(c, inAppKeyboardHapticsProvider).setEnabled(*v);
+  if (const auto v = settingsSyncBoolAt(d, "autoCapitalize"))
     co_await notifierOf(c, inAppKeyboardAutoCapitalizeProvider).setEnabled(*v);
-  if (const auto v = boolAt(d, "returnToLettersAfterSymbol"))
+  if (const auto v = settingsSyncBoolAt(d, "returnToLettersAfterSymbol"))
     co_await notifierOf(c, inAppKeyboardReturnToLettersAfterSymbolProvider).setEnabled(*v);
-  if (const auto v = parseInAppKeyboardResponseSpeed(stringAt(d, "responseSpeed")))
+  if (const auto v = parseInAppKeyboardResponseSpeed(settingsSyncTextAt(d, "responseSpeed")))
     co_await notifierOf(c, inAppKeyboardResponseSpeedProvider).setSpeed(*v);
-  const auto appearanceText = stringAt(d, "appearance");
+  const auto appearanceText = settingsSyncTextAt(d, "appearance");
   if (const auto v = parseInAppKeyboardAppearance(appearanceText))
     co_await notifierOf(c, inAppKeyboardAppearanceProvider).setAppearance(*v);
   // An older bundle named the size through the appearance ("miniRound").
-  auto size = parseInAppKeyboardSize(stringAt(d, "size"));
+  auto size = parseInAppKeyboardSize(settingsSyncTextAt(d, "size"));
   if (!size) size = parseInAppKeyboardSize(appearanceText);
   if (size) co_await notifierOf(c, inAppKeyboardSizeProvider).setSize(*size);
   auto& border = notifierOf(c, inAppKeyboardBorderSettingsProvider);
-  if (const auto v = boolAt(d, "borderEnabled")) co_await border.setEnabled(*v);
-  if (const auto v = numberAt(d, "borderWidth")) co_await border.setWidth(*v);
-  if (const auto v = stringAt(d, "borderColor")) {
+  if (const auto v = settingsSyncBoolAt(d, "borderEnabled")) co_await border.setEnabled(*v);
+  if (const auto v = settingsSyncNumberAt(d, "borderWidth")) co_await border.setWidth(*v);
+  if (const auto v = settingsSyncTextAt(d, "borderColor")) {
     const auto color = *v == "white"   ? InAppKeyboardBorderColor::white
                        : *v == "black" ? InAppKeyboardBorderColor::black
                                        : InAppKeyboardBorderColor::gray;
@@ -188,18 +164,18 @@ Task<void> applyKeyboard(ProviderContainer& c, const json& d) {
 
 void applyCar(ProviderContainer& c, const json& d) {
   auto& car = notifierOf(c, carReadingPrefsProvider);
-  if (const auto v = boolAt(d, "showChatIcon")) car.setShowChatIcon(*v);
-  if (const auto v = boolAt(d, "mode")) car.setMode(*v);
-  if (const auto v = boolAt(d, "tts")) car.setTtsEnabled(*v);
-  if (const auto v = boolAt(d, "btAuto")) car.setBtAutoEnabled(*v);
-  if (const auto v = stringAt(d, "btTriggerMode")) car.setBtTriggerMode(carBluetoothTriggerModeFromStorage(*v));
-  if (const auto v = stringAt(d, "ttsOutput")) car.setTtsOutput(carReadingTtsOutputFromStorage(*v));
+  if (const auto v = settingsSyncBoolAt(d, "showChatIcon")) car.setShowChatIcon(*v);
+  if (const auto v = settingsSyncBoolAt(d, "mode")) car.setMode(*v);
+  if (const auto v = settingsSyncBoolAt(d, "tts")) car.setTtsEnabled(*v);
+  if (const auto v = settingsSyncBoolAt(d, "btAuto")) car.setBtAutoEnabled(*v);
+  if (const auto v = settingsSyncTextAt(d, "btTriggerMode")) car.setBtTriggerMode(carBluetoothTriggerModeFromStorage(*v));
+  if (const auto v = settingsSyncTextAt(d, "ttsOutput")) car.setTtsOutput(carReadingTtsOutputFromStorage(*v));
   if (const auto it = d.find("quickReplies"); it != d.end() && it->is_array())
     car.setQuickReplies(normalizeCarQuickReplies(*it));
-  if (const auto v = stringAt(d, "quickReplySize")) car.setQuickReplySize(carQuickReplySizeFromStorage(*v));
-  if (const auto v = boolAt(d, "altitudeBubble")) car.setAltitudeBubbleEnabled(*v);
-  if (const auto v = stringAt(d, "altitudeUnit")) car.setAltitudeUnit(carAltitudeUnitFromStorage(*v));
-  if (const auto v = numberAt(d, "altitudeOffsetMeters")) {
+  if (const auto v = settingsSyncTextAt(d, "quickReplySize")) car.setQuickReplySize(carQuickReplySizeFromStorage(*v));
+  if (const auto v = settingsSyncBoolAt(d, "altitudeBubble")) car.setAltitudeBubbleEnabled(*v);
+  if (const auto v = settingsSyncTextAt(d, "altitudeUnit")) car.setAltitudeUnit(carAltitudeUnitFromStorage(*v));
+  if (const auto v = settingsSyncNumberAt(d, "altitudeOffsetMeters")) {
     // Far outside the clamp either way; keeps the rounding defined for any JSON number.
     car.setAltitudeOffsetMeters(std::llround(std::clamp(*v, -1e6, 1e6)));
   }
@@ -208,7 +184,7 @@ void applyCar(ProviderContainer& c, const json& d) {
 template <class N>
 Task<void> applyChatBool(ProviderContainer& c, const json& d, const char* key,
                          const platform::state::NotifierProvider<N>& provider, Task<void> (N::*set)(bool)) {
-  if (const auto v = boolAt(d, key)) co_await (notifierOf(c, provider).*set)(*v);
+  if (const auto v = settingsSyncBoolAt(d, key)) co_await (notifierOf(c, provider).*set)(*v);
 }
 
 Task<void> applyChat(ProviderContainer& c, const json& d) {
@@ -228,66 +204,66 @@ Task<void> applyChat(ProviderContainer& c, const json& d) {
   co_await applyChatBool(c, d, "pageAnimations", pageAnimationsEnabledProvider, &PageAnimationsNotifier::setEnabled);
   co_await applyChatBool(c, d, "composerFormatButton", composerFormatButtonEnabledProvider,
                          &ComposerFormatButtonNotifier::setEnabled);
-  if (const auto v = stringAt(d, "composerImageButtonMode"))
+  if (const auto v = settingsSyncTextAt(d, "composerImageButtonMode"))
     co_await notifierOf(c, composerImageButtonModeProvider).setMode(parseStoredComposerImageButtonMode(*v));
-  if (const auto v = stringAt(d, "uploadVideoQuality"))
+  if (const auto v = settingsSyncTextAt(d, "uploadVideoQuality"))
     co_await notifierOf(c, uploadVideoQualityProvider).setQuality(parseStoredUploadVideoQuality(*v));
   co_await applyChatBool(c, d, "uploadImageHq", uploadImageHqProvider, &UploadImageHqNotifier::setHq);
-  if (const auto v = stringAt(d, "uploadVideoEncoder"))
+  if (const auto v = settingsSyncTextAt(d, "uploadVideoEncoder"))
     co_await notifierOf(c, uploadVideoEncoderProvider).setEncoder(parseStoredUploadVideoEncoder(*v));
   co_await applyChatBool(c, d, "mediaPrefetch", mediaPrefetchEnabledProvider, &MediaPrefetchEnabledNotifier::setEnabled);
   co_await applyChatBool(c, d, "compactChatMediaThumbnails", compactChatMediaThumbnailsProvider,
                          &CompactChatMediaThumbnailsNotifier::setCompact);
   co_await applyChatBool(c, d, "groupConsecutiveChatImages", groupConsecutiveChatImagesProvider,
                          &GroupConsecutiveChatImagesNotifier::setEnabled);
-  if (const auto v = numberAt(d, "chatBubbleFontSize")) co_await notifierOf(c, chatBubbleFontSizeProvider).setSize(*v);
-  if (const auto v = numberAt(d, "chatBubbleFontWeight"))
+  if (const auto v = settingsSyncNumberAt(d, "chatBubbleFontSize")) co_await notifierOf(c, chatBubbleFontSizeProvider).setSize(*v);
+  if (const auto v = settingsSyncNumberAt(d, "chatBubbleFontWeight"))
     co_await notifierOf(c, chatBubbleFontWeightProvider).setWeight(std::trunc(std::clamp(*v, -1e6, 1e6)));
 }
 
 Task<void> applyBubbleOutline(ProviderContainer& c, const json& d) {
   auto& outline = notifierOf(c, bubbleOutlineSettingsProvider);
-  if (const auto v = boolAt(d, "enabled")) co_await outline.setEnabled(*v);
-  if (const auto v = numberAt(d, "width")) co_await outline.setWidth(*v);
-  if (const auto v = stringAt(d, "color")) co_await outline.setColor(parseBubbleOutlineColor(*v));
+  if (const auto v = settingsSyncBoolAt(d, "enabled")) co_await outline.setEnabled(*v);
+  if (const auto v = settingsSyncNumberAt(d, "width")) co_await outline.setWidth(*v);
+  if (const auto v = settingsSyncTextAt(d, "color")) co_await outline.setColor(parseBubbleOutlineColor(*v));
 }
 
 void applyHome(ProviderContainer& c, const json& d) {
   // Through the home's own notifiers, so an open home changes at once.
-  if (const auto v = boolAt(d, "hideGroupChatCard")) notifierOf(c, hideGroupChatCardOnHomeProvider).setHidden(*v);
-  if (const auto v = boolAt(d, "hidePeoplePanel")) notifierOf(c, hidePeoplePanelOnHomeProvider).setHidden(*v);
-  if (const auto v = boolAt(d, "compactIssues")) notifierOf(c, compactIssuesOnHomeProvider).setEnabled(*v);
-  if (const auto v = boolAt(d, "showWebApps")) notifierOf(c, showWebAppsOnHomeProvider).setEnabled(*v);
-  if (const auto v = boolAt(d, "ambientDecor")) notifierOf(c, homeAmbientDecorEnabledProvider).setEnabled(*v);
-  if (const auto v = stringAt(d, "greetingMode")) {
+  if (const auto v = settingsSyncBoolAt(d, "hideGroupChatCard")) notifierOf(c, hideGroupChatCardOnHomeProvider).setHidden(*v);
+  if (const auto v = settingsSyncBoolAt(d, "hidePeoplePanel")) notifierOf(c, hidePeoplePanelOnHomeProvider).setHidden(*v);
+  if (const auto v = settingsSyncBoolAt(d, "compactIssues")) notifierOf(c, compactIssuesOnHomeProvider).setEnabled(*v);
+  if (const auto v = settingsSyncBoolAt(d, "showWebApps")) notifierOf(c, showWebAppsOnHomeProvider).setEnabled(*v);
+  if (const auto v = settingsSyncBoolAt(d, "ambientDecor")) notifierOf(c, homeAmbientDecorEnabledProvider).setEnabled(*v);
+  if (const auto v = settingsSyncTextAt(d, "greetingMode")) {
     notifierOf(c, homeGreetingModeProvider)
         .setMode(*v == "small"     ? HomeGreetingMode::small
                  : *v == "compact" ? HomeGreetingMode::compact
                  : *v == "hidden"  ? HomeGreetingMode::hidden
                                    : HomeGreetingMode::normal);
   }
-  if (const auto v = boolAt(d, "seasonalTouches")) notifierOf(c, seasonalTouchesEnabledProvider).setEnabled(*v);
+  if (const auto v = settingsSyncBoolAt(d, "seasonalTouches")) notifierOf(c, seasonalTouchesEnabledProvider).setEnabled(*v);
 }
 
 void applyReadAloud(ProviderContainer& c, const json& d) {
   auto& aloud = notifierOf(c, readAloudSettingsProvider);
-  if (const auto v = boolAt(d, "enabled")) aloud.setEnabled(*v);
-  if (const auto v = stringAt(d, "language")) aloud.setLanguageMode(readAloudLanguageModeFromStorage(*v));
-  if (const auto v = boolAt(d, "slangNormalize")) aloud.setSlangNormalize(*v);
-  if (const auto v = boolAt(d, "huAccentRestore")) aloud.setHuAccentRestore(*v);
-  if (const auto v = boolAt(d, "introduceSender")) aloud.setIntroduceSender(*v);
-  if (const auto v = boolAt(d, "opponentOnly")) aloud.setOpponentOnly(*v);
-  if (const auto v = boolAt(d, "autoEnabled")) aloud.setAutoEnabled(*v);
-  if (const auto v = boolAt(d, "showChatIcon")) aloud.setShowChatIcon(*v);
-  if (const auto v = boolAt(d, "showSpeakingHighlight")) aloud.setShowSpeakingHighlight(*v);
+  if (const auto v = settingsSyncBoolAt(d, "enabled")) aloud.setEnabled(*v);
+  if (const auto v = settingsSyncTextAt(d, "language")) aloud.setLanguageMode(readAloudLanguageModeFromStorage(*v));
+  if (const auto v = settingsSyncBoolAt(d, "slangNormalize")) aloud.setSlangNormalize(*v);
+  if (const auto v = settingsSyncBoolAt(d, "huAccentRestore")) aloud.setHuAccentRestore(*v);
+  if (const auto v = settingsSyncBoolAt(d, "introduceSender")) aloud.setIntroduceSender(*v);
+  if (const auto v = settingsSyncBoolAt(d, "opponentOnly")) aloud.setOpponentOnly(*v);
+  if (const auto v = settingsSyncBoolAt(d, "autoEnabled")) aloud.setAutoEnabled(*v);
+  if (const auto v = settingsSyncBoolAt(d, "showChatIcon")) aloud.setShowChatIcon(*v);
+  if (const auto v = settingsSyncBoolAt(d, "showSpeakingHighlight")) aloud.setShowSpeakingHighlight(*v);
   // Present in any form: a non-empty text chooses that voice, anything else clears the choice; a
   // text too long for an id is refused and the voice stays.
   if (const auto it = d.find("voiceId"); it != d.end()) {
-    const auto id = stringAt(d, "voiceId");
+    const auto id = settingsSyncTextAt(d, "voiceId");
     if (id || !it->is_string()) aloud.setVoiceId(id);
   }
-  if (const auto v = stringAt(d, "engineMode")) aloud.setEngineMode(readAloudEngineModeFromStorage(*v));
-  if (const auto v = stringAt(d, "piperGender")) aloud.setPiperGender(piperVoiceGenderFromStorage(*v));
+  if (const auto v = settingsSyncTextAt(d, "engineMode")) aloud.setEngineMode(readAloudEngineModeFromStorage(*v));
+  if (const auto v = settingsSyncTextAt(d, "piperGender")) aloud.setPiperGender(piperVoiceGenderFromStorage(*v));
 }
 
 }  // namespace
@@ -326,26 +302,13 @@ Task<ordered_json> exportSettingsSyncPayload() {
   co_return bundle;
 }
 
-json settingsSyncDomainsFromPayload(const json& bundle) {
-  json out = json::object();
-  if (!bundle.is_object()) return out;
-  const auto it = bundle.find("domains");
-  if (it == bundle.end() || !it->is_object()) return out;
-  for (const char* name : kSettingsSyncDomains) {
-    const auto d = it->find(name);
-    if (d == it->end()) continue;
-    if (d->is_object() || d->is_string() || d->is_number() || d->is_boolean()) out[name] = *d;
-  }
-  return out;
-}
-
 Task<void> applySettingsSyncPayload(ProviderContainer& c, json bundle) {
   const json domains = settingsSyncDomainsFromPayload(bundle);
   const auto object = [&](const char* name) -> const json* {
     const auto it = domains.find(name);
     return it != domains.end() && it->is_object() ? &*it : nullptr;
   };
-  const auto text = [&](const char* name) -> std::optional<std::string> { return stringAt(domains, name); };
+  const auto text = [&](const char* name) -> std::optional<std::string> { return settingsSyncTextAt(domains, name); };
 
   if (const json* d = object("keyboard")) co_await applyKeyboard(c, *d);
   if (const json* d = object("car")) applyCar(c, *d);
@@ -366,7 +329,7 @@ Task<void> applySettingsSyncPayload(ProviderContainer& c, json bundle) {
   if (const json* d = object("home")) applyHome(c, *d);
   if (const json* d = object("readAloud")) applyReadAloud(c, *d);
   if (const json* d = object("screenSecurity")) {
-    if (const auto v = boolAt(*d, "enabled")) co_await notifierOf(c, screenSecurityProvider).setEnabled(*v);
+    if (const auto v = settingsSyncBoolAt(*d, "enabled")) co_await notifierOf(c, screenSecurityProvider).setEnabled(*v);
   }
 }
 

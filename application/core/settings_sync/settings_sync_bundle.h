@@ -5,11 +5,10 @@
 // through its owner's load (what is stored, or the owner's default); the apply hands each value
 // to its owner's setter, so watching screens change at once and the owner stores it as if the
 // user had changed it by hand.
-#include <cstddef>
-
 #include <nlohmann/json.hpp>
 
 #include "application/core/car_mode/car_reading_prefs.h"
+#include "application/models/settings_sync/settings_sync_records.h"
 #include "platform/async/task.h"
 
 namespace platform::state {
@@ -17,14 +16,6 @@ class ProviderContainer;
 }
 
 namespace vantrel {
-
-inline constexpr int kSettingsSyncSchemaVersion = 1;
-// The longest text value the apply takes (a choice's name, a voice id); a longer one is refused
-// and its setting keeps the local value. Quick replies have their own limits.
-inline constexpr std::size_t kSettingsSyncMaxNameBytes = 256;
-// The domains in the bundle's order, which is also the order they are applied in.
-inline constexpr const char* kSettingsSyncDomains[] = {"keyboard", "car",    "chat", "bubbleOutline", "wallpaperFit",
-                                                       "layout",   "locale", "home", "readAloud",     "screenSecurity"};
 
 // The bundle, its members in the documented order.
 platform::Task<nlohmann::ordered_json> exportSettingsSyncPayload();
@@ -34,10 +25,6 @@ platform::Task<nlohmann::ordered_json> exportSettingsSyncPayload();
 // and the rest still applies; unknown domains and keys are ignored, whatever `schemaVersion`
 // says. A failing setter ends the apply with its failure; what was applied before stays.
 platform::Task<void> applySettingsSyncPayload(platform::state::ProviderContainer& container, nlohmann::json bundle);
-
-// The ten known domains of `bundle`: objects copied, strings, numbers and booleans as they are;
-// empty when `domains` is not an object.
-nlohmann::json settingsSyncDomainsFromPayload(const nlohmann::json& bundle);
 
 // The `car` domain of the eleven car values (offset clamped to -200..200).
 nlohmann::ordered_json buildCarSettingsSyncDomain(const CarReadingPrefs& car);

@@ -1,10 +1,7 @@
 #include "application/core/settings_sync/settings_sync_cloud.h"
 
-#include <glib.h>
-
 #include <stdexcept>
 
-#include "application/core/common/text_trim.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
 #include "application/core/errors/api_error_message.h"
@@ -36,16 +33,6 @@ void storeLastApplied(const std::string& userId, Timestamp at) {
   prefs.setString(kSettingsSyncLastAppliedUserKey, userId);
 }
 
-// At most kSettingsSyncDeviceLabelChars characters: the label is another device's (or the
-// server's) and shows on the page, where a megabyte would break its layout.
-std::string shownDeviceLabel(const std::string& label) {
-  if (static_cast<std::size_t>(g_utf8_strlen(label.c_str(), static_cast<gssize>(label.size()))) <=
-      kSettingsSyncDeviceLabelChars)
-    return label;
-  const char* end = g_utf8_offset_to_pointer(label.c_str(), kSettingsSyncDeviceLabelChars - 1);
-  return trimmedText(std::string(label.c_str(), end)) + "\u2026";
-}
-
 // The snapshot of a response body, which must be an object; none when it holds none.
 std::optional<SettingsSyncSnapshot> snapshotOf(const json& body) {
   if (!body.is_object()) throw std::invalid_argument("settings sync: the answer is not an object");
@@ -55,23 +42,6 @@ std::optional<SettingsSyncSnapshot> snapshotOf(const json& body) {
 }
 
 }  // namespace
-
-SettingsSyncSnapshot SettingsSyncSnapshot::fromJson(const json& j) {
-  SettingsSyncSnapshot s;
-  const auto version = j.find("schemaVersion");
-  if (version != j.end() && !version->is_null() && !version->is_number())
-    throw std::invalid_argument("settings sync: schemaVersion is not a number");
-  const auto label = j.find("sourceDeviceLabel");
-  if (label != j.end() && !label->is_null() && !label->is_string())
-    throw std::invalid_argument("settings sync: sourceDeviceLabel is not a text");
-  std::optional<Timestamp> at;
-  if (const auto t = j.find("updatedAt"); t != j.end() && t->is_string()) at = parseIsoTimeInRange(t->get<std::string>());
-  s.updatedAt = at.value_or(nowTimestamp());
-  const std::string name = label != j.end() && label->is_string() ? trimmedText(label->get<std::string>()) : "";
-  s.sourceDeviceLabel = name.empty() ? "Unknown device" : shownDeviceLabel(name);
-  if (const auto p = j.find("payload"); p != j.end() && p->is_object()) s.payload = *p;
-  return s;
-}
 
 std::optional<Timestamp> readSettingsSyncLastApplied(const std::string& userId) {
   auto& prefs = Preferences::instance();

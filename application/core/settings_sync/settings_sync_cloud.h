@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/models/common/json_time.h"
+#include "application/models/settings_sync/settings_sync_records.h"
 #include "platform/async/subscription.h"
 #include "platform/async/task.h"
 #include "platform/state/providers.h"
@@ -24,24 +25,9 @@ namespace vantrel {
 class FeatureRegistry;
 
 inline constexpr const char* kSettingsSyncPath = "/api/users/me/settings-sync";
-// The characters of the uploading device's label that the page shows; a longer one is cut.
-inline constexpr std::size_t kSettingsSyncDeviceLabelChars = 64;
 inline constexpr const char* kSettingsSyncLastAppliedKey = "settings_sync_last_applied_at_v1";
 // The account the mark above was written for; a mark of another account reads as none.
 inline constexpr const char* kSettingsSyncLastAppliedUserKey = "settings_sync_last_applied_user_v1";
-
-struct SettingsSyncSnapshot {
-  Timestamp updatedAt;
-  std::string sourceDeviceLabel;  // never empty
-  nlohmann::json payload = nlohmann::json::object();
-
-  // A missing or unreadable `updatedAt` is now; a blank label "Unknown device", a long one its
-  // first kSettingsSyncDeviceLabelChars characters and "…"; a payload that is not an object an
-  // empty one. Throws std::invalid_argument when `schemaVersion` is present but
-  // no number, or `sourceDeviceLabel` present but no text.
-  static SettingsSyncSnapshot fromJson(const nlohmann::json& j);
-  bool operator==(const SettingsSyncSnapshot&) const = default;
-};
 
 struct SettingsSyncCloudState {
   bool loaded = false;   // a load ended (also a failed one), an upload succeeded or a push came
