@@ -439,7 +439,7 @@ void VantrelApp::resumeWork() {
       .online = [&c, &session] { return !c.read(sessionProvider).offline && session.realtimeConnected(); },
       .attempt = [&session] { return session.ensureRealtimeOnline(); },
   };
-  reconnectAfterResume(std::move(steps), reconnectAttempts_).detach();
+  reconnectAfterResume(std::move(steps), std::make_shared<int>(0)).detach();
   if (!container_.read(sessionProvider).loggedIn()) return;
   const bool phone = isUbuntuTouchMobileEnvironment(env_);
   if (phone) {

@@ -71,15 +71,12 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   explicit VantrelApp(platform::state::ProviderContainer& container, Environment env = processEnvironment());
   ~VantrelApp() override;
 
-  FirstScreen firstScreen() const { return first_; }
   Gtk::Widget* visiblePage() { return stack_.get_visible_child(); }
   // Tells the features and runs the state's effects; the window's events come here one step at
   // a time (lifecycleSteps).
   void onLifecycleChange(AppLifecycleState state);
   // The last state told, none before the window's first event.
   std::optional<AppLifecycleState> lifecycleState() const { return lifecycle_; }
-  // Attempts made by the last resume reconnect (tests).
-  int lastReconnectAttempts() const { return *reconnectAttempts_; }
   AppPageWrapper& pageWrapper() { return *wrapper_; }
   bool darkThemeApplied() const { return dark_; }
   // The window's size or scale changed.
@@ -132,7 +129,6 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   GApplication* application_ = nullptr;
   bool iconified_ = false, viewGone_ = false;
   platform::Lifetime life_;
-  std::shared_ptr<int> reconnectAttempts_ = std::make_shared<int>(0);
   std::unique_ptr<StartupMarkWhenShown> startupMark_;
   platform::Subscription startupMarkWatch_;
 };

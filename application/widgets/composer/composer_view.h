@@ -121,7 +121,6 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void sendSticker(const StickerRef& sticker);
   void sendStickerWithEffect(const StickerRef& sticker);
   const std::vector<Gtk::Button*>& mentionChips() const { return mentionChips_; }
-  Gtk::Widget& editBanner() { return editBanner_; }
   Gtk::Widget* replyBanner();
 
   // The media preview (a dialog by default); none when the user cancels.
@@ -194,9 +193,6 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
   // A file, contact or duration picker is open; another one asked for meanwhile is not opened.
   bool pickerOpen() const { return *pickerOpen_; }
-  // The contact picker (the people list in a sheet by default).
-  using ContactPicker = std::function<platform::Task<std::optional<AppUser>>()>;
-  void setContactPicker(ContactPicker picker) { contactPicker_ = std::move(picker); }
   // The live location duration sheet; the chosen index of kLiveLocationDurations, or none.
   using DurationPicker = std::function<platform::Task<std::optional<std::size_t>>()>;
   void setDurationPicker(DurationPicker picker) { durationPicker_ = std::move(picker); }
@@ -282,7 +278,6 @@ class ComposerView : public Gtk::Box, private ComposerHost {
   FilePicker filePicker_;
   // Shared with the picking coroutines, whose frames reset it, also after this view has gone.
   std::shared_ptr<bool> pickerOpen_ = std::make_shared<bool>(false);
-  ContactPicker contactPicker_;
   DurationPicker durationPicker_;
 
   Gtk::Box panels_{Gtk::ORIENTATION_VERTICAL};

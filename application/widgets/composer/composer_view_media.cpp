@@ -400,10 +400,6 @@ platform::Task<void> ComposerView::shareLiveLocation() {
 platform::Task<std::optional<AppUser>> ComposerView::pickPerson() {
   if (*pickerOpen_) co_return std::nullopt;
   PickerHold hold(pickerOpen_);
-  if (contactPicker_) {
-    auto t = contactPicker_();
-    co_return co_await platform::guarded(life_, std::move(t));
-  }
   const auto& users = container_.read(usersProvider);
   std::vector<AppUser> people;
   if (const auto* list = users.valueOrNull())

@@ -63,10 +63,7 @@ class LiveLocationMapView : public Gtk::Overlay {
   Gtk::Button& closeButton() { return close_; }
   Gtk::Button& styleButton() { return style_; }
   Gtk::Button& centerOnMeButton() { return onMe_; }
-  Gtk::Button& centerOnSharedButton() { return onShared_; }
-  Gtk::Button& showBothButton() { return both_; }
   std::vector<std::string> infoLines() const;
-  bool unavailableShown() const { return unavailable_.get_visible(); }
   // A user's gestures: a pan by pixels, a zoom step, a tap.
   void panBy(double dx, double dy);
   void zoomBy(int steps);
