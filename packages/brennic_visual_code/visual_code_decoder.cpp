@@ -13,8 +13,10 @@ constexpr int kSearchSide = 1024;
 constexpr int kSampleSide = 2048;
 constexpr size_t kCandidates = 12;
 constexpr size_t kTriples = 16;
-// Reed-Solomon attempts per picture: a hard perspective reads within about 300, and a picture
-// that is no code stops here, so its time stays bounded.
+// Reed-Solomon attempts per way of telling ink from paper: a hard perspective reads within about
+// 300, and a picture that is no code stops here, so its time stays bounded (four passes at most).
+// One budget for all passes let a busy background spend it on the passes that cannot see the
+// code before the one that can.
 constexpr int kAttemptBudget = 800;
 
 int shrinkFactor(const GreyImage& g, int side) {
@@ -42,6 +44,7 @@ struct VisualCodeDecoder::Attempt {
   double factor = 1;  // sampling pixels per search pixel
   const std::vector<Blob>* candidates = nullptr;
   VisualCodeDecodeDiagnostics* diagnostics = nullptr;
+  int passAttempts = 0;
   std::optional<std::vector<uint8_t>> bytes;
 };
 
@@ -54,11 +57,12 @@ bool VisualCodeDecoder::plausible(const std::vector<uint8_t>& bytes) const {
 
 bool VisualCodeDecoder::tryFit(Attempt& a, const CodeFit& fit, double scale) const {
   for (bool refine : {false, true}) {
-    if (a.diagnostics->rsAttempts >= kAttemptBudget) return false;
+    if (a.passAttempts >= kAttemptBudget) return false;
     const auto values = sampler_.sample(*a.sample, fit, scale, refine);
     for (bool local : {true, false}) {
       if (!local && refine) continue;
       ++a.diagnostics->rsAttempts;
+      ++a.passAttempts;
       auto bytes = encoder_.decodeFromBits(local ? sampler_.localBits(values) : sampler_.globalBits(values));
       if (bytes && plausible(*bytes)) {
         a.bytes = std::move(bytes);
@@ -134,15 +138,18 @@ VisualCodeDecodeResult VisualCodeDecoder::decodeLuminanceDetailed(const GreyImag
   attempt.factor = static_cast<double>(searchFactor) / sampleFactor;
   attempt.diagnostics = &diag;
 
-  // Coarse to fine over the ways of telling ink from paper: local thresholds first (glare,
-  // shading, low contrast), then the global one. Each pass is bounded by the candidate and triple caps.
+  // Over the ways of telling ink from paper: the global threshold first (it keeps a busy
+  // background's objects apart from the code's white disc), then local ones (glare, shading, low
+  // contrast), coarse to fine. Each pass is bounded by the candidate and triple caps and its own
+  // attempt budget.
   const int half = std::max(8, static_cast<int>(0.1 * std::max(search.width, search.height)));
   const int minArea = std::max(6, static_cast<int>(search.width * static_cast<double>(search.height) * 0.00002));
-  for (int pass = 0; pass < 4 && diag.rsAttempts < kAttemptBudget; ++pass) {
+  for (int pass = 0; pass < 4; ++pass) {
+    attempt.passAttempts = 0;
     std::vector<uint8_t> dark;
-    if (pass == 0) dark = binarizeAdaptive(search, searchIntegral, half, 0.15);
-    else if (pass == 1) dark = binarizeAdaptive(search, searchIntegral, half, 0.30);
-    else if (pass == 2) dark = binarizeGlobal(search, diag.threshold);
+    if (pass == 0) dark = binarizeGlobal(search, diag.threshold);
+    else if (pass == 1) dark = binarizeAdaptive(search, searchIntegral, half, 0.15);
+    else if (pass == 2) dark = binarizeAdaptive(search, searchIntegral, half, 0.30);
     else dark = binarizeAdaptive(search, searchIntegral, half / 3, 0.08);
     const auto candidates = markerCandidates(dark, search.width, search.height, minArea, kCandidates);
     diag.blobCount = static_cast<int>(candidates.size());

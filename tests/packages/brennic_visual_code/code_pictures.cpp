@@ -186,4 +186,39 @@ GreyImage photo12mp(const std::vector<uint8_t>& blob, bool withCode, double shar
   return noise(out, 6, rng);
 }
 
+GreyImage busyPhoto(const std::vector<uint8_t>& blob, int w, int h, double share, std::mt19937& rng) {
+  GreyImage out{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h)};
+  std::uniform_real_distribution<double> u(0, 1);
+  const double phase = u(rng) * 6.28, side = std::max(w, h);
+  // Shading, a woven texture and a fine grain, as a table cloth, a sofa or leaves give.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out.px[static_cast<size_t>(y) * w + x] =
+          clampByte(130 + 55 * std::sin(x / (0.2 * side) + phase) * std::cos(y / (0.25 * side)) +
+                    28 * std::sin(x / 5.0) * std::sin(y / 7.0) + 18 * std::sin((x - 2 * y) / 3.1));
+  // Objects: boxes and round things of every grey and size, a few as dark and round as markers.
+  for (int n = 0; n < 70; ++n) {
+    const double cx = u(rng) * w, cy = u(rng) * h, r = side * (0.004 + 0.06 * u(rng) * u(rng));
+    const uint8_t grey = clampByte(u(rng) < 0.3 ? 50 * u(rng) : 60 + 195 * u(rng));
+    const bool disc = n % 2 == 0;
+    const double rw = disc ? r : r * (0.5 + 1.5 * u(rng)), rh = disc ? r : r * (0.5 + 1.5 * u(rng));
+    for (int y = std::max(0, int(cy - rh)); y < std::min(h, int(cy + rh) + 1); ++y)
+      for (int x = std::max(0, int(cx - rw)); x < std::min(w, int(cx + rw) + 1); ++x)
+        if (!disc || std::hypot(x - cx, y - cy) <= r) out.px[static_cast<size_t>(y) * w + x] = grey;
+  }
+  const int codeSide = static_cast<int>(std::sqrt(share * w * h));
+  const GreyImage code = rasterGrey(blob, codeSide);
+  const int left = static_cast<int>(u(rng) * (w - codeSide)), top = static_cast<int>(u(rng) * (h - codeSide));
+  const bool framed = u(rng) < 0.5;
+  for (int y = 0; y < codeSide; ++y)
+    for (int x = 0; x < codeSide; ++x) {
+      const uint8_t v = code.at(x, y);
+      const bool outside = std::hypot(x - codeSide / 2.0, y - codeSide / 2.0) > 0.45 * codeSide;
+      // Framed: the screen's dark edge around the code disc; else the clutter shows up to the disc.
+      if (v == 255 && outside && !framed) continue;
+      out.px[static_cast<size_t>(top + y) * w + left + x] = v == 255 && outside ? 40 : v;
+    }
+  return noise(out, 6, rng);
+}
+
 }  // namespace brennic_visual_code::pictures

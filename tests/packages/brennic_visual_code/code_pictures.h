@@ -31,4 +31,9 @@ GreyImage contrast(const GreyImage& src, int ink, int paper);
 // when `withCode`.
 GreyImage photo12mp(const std::vector<uint8_t>& blob, bool withCode, double share, std::mt19937& rng);
 
+// A width x height photo of a busy scene (a shaded texture under discs and boxes of every grey and
+// size, some the size of the code's markers) with the code covering `share` of it, half of the
+// pictures inside the screen's dark frame, half straight over the clutter.
+GreyImage busyPhoto(const std::vector<uint8_t>& blob, int width, int height, double share, std::mt19937& rng);
+
 }  // namespace brennic_visual_code::pictures

@@ -197,6 +197,8 @@ const Condition kConditions[] = {
     {"mirror", 20,
      [](const auto& b, auto& r) { return pic::mirror(pic::rotate(pic::rasterGrey(b, 800), uniform(r, 0, 360))); }},
     {"photo_12mp", 4, [](const auto& b, auto& r) { return pic::photo12mp(b, true, 0.2, r); }},
+    {"busy_background", 40, [](const auto& b, auto& r) { return pic::busyPhoto(b, 1600, 1200, uniform(r, 0.15, 0.4), r); }},
+    {"busy_12mp", 5, [](const auto& b, auto& r) { return pic::busyPhoto(b, 4000, 3000, 0.2, r); }},
 };
 }  // namespace
 
