@@ -190,8 +190,8 @@ void SettingsMfaScreen::rebuild() {
       break;
     case View::enrolment:
       panel_.pack_start(*label("Scan with your authenticator", "account-title"), Gtk::PACK_SHRINK);
-      // No picture until the ring visual code exists: an invented pattern would look scannable
-      // and nothing could read it. The app link and the secret carry the enrolment.
+      visual_.set_halign(Gtk::ALIGN_CENTER);
+      panel_.pack_start(visual_, Gtk::PACK_SHRINK);
       panel_.pack_start(openTavrin_, Gtk::PACK_SHRINK);
       panel_.pack_start(*mono(enrolment_->secret), Gtk::PACK_SHRINK);
       code_.set_placeholder_text("6-digit code");
@@ -248,6 +248,8 @@ Task<void> SettingsMfaScreen::run(std::function<Task<void>()> action) {
 Task<void> SettingsMfaScreen::begin() {
   auto t = service().beginEnrollment();
   auto e = co_await platform::guarded(life_, std::move(t));
+  // The payload passed its test when the answer was read; the view draws it unchanged.
+  visual_.setBlob(std::make_shared<const std::vector<std::uint8_t>>(decodeMfaVisualPayload(e.visualPayload)));
   enrolment_ = std::move(e);
   recoveryCodes_.reset();
   code_.set_text("");

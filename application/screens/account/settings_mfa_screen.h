@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "application/core/session/mfa_service.h"
+#include "application/widgets/visual_code/vantrel_visual_code.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
 
@@ -45,6 +46,7 @@ class SettingsMfaScreen : public Gtk::Box {
   Gtk::Button& finishButton() { return finish_; }
   Gtk::Button& disableButton() { return disable_; }
   Gtk::Button& openTavrinButton() { return openTavrin_; }
+  VantrelVisualCode& visualCode() { return visual_; }
 
  private:
   void rebuild();
@@ -69,6 +71,7 @@ class SettingsMfaScreen : public Gtk::Box {
   Gtk::Label title_, subtitle_, errorLabel_;
   Gtk::Entry code_, password_;
   Gtk::Button setUp_, enable_, finish_, disable_, openTavrin_;
+  VantrelVisualCode visual_{230};
   platform::Lifetime life_;  // last: its coroutines stop before any member goes
 };
 

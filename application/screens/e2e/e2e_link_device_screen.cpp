@@ -18,7 +18,7 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/e2e/e2e_pin_dialog.h"
-#include "application/screens/e2e/vantrel_visual_code.h"
+#include "application/widgets/visual_code/vantrel_visual_code.h"
 #include "application/widgets/account/account_style.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/widgets/kit/style_sheet.h"

@@ -13,7 +13,7 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/e2e/transfer_code_cycle.h"
-#include "application/screens/e2e/vantrel_visual_code.h"
+#include "application/widgets/visual_code/vantrel_visual_code.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
 

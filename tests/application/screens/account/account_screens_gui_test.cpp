@@ -32,6 +32,7 @@
 #include "application/widgets/keyboard/vantrel_keyboard_key.h"
 #include "application/widgets/keyboard/vantrel_soft_keyboard.h"
 #include "support/key_events.h"
+#include "packages/brennic_visual_code/visual_code_decoder.h"
 #include "support/pointer_events.h"
 #include "application/services/diagnostics/ut_remote_debug.h"
 #include "application/vantrel_app.h"
@@ -286,8 +287,18 @@ TEST_F(AccountGuiTest, MfaScreenEnrolsShowsTheCodesOnceCopiesThemToTheClipboardA
   screen.setUpButton().clicked();
   ASSERT_TRUE(pumpUntilDone([&] { return screen.view() == SettingsMfaScreen::View::enrolment && !screen.busy(); }));
   EXPECT_EQ(requestsTo(server_, "POST", "/api/auth/mfa/enroll"), 1);
-  // No scannable-looking picture: only the app link and the secret carry the enrolment.
-  EXPECT_EQ(findWidget<Gtk::DrawingArea>(&screen, [](auto& w) { return w.is_visible(); }), nullptr);
+  // The enrolment's visual code, drawn from the server's payload as it came: what the screen
+  // shows reads back to those 77 bytes.
+  ASSERT_TRUE(pumpUntilDone([&] { return screen.visualCode().hasPicture() && screen.visualCode().get_mapped(); }));
+  {
+    const auto drawn = testsupport::drawWidget(screen.visualCode());
+    const brennic_visual_code::VisualCodeDecoder decoder('T');
+    const auto read = decoder.decodePixelsDetailed(drawn->get_pixels(), drawn->get_width(), drawn->get_height(),
+                                                   drawn->get_rowstride(), drawn->get_n_channels());
+    ASSERT_TRUE(read.bytes) << read.diagnostics.stage;
+    EXPECT_EQ(*read.bytes, decodeMfaVisualPayload(screen.enrolment()->visualPayload));
+    EXPECT_EQ(screen.visualCode().get_allocated_width(), 230);
+  }
   EXPECT_NE(buttonLabelled(&screen, "Open in Tavrin on this device"), nullptr);
   EXPECT_NE(findWidget<Gtk::Label>(&screen, [&](auto& l) { return l.get_text() == screen.enrolment()->secret; }), nullptr);
   for (auto [typed, ready] : std::vector<std::pair<const char*, bool>>{{"12345", false}, {"12345 ", false}, {"654321", true}}) {

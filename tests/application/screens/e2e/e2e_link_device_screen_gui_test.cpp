@@ -14,7 +14,7 @@
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/screens/e2e/e2e_link_show_code_listener.h"
 #include "application/screens/e2e/e2e_pin_dialog.h"
-#include "application/screens/e2e/vantrel_visual_code.h"
+#include "application/widgets/visual_code/vantrel_visual_code.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/app_toast.h"

@@ -6,7 +6,7 @@
 #include "application/core/data/pending_e2e_link_show_notifier.h"
 #include "application/e2e/keys/key_nickname.h"
 #include "application/e2e/portability/key_transfer.h"
-#include "application/screens/e2e/vantrel_visual_code.h"
+#include "application/widgets/visual_code/vantrel_visual_code.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/shell/modal_layer.h"

@@ -1,4 +1,4 @@
-#include "application/screens/e2e/vantrel_visual_code.h"
+#include "application/widgets/visual_code/vantrel_visual_code.h"
 
 #include <gdkmm/general.h>
 #include <pangomm/layout.h>
