@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "application/core/chat/prefs/chat_prefs.h"
@@ -135,6 +136,22 @@ std::string vaultPickedKind(const std::string& path) {
   return std::regex_search(lower, kVideo) ? "video" : "image";
 }
 
+std::optional<std::string> vaultFileKindOf(std::string_view h) {
+  const auto starts = [&](std::string_view magic, std::size_t at = 0) { return h.size() >= at + magic.size() && h.substr(at, magic.size()) == magic; };
+  if (starts("\xFF\xD8\xFF") || starts("\x89PNG\r\n\x1A\n") || starts("GIF87a") || starts("GIF89a") ||
+      (starts("RIFF") && starts("WEBP", 8)))
+    return "image";
+  if (starts("\x1A\x45\xDF\xA3")) return "video";
+  if (starts("ftyp", 4) && h.size() >= 12) {
+    static constexpr std::string_view kStillBrands[] = {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1", "avif"};
+    const std::string_view brand = h.substr(8, 4);
+    for (auto b : kStillBrands)
+      if (brand == b) return "image";
+    return "video";
+  }
+  return std::nullopt;
+}
+
 platform::Task<void> pickAndUploadToVault(platform::state::ProviderContainer& c, Gtk::Widget* screen,
                                           std::weak_ptr<void> screenAlive) {
   auto& session = platform::state::notifierOf(c, personalVaultSessionProvider);
@@ -147,12 +164,27 @@ platform::Task<void> pickAndUploadToVault(platform::state::ProviderContainer& c,
   }
   if (files.empty() || screenAlive.expired()) co_return;
   session.touch();
+  bool refused = false;
   for (auto& f : files) {
     if (f.path.empty()) continue;  // a pick without a local file
-    const std::string kind = f.video || vaultPickedKind(f.path) == "video" ? "video" : "image";
+    // The file's own bytes decide, not its name: a PDF named as a photo would go in as a picture
+    // that never shows.
+    std::string head(16, '\0');
+    {
+      std::ifstream in(f.path, std::ios::binary);
+      in.read(head.data(), static_cast<std::streamsize>(head.size()));
+      head.resize(in ? head.size() : static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
+    const auto kind = vaultFileKindOf(head);
+    if (!kind) {
+      refused = true;
+      continue;
+    }
     const std::string name = f.name.empty() ? std::string(Glib::path_get_basename(f.path)) : f.name;
-    enqueueVaultUpload(c, screen, screenAlive, f.path, kind, name).detach();
+    enqueueVaultUpload(c, screen, screenAlive, f.path, *kind, name).detach();
   }
+  if (refused)
+    toastIfOpen(screen, screenAlive, tr("Only photos and videos can go into the vault.", "A széfbe csak fotó és videó kerülhet."));
 }
 
 platform::Task<void> enqueueVaultUpload(platform::state::ProviderContainer& c, Gtk::Widget* screen,

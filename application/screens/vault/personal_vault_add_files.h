@@ -5,7 +5,9 @@
 // mode says. Jobs outlive the screen; their toasts show only while it lives.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "application/core/vault/vault_feature.h"
@@ -36,6 +38,11 @@ VaultUploadPreparation vaultUploadPreparation(const std::string& kind, std::int6
 
 // "video" when the lower-cased path ends in .mp4, .mov, .mkv, .webm or .m4v, else "image".
 std::string vaultPickedKind(const std::string& path);
+
+// What a file's first bytes say it is: "image" (JPEG, PNG, GIF, WebP, HEIC/AVIF), "video" (an
+// ISO or QuickTime movie, Matroska/WebM) or none (a PDF, a document, anything else), whatever its
+// name says.
+std::optional<std::string> vaultFileKindOf(std::string_view head);
 
 // Picks with the session held open, then starts one upload per picked file in order.
 platform::Task<void> pickAndUploadToVault(platform::state::ProviderContainer& container, Gtk::Widget* screen,

@@ -34,4 +34,25 @@ TEST(VaultAddFiles, AVideoIsKnownByItsEndingInAnyCase) {
   for (const auto& [path, kind] : cases) EXPECT_EQ(vantrel::vaultPickedKind(path), kind) << path;
 }
 
+TEST(VaultAddFiles, AFileIsTakenByWhatItsBytesSayNotItsName) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"\xFF\xD8\xFF\xE0\0\x10JFIF"s, "image"},
+      {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "image"},
+      {"GIF89a\x01\0"s, "image"},
+      {"RIFF\x24\0\0\0WEBPVP8 "s, "image"},
+      {"\0\0\0\x18""ftypheic\0\0\0\0"s, "image"},
+      {"\0\0\0\x1C""ftypavif\0\0\0\0"s, "image"},
+      {"\0\0\0\x20""ftypisom\0\0\x02\0"s, "video"},
+      {"\0\0\0\x14""ftypqt  \0\0\0\0"s, "video"},
+      {"\x1A\x45\xDF\xA3\x9F\x42\x86\x81"s, "video"},
+      {"%PDF-1.7\n%\xE2\xE3"s, std::nullopt},          // a PDF, whatever it is named
+      {"RIFF\x24\0\0\0AVI LIST"s, std::nullopt},       // RIFF, but no WebP
+      {"PK\x03\x04\x14\0\x06\0"s, std::nullopt},     // a document archive
+      {"\xFF\xD8"s, std::nullopt},                        // cut short
+      {""s, std::nullopt},
+  };
+  for (const auto& [head, kind] : cases) EXPECT_EQ(vantrel::vaultFileKindOf(head), kind) << head;
+}
+
 }  // namespace

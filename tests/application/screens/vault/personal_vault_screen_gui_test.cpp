@@ -8,6 +8,8 @@
 // Screenshots go to test-artifacts/vault/.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <gtkmm.h>
 
 #include <filesystem>
@@ -221,6 +223,16 @@ TEST_F(PersonalVaultScreenGuiTest, APinSetTwiceThenAPhotoAddedShowsInTheGridAndO
     return thumb && thumb->showsPicture();
   }, 30000)) << "the tile decrypts its picture";
   EXPECT_EQ(thumbIn(*lib.tiles().front())->cornerMark(), "cloud");
+  // A PDF named as a photo is refused by its bytes with a message; nothing else goes up.
+  const auto pdf = files_.path() / "scan.jpg";
+  std::ofstream(pdf, std::ios::binary) << "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n";
+  vantrel::setVaultFilePickerForTesting([&](Gtk::Widget*) -> platform::Task<std::vector<vantrel::VaultPickedFile>> {
+    co_return std::vector<vantrel::VaultPickedFile>{{pdf.string(), "scan.jpg", false}};
+  });
+  vantrel::AppToast::hide();
+  items.quickActions().addButton().clicked();
+  ASSERT_TRUE(pumpUntilDone([&] { return toastText() == "Only photos and videos can go into the vault."; }));
+  EXPECT_EQ(items.library().entries().size(), 1u);
   const auto server = server_->call("GET", "/api/personal-vault/sync?sinceMs=0", nullptr, token_)["items"];
   ASSERT_EQ(server.size(), 1u) << "registered once on the server";
   EXPECT_FALSE(server[0].contains("meta")) << "the server holds the meta sealed only";
