@@ -60,6 +60,12 @@ void AppSnackBar::show(Gtk::Window& parent, const std::string& text, int lifetim
   bar->box.show_all();
   place(*bar, parent);
   w.show();
+  // The bar only tells: clicks go through it to the page below, whose bottom controls (a
+  // "Forgot PIN?" under the pad) it covers while it shows.
+  if (auto* region = cairo_region_create()) {
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(w.gobj()), region);
+    cairo_region_destroy(region);
+  }
   bar->lifetime = platform::Timer::once(std::chrono::milliseconds(lifetimeMs), [] { hide(); });
   // The bar goes with its window.
   bar->parentGone = parent.signal_hide().connect([] { hide(); });

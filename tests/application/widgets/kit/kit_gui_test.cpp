@@ -2,6 +2,9 @@
 // pastel button, the app-bar back controls and the toast's fallback bar.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
 
 #include <filesystem>
 #include <fstream>
@@ -321,6 +324,16 @@ TEST_F(KitGuiTest, ToastFallsBackToTheWindowBar) {
   screenshot(*AppSnackBar::currentWindow(), "toast_fallback_bar");
   AppToast::error(button, "Could not copy");
   EXPECT_EQ(AppSnackBar::currentText(), "Could not copy");
+  // The bar takes no pointer input: a click on it reaches the page's control it covers.
+  {
+    auto gdkBar = AppSnackBar::currentWindow() ? AppSnackBar::currentWindow()->get_window() : Glib::RefPtr<Gdk::Window>();
+    ASSERT_TRUE(AppSnackBar::currentWindow() && gdkBar);
+    int count = -1, ordering = 0;
+    XRectangle* input = XShapeGetRectangles(GDK_WINDOW_XDISPLAY(gdkBar->gobj()), GDK_WINDOW_XID(gdkBar->gobj()),
+                                            ShapeInput, &count, &ordering);
+    if (input) XFree(input);
+    EXPECT_EQ(count, 0) << "the bar swallows clicks on what lies under it";
+  }
   clock_.advance(std::chrono::milliseconds(AppToast::kLifetimeMs));
   EXPECT_TRUE(pumpUntilDone([] { return AppSnackBar::currentWindow() == nullptr; })) << "the bar outlived its toast";
   // A widget in no window has nowhere to show it.
