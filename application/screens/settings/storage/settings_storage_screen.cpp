@@ -1,5 +1,7 @@
 #include "application/screens/settings/storage/settings_storage_screen.h"
 
+#include "application/core/shell/layout_mode.h"
+
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
@@ -115,8 +117,11 @@ SettingsStorageScreen::SettingsStorageScreen()
   std::vector<Gtk::Widget*> advanced = {
       actionButton(Action::emptyChats, "user-trash-full-symbolic",
                    hu_ ? "Csevegések ürítése (hely felszabadítása)" : "Empty chats (free space)",
-                   hu_ ? "Gyorsítótárazott üzenetek és média törlése a telefonról — a régi előzmények nem töltődnek vissza"
-                       : "Delete cached messages and media on this phone — old history won't download again",
+                   isUbuntuTouchSession()
+                       ? (hu_ ? "Gyorsítótárazott üzenetek és média törlése a telefonról — a régi előzmények nem töltődnek vissza"
+                              : "Delete cached messages and media on this phone — old history won't download again")
+                       : (hu_ ? "Gyorsítótárazott üzenetek és média törlése erről az eszközről — a régi előzmények nem töltődnek vissza"
+                              : "Delete cached messages and media on this device — old history won't download again"),
                    0xFFC62828),
       actionButton(Action::fullReset, "view-refresh-symbolic",
                    hu_ ? "Teljes helyi reset (bejelentkezés megmarad)" : "Full reset (keep sign-in)",

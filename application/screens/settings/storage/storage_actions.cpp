@@ -6,6 +6,7 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
+#include "application/core/shell/layout_mode.h"
 #include "application/services/storage/storage_service.h"
 #include "platform/async/worker_pool.h"
 
@@ -62,8 +63,12 @@ StorageActionTexts storageActionTexts(StorageAction a, bool hu) {
               : "Remove downloaded Wallpaper Store photos from this device? You can download them again when you need them.",
            clear, cleared};
       break;
-    case StorageAction::emptyChats:
-      t = {true, hu ? "Hely felszabadítása ezen a telefonon?" : "Free space on this phone?",
+    case StorageAction::emptyChats: {
+      // A phone is called a phone; a computer is no phone.
+      const bool phone = isUbuntuTouchSession();
+      t = {true,
+           phone ? (hu ? "Hely felszabadítása ezen a telefonon?" : "Free space on this phone?")
+                 : (hu ? "Hely felszabadítása ezen az eszközön?" : "Free space on this device?"),
            hu ? paragraphs({"Eltávolítja a gyorsítótárazott üzeneteket, médiát, miniatűröket, temp fájlokat és a helyi "
                             "adatbázist erről az eszközről, majd tömöríti a tárhelyet.",
                             "A régi csevegések nem töltődnek le újra, hacsak nem használod a teljes resetet. Ha írsz "
@@ -75,10 +80,13 @@ StorageActionTexts storageActionTexts(StorageAction a, bool hu) {
                             "messages load.",
                             "Nothing changes for the other person. Kept: sign-in, settings, and encryption keys."}),
            hu ? "Hely felszabadítása" : "Free space",
-           hu ? "Telefon tárhelye felszabadítva — csak az új üzenetek töltődnek le"
-              : "Phone storage freed — only new messages will download",
+           phone ? (hu ? "Telefon tárhelye felszabadítva — csak az új üzenetek töltődnek le"
+                       : "Phone storage freed — only new messages will download")
+                 : (hu ? "Tárhely felszabadítva — csak az új üzenetek töltődnek le"
+                       : "Storage freed — only new messages will download"),
            true, false, true};
       break;
+    }
     case StorageAction::fullReset:
       t = {true, hu ? "Helyi adatok törlése?" : "Reset local data?",
            hu ? paragraphs({"Törli a gyorsítótárazott üzeneteket, médiát, temp fájlokat és OTA letöltéseket ezen az "
