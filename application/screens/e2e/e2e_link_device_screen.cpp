@@ -50,6 +50,7 @@ Task<std::optional<std::string>> pickCodeImageWithGtk(Gtk::Widget* context, bool
   auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN, title, pick(hu, "Cancel", "Mégse"));
   if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
   auto filter = Gtk::FileFilter::create();
+  filter->set_name(pick(hu, "Pictures", "Képek"));
   filter->add_pixbuf_formats();
   chooser->add_filter(filter);
   auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();

@@ -59,6 +59,7 @@ platform::Task<std::optional<std::string>> pickPictureFile(Gtk::Widget& anchor) 
   auto chooser = Gtk::FileChooserNative::create(label, Gtk::FILE_CHOOSER_ACTION_OPEN, label, tr("Cancel", "Mégse"));
   if (top) chooser->set_transient_for(*top);
   auto images = Gtk::FileFilter::create();
+  images->set_name(tr("Pictures", "Képek"));
   images->add_pixbuf_formats();
   chooser->set_filter(images);
   auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();

@@ -111,6 +111,7 @@ platform::Task<std::optional<std::string>> fileDialog(Gtk::Widget* context) {
   auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN, title, journalText(T::cancel));
   if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
   auto filter = Gtk::FileFilter::create();
+  filter->set_name(AppLocalizations::of().isHungarian() ? "Képek és PDF-ek" : "Pictures and PDFs");
   for (std::string ext : {"jpg", "jpeg", "png", "webp", "pdf", "heic"}) {
     filter->add_pattern("*." + ext);
     for (auto& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

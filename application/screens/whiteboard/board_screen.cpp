@@ -44,6 +44,7 @@ platform::Task<std::optional<std::string>> systemImagePicker(Gtk::Widget* contex
   auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN);
   if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
   auto filter = Gtk::FileFilter::create();
+  filter->set_name(tr("Pictures", "Képek"));
   filter->add_pixbuf_formats();
   chooser->add_filter(filter);
   auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
