@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "application/models/journal/journal_item_wire.h"
 #include "platform/async/worker_pool.h"
 #include "platform/http/client.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -101,6 +103,24 @@ platform::Task<std::string> JournalSyncService::downloadAttachment(std::string s
   co_return path;
 }
 
+namespace {
+
+constexpr std::size_t kJournalSetAsideMax = 2000;
+
+// A tag of the key in use that tells keys apart without saying anything of them.
+std::string setAsideKeyTag(const JournalBytes& key) {
+  const JournalBytes tag = journal_cipher::hmacSha256(key, "journal set-aside v1");
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < 8 && i < tag.size(); ++i) {
+    out += hex[tag[i] >> 4];
+    out += hex[tag[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
 platform::Task<void> JournalSyncService::pullRemote() {
   auto keep = shared_from_this();
   auto& db = deps_.repo->db();
@@ -112,6 +132,19 @@ platform::Task<void> JournalSyncService::pullRemote() {
       cursor = std::stoll(*stored);
     } catch (...) {
       cursor = 0;
+    }
+  }
+  // Items set aside under another key are tried again from the start once the key changes.
+  const std::string keyTag = setAsideKeyTag(co_await step(deps_.crypto->ensureVaultKey()));
+  json setAside = json::object();
+  if (auto text = co_await step(db.journalSyncMeta(kJournalSetAsideKey))) {
+    setAside = platform::json::tryParse(*text).value_or(json::object());
+    if (!setAside.is_object()) setAside = json::object();
+    const auto tag = setAside.find("key");
+    if (tag != setAside.end() && (!tag->is_string() || tag->get<std::string>() != keyTag)) {
+      setAside = json::object();
+      cursor = 0;
+      co_await step(db.setJournalSyncMeta(kJournalSetAsideKey, "{}"));
     }
   }
   platform::http::RequestOptions options;
@@ -225,23 +258,39 @@ platform::Task<void> JournalSyncService::pullRemote() {
   }
 
   // An item this key does not open is never deleted from the server, even when others open:
-  // it may be sealed under a key another device still uses. It stays counted and keeps the cursor
-  // at the start until it opens or its own device re-pushes it. Only this device's own copy, when
-  // at least as new, is pushed again under the current key.
+  // it may be sealed under a key another device still uses. This device's own copy, when at
+  // least as new, is pushed again under the current key. When other items open (the key in use
+  // is the account's) one this device has no copy of is set aside: kept on the server, it no
+  // longer holds the cursor at the start (pulling the whole journal every cycle) nor the banner
+  // up; it is tried again when it changes on the server or the key changes. Only an item whose
+  // copy here is older stays unresolved.
   int unresolved = failures;
   if (!undecryptable.empty() && decrypted >= 1) {
     std::map<std::string, int64_t> local;
     std::vector<JournalItemRow> rows = co_await step(db.loadJournalItems());
     for (const auto& r : rows) local[r.localId] = r.updatedAtMs;
-    int repushed = 0;
+    int resolved = 0;
+    json ids = setAside.is_object() && setAside.contains("ids") && setAside["ids"].is_array() ? setAside["ids"] : json::array();
     for (const auto& [id, at] : undecryptable) {
       auto it = local.find(id);
-      if (it == local.end() || it->second < at) continue;
+      if (it == local.end()) {
+        if (ids.size() < kJournalSetAsideMax && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        ++resolved;
+        continue;
+      }
+      if (it->second < at) continue;
       co_await step(repo.markItemDirty(id));
       cycleWrote_ = true;
-      ++repushed;
+      ++resolved;
     }
-    unresolved = failures - repushed;
+    unresolved = failures - resolved;
+    if (!ids.empty()) {
+      json record = json::object();
+      record["key"] = keyTag;
+      record["ids"] = ids;
+      co_await step(db.setJournalSyncMeta(kJournalSetAsideKey, record.dump()));
+      g_message("Journal sync: %zu server items this key does not open are set aside", ids.size());
+    }
   }
   // One unresolved item keeps the cursor at the start until it opens, is re-pushed or is gone.
   std::string cursorText = unresolved == 0 ? std::to_string(next) : std::string("0");

@@ -33,6 +33,9 @@ inline constexpr const char* kJournalCursorVersionKey = "journal_sync_cursor_ver
 // "4": the cursor is the server's sequence (older versions held client times and start again).
 inline constexpr const char* kJournalCursorVersion = "4";
 inline constexpr std::chrono::seconds kJournalSyncBackoff{45};
+// Server items the account's key does not open and this device holds no copy of, set aside
+// (JSON: the key's tag and their client ids) so they stop pinning the cursor and the banner.
+inline constexpr const char* kJournalSetAsideKey = "journal_set_aside_items";
 
 struct JournalSyncDeps {
   std::function<platform::http::Client*()> http;  // the REST client's channel, or null when signed out

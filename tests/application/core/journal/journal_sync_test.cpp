@@ -441,22 +441,50 @@ TEST_F(JournalSyncTest, AnElementThatDoesNotReadIsSkippedAndReportedAndTheRestOf
   }
 }
 
-TEST_F(JournalSyncTest, UndecryptableServerItemsAreKeptUnlessOtherItemsOpen) {
+TEST_F(JournalSyncTest, UndecryptableServerItemsAreKeptAndSetAsideOnceOtherItemsOpen) {
   JournalBytes seed = testsupport::testSeed(7);
-  // Only undecryptable items: none is deleted, the cursor stays at the start, the health counts them.
+  // Only undecryptable items: the cursor stays at the start and the health counts them.
   devJournal({{"items", json::array({garbageItem(1), garbageItem(2)})}});
   auto a = device(seed);
   JournalItem local = a->run(a->repo->createItem(JournalKind::note, "local"));
   a->run(a->sync->sync());
-  a->run(a->sync->sync(true));  // the device's own item now opens on the server too
-  auto server = devJournal();
-  int undeleted = 0;
-  for (const auto& it : server["items"])
-    if (it["clientId"].get<std::string>().rfind("garbage-", 0) == 0 && it["deleted"] == false) ++undeleted;
-  EXPECT_EQ(undeleted, 2);
-  EXPECT_EQ(a->health.undecryptableCount, 2);
-  EXPECT_EQ(a->run(a->db->journalSyncMeta(kJournalCursorKey)), "0");
+  // The device's own item now opens on the server too: the two it cannot open are kept there,
+  // but set aside, so they no longer pin the cursor (a whole pull every cycle) or the banner.
+  a->run(a->sync->sync(true));
+  const auto undeletedGarbage = [&] {
+    int n = 0;
+    const json server = devJournal();
+    for (const auto& it : server["items"])
+      if (it["clientId"].get<std::string>().rfind("garbage-", 0) == 0 && it["deleted"] == false) ++n;
+    return n;
+  };
+  EXPECT_EQ(undeletedGarbage(), 2);
+  EXPECT_EQ(a->health.undecryptableCount, 0);
+  EXPECT_NE(a->run(a->db->journalSyncMeta(kJournalCursorKey)), "0");
   EXPECT_TRUE(a->view().find(local.localId));
+  const auto setAside = json::parse(a->run(a->db->journalSyncMeta(kJournalSetAsideKey)).value_or("{}"));
+  EXPECT_EQ(setAside.value("ids", json::array()).size(), 2u);
+
+  server_->call("POST", "/api/dev/reset-log");
+  a->run(a->sync->sync(true));
+  const json pulls = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : pulls["requests"])
+    if (r["path"] == "/api/journal/sync" && r["query"].contains("sinceSeq"))
+      EXPECT_NE(r["query"]["sinceSeq"], "0") << "a later cycle pulls only what changed";
+
+  // Under another key they are tried again from the start.
+  json otherKey = setAside;
+  otherKey["key"] = "0000000000000000";
+  a->run(a->db->setJournalSyncMeta(kJournalSetAsideKey, otherKey.dump()));
+  server_->call("POST", "/api/dev/reset-log");
+  a->run(a->sync->sync(true));
+  bool fromStart = false;
+  const json again = server_->call("GET", "/api/dev/requests");
+  for (const auto& r : again["requests"])
+    fromStart = fromStart || (r["path"] == "/api/journal/sync" && r["query"].value("sinceSeq", "") == "0");
+  EXPECT_TRUE(fromStart);
+  EXPECT_EQ(undeletedGarbage(), 2);
+  EXPECT_EQ(a->health.undecryptableCount, 0);
 }
 
 TEST_F(JournalSyncTest, AttachmentsTravelSealedAndHostileNamesNeverBecomePaths) {
