@@ -1,6 +1,7 @@
 #include "application/screens/wallpaper/wallpaper_store_tile.h"
 
 #include <cmath>
+#include <utility>
 
 #include <gdkmm/general.h>
 
@@ -61,6 +62,17 @@ WallpaperStoreTile::WallpaperStoreTile(ChatBackgroundImage image, bool hungarian
   column_.pack_start(label_, Gtk::PACK_SHRINK);
   add(column_);
   setMarks(false, false, false, false);
+  longPressGesture_ = Gtk::GestureLongPress::create(*this);
+  longPressGesture_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  longPressGesture_->signal_pressed().connect([this](double, double) {
+    if (downloading_) return;
+    longPressed_ = true;
+    longPress_.emit();
+  });
+  signal_clicked().connect([this] {
+    if (std::exchange(longPressed_, false)) return;
+    tap_.emit();
+  });
   if (auto atk = get_accessible()) atk->set_name(image_.file);
 }
 
@@ -93,6 +105,13 @@ void WallpaperStoreTile::setMarks(bool downloaded, bool downloading, bool curren
   picture_.queue_draw();
 }
 
+void WallpaperStoreTile::setSelection(bool selectMode, bool selected) {
+  if (selectMode == selectMode_ && selected == selected_) return;
+  selectMode_ = selectMode;
+  selected_ = selected;
+  picture_.queue_draw();
+}
+
 bool WallpaperStoreTile::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->save();
   rounded(cr, 0, 0, kTileW, kTileH, kRadius);
@@ -116,8 +135,32 @@ bool WallpaperStoreTile::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->fill();
     cr->restore();
   }
-  // Top-right: the current wallpaper, else a photo of the rotation.
-  if (current_) {
+  if (selected_) {
+    cr->save();
+    rounded(cr, 1.5, 1.5, kTileW - 3, kTileH - 3, kRadius - 1.5);
+    argb(cr, 0x7C6FF0, 0.16);
+    cr->fill_preserve();
+    argb(cr, 0x7C6FF0, 1);
+    cr->set_line_width(3);
+    cr->stroke();
+    cr->restore();
+  }
+  // Top-right, the first that applies: the select box, the current wallpaper, a photo of the rotation.
+  if (selectMode_ || selected_) {
+    if (selected_) {
+      argb(cr, 0x7C6FF0, 1);
+      cr->arc(kTileW - 14, 14, 9, 0, 2 * M_PI);
+      cr->fill();
+      check(cr, kTileW - 14, 14);
+    } else {
+      cr->set_source_rgba(1, 1, 1, 0.9);
+      cr->arc(kTileW - 14, 14, 9, 0, 2 * M_PI);
+      cr->fill_preserve();
+      cr->set_source_rgba(0, 0, 0, 0.25);
+      cr->set_line_width(1.2);
+      cr->stroke();
+    }
+  } else if (current_) {
     argb(cr, 0x7C6FF0, 1);
     cr->arc(kTileW - 14, 14, 9, 0, 2 * M_PI);
     cr->fill();

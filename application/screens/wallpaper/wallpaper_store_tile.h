@@ -8,6 +8,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/gesturelongpress.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -21,6 +22,13 @@ class WallpaperStoreTile : public Gtk::Button {
  public:
   WallpaperStoreTile(ChatBackgroundImage image, bool hungarian);
   void setMarks(bool downloaded, bool downloading, bool current, bool inRotation);
+  // Select mode shows a check box in the corner; a selected tile also gets the accent frame.
+  void setSelection(bool selectMode, bool selected);
+  bool selectMode() const { return selectMode_; }
+  bool selected() const { return selected_; }
+  // A press held on the tile (not while it downloads); the tap that ends it is swallowed.
+  sigc::signal<void>& signalLongPress() { return longPress_; }
+  sigc::signal<void>& signalTap() { return tap_; }
   const ChatBackgroundImage& image() const { return image_; }
   bool downloaded() const { return downloaded_; }
   bool downloading() const { return downloading_; }
@@ -39,6 +47,10 @@ class WallpaperStoreTile : public Gtk::Button {
   Gtk::Label label_;
   Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
   bool downloaded_ = false, downloading_ = false, current_ = false, inRotation_ = false;
+  bool selectMode_ = false, selected_ = false;
+  Glib::RefPtr<Gtk::GestureLongPress> longPressGesture_;
+  bool longPressed_ = false;
+  sigc::signal<void> longPress_, tap_;
 };
 
 }  // namespace vantrel
