@@ -68,7 +68,12 @@ module.exports = function (app, ctx) {
     if (req.user.role !== 'admin') return res.status(403).json({ error: 'Admins only.' });
     const name = typeof (req.body || {}).name === 'string' ? req.body.name.trim() : '';
     if (!name || name.length > 80) return res.status(400).json({ error: 'A category needs a name.' });
-    const category = { id: newId('wc'), name };
+    // The id is the name as a folder name ("Kitten face" -> "kitten_face"), the catalog shows it
+    // back as the name; a taken or empty one gets a number.
+    const base = name.toLowerCase().replace(/\s+/g, '_').replace(/[^a-z0-9_-]/g, '') || 'category';
+    let id = base;
+    for (let n = 2; store.wallpaperCategories.some((c) => c.id === id); n += 1) id = `${base}_${n}`;
+    const category = { id, name };
     store.wallpaperCategories.push(category);
     res.json({ id: category.id, category });
   });

@@ -174,7 +174,7 @@ bool WallpaperStoreTile::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->arc(kTileW - 14, 14, 4.5, 0.3, 2 * M_PI - 0.6);
     cr->stroke();
   }
-  if (downloaded_) {
+  if (downloaded_ && !plain_) {
     argb(cr, 0x5CCBB4, 1);
     rounded(cr, 6, kTileH - 22, 16, 16, 5);
     cr->fill();

@@ -35,6 +35,12 @@ class WallpaperStoreTile : public Gtk::Button {
   bool current() const { return current_; }
   bool inRotation() const { return inRotation_; }
   std::string labelText() const { return label_.get_text(); }
+  // The administrators' grid shows the picture alone: no download label or badge.
+  void setPlain(bool plain) {
+    plain_ = plain;
+    label_.set_visible(!plain);
+    label_.set_no_show_all(plain);
+  }
 
  private:
   bool paint(const Cairo::RefPtr<Cairo::Context>& cr);
@@ -47,7 +53,7 @@ class WallpaperStoreTile : public Gtk::Button {
   Gtk::Label label_;
   Glib::RefPtr<Gdk::Pixbuf> pixbuf_;
   bool downloaded_ = false, downloading_ = false, current_ = false, inRotation_ = false;
-  bool selectMode_ = false, selected_ = false;
+  bool selectMode_ = false, selected_ = false, plain_ = false;
   Glib::RefPtr<Gtk::GestureLongPress> longPressGesture_;
   bool longPressed_ = false;
   sigc::signal<void> longPress_, tap_;
