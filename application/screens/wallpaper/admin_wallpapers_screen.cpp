@@ -21,6 +21,7 @@
 #include "application/screens/media/media_bank_wallpaper_upload.h"
 #include "application/screens/wallpaper/wallpaper_category_dialogs.h"
 #include "application/screens/wallpaper/wallpaper_store_tile.h"
+#include "application/screens/wallpaper/wallpaper_thumb_image.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "application/widgets/shell/app_bar_back.h"
@@ -279,14 +280,10 @@ void AdminWallpapersScreen::rebuild(const ChatBackgroundCatalog& catalog) {
       slot->set_halign(Gtk::ALIGN_CENTER);  // the buttons sit on the picture's corner
       auto* t = Gtk::make_managed<WallpaperStoreTile>(image, hungarian_);
       t->setPlain(true);
-      // The picture itself, fetched once with the user's credentials from the server's file route.
-      t->setMarks(localPathForWallpaperId(image.id).has_value(), false, false, false);
-      if (!localPathForWallpaperId(image.id))
-        tasks_.spawn([this, id = image.id]() -> platform::Task<void> {
-          auto ensure = ensureLocalWallpaperPath(scope_.read(apiClientInputProvider), id);
-          if (co_await std::move(ensure))
-            if (auto* tile = this->tile(id)) tile->setMarks(true, false, false, false);
-        });
+      // The store's thumbnail; the administrator's own wallpaper folder stays as it is.
+      loadCatalogPicture(tasks_, scope_.container(), image, true, [this, id = image.id](const std::string& path) {
+        if (auto* tile = this->tile(id)) tile->setPicture(path);
+      });
       // A tap and a long press do the same.
       auto act = [this, id = image.id] {
         if (selectionMode_)

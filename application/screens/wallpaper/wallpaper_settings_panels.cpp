@@ -9,6 +9,7 @@
 
 #include "application/core/appearance/chat_wallpaper_downloads.h"
 #include "application/core/appearance/chat_wallpaper_settings.h"
+#include "application/screens/wallpaper/wallpaper_thumb_image.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_toast.h"
 
@@ -195,8 +196,13 @@ CurrentWallpaperCard::CurrentWallpaperCard(platform::state::ProviderContainer& c
 void CurrentWallpaperCard::setInputs(const ChatBackgroundImage& image, double opacity, WallpaperDimTint tint) {
   const bool other = image.id != image_.id;
   image_ = image;
-  // Always the local file: a current photo is on disk once the chat has shown it.
-  preview_.setPhoto(localPathForWallpaperId(image.id), kThumbW * get_scale_factor());
+  if (other) {
+    preview_.setPhoto(std::nullopt, 0);
+    // The local file first: a current photo is on disk once the chat has shown it.
+    loadCatalogPicture(tasks_, container_, image, true, [this, id = image.id](const std::string& path) {
+      if (image_.id == id) preview_.setPhoto(path, kThumbW * get_scale_factor());
+    });
+  }
   syncLook(opacity, tint, other && !saving_);
 }
 
@@ -341,7 +347,9 @@ void SelectedWallpapersPanel::rebuildStrip(const ChatBackgroundCatalog& catalog,
     stack->set_overlay_pass_through(*frame, true);
     button->add(*stack);
     if (image) {
-      preview->setPhoto(downloaded.count(id) ? localPathForWallpaperId(id) : std::nullopt, kThumbW * get_scale_factor());
+      loadCatalogPicture(tasks_, container_, *image, downloaded.count(id) > 0, [this, id](const std::string& path) {
+        if (auto* p = thumbPreview(id)) p->setPhoto(path, kThumbW * get_scale_factor());
+      });
       button->signal_clicked().connect([this, img = *image] {
         if (open_) open_(img);
       });

@@ -13,6 +13,7 @@
 #include "application/screens/wallpaper/wallpaper_dim_controls.h"
 #include "application/screens/wallpaper/wallpaper_settings_panels.h"
 #include "application/screens/wallpaper/wallpaper_store_tile.h"
+#include "application/screens/wallpaper/wallpaper_thumb_image.h"
 #include "application/widgets/appearance/chat_look_options_panel.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_bar_back.h"
@@ -278,6 +279,12 @@ void WallpaperStoreScreen::rebuildRows(const ChatBackgroundCatalog& catalog) {
     for (const auto& image : images) {
       auto* tile = Gtk::make_managed<WallpaperStoreTile>(image, hungarian_);
       tile->signalTap().connect([this, tile] { tapped(tile->image()); });
+      // Before its download a tile shows the store's thumbnail.
+      if (!scope_.read(chatWallpaperDownloadsProvider).count(image.id))
+        loadCatalogPicture(tasks_, scope_.container(), image, false, [this, id = image.id](const std::string& path) {
+          for (auto* t : tilesOf(id))
+            if (!t->downloaded()) t->setPicture(path);
+        });
       tile->signalLongPress().connect([this, tile] { longPressed(tile->image()); });
       line->pack_start(*tile, Gtk::PACK_SHRINK);
       tiles_.emplace(image.id, tile);
@@ -350,7 +357,10 @@ void WallpaperStoreScreen::openSheet(const ChatBackgroundImage& image) {
   sheetOpacity_ = current ? me.opacity : 0.3;
   sheetTint_ = current ? me.tint : WallpaperDimTint::white;
   sheetSlider_->setValue(sheetOpacity_);
-  sheetPreview_->setPhoto(localPathForWallpaperId(image.id), 160 * get_scale_factor());
+  sheetPreview_->setPhoto(std::nullopt, 0);
+  loadCatalogPicture(tasks_, scope_.container(), image, true, [this, id = image.id](const std::string& path) {
+    if (sheetImage_ == id) sheetPreview_->setPhoto(path, 160 * get_scale_factor());
+  });
   showSheetLook();
   refreshTiles();
   setBusy(false);

@@ -7,6 +7,7 @@
 
 #include "application/core/appearance/chat_wallpaper.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -81,7 +82,7 @@ void WallpaperStoreTile::setMarks(bool downloaded, bool downloading, bool curren
     if (const auto path = localPathForWallpaperId(image_.id)) {
       try {
         // Decoded at the tile's size, never at full size.
-        pixbuf_ = Gdk::Pixbuf::create_from_file(*path, static_cast<int>(kTileW) * get_scale_factor(), -1, true);
+        pixbuf_ = platform::image::pictureFromFile(*path, static_cast<int>(kTileW) * get_scale_factor(), -1);
       } catch (const Glib::Error&) {
         pixbuf_.reset();
       }
@@ -102,6 +103,15 @@ void WallpaperStoreTile::setMarks(bool downloaded, bool downloading, bool curren
   else
     spinner_.stop();
   set_sensitive(!downloading);
+  picture_.queue_draw();
+}
+
+void WallpaperStoreTile::setPicture(const std::string& path) {
+  try {
+    pixbuf_ = platform::image::pictureFromFile(path, static_cast<int>(kTileW) * get_scale_factor(), -1);
+  } catch (const Glib::Error&) {
+    return;  // the placeholder stays
+  }
   picture_.queue_draw();
 }
 

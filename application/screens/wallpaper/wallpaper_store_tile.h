@@ -22,6 +22,9 @@ class WallpaperStoreTile : public Gtk::Button {
  public:
   WallpaperStoreTile(ChatBackgroundImage image, bool hungarian);
   void setMarks(bool downloaded, bool downloading, bool current, bool inRotation);
+  // A picture file (the thumbnail before a download), decoded at the tile's width.
+  void setPicture(const std::string& path);
+  bool hasPicture() const { return bool(pixbuf_); }
   // Select mode shows a check box in the corner; a selected tile also gets the accent frame.
   void setSelection(bool selectMode, bool selected);
   bool selectMode() const { return selectMode_; }

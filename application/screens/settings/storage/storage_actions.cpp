@@ -6,6 +6,7 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
+#include "application/services/media/cache/wallpaper_thumb_cache.h"
 #include "application/services/storage/storage_service.h"
 #include "platform/async/worker_pool.h"
 
@@ -114,6 +115,7 @@ std::function<platform::Task<void>()> storageActionOperation(StorageAction a) {
       return []() -> platform::Task<void> {
         auto cleared = platform::runInWorker([] { clearChatWallpapersDisk(); });
         co_await std::move(cleared);
+        WallpaperThumbCache::clear();  // the store's thumbnails go with the wallpapers
         platform::state::notifierOf(appProviderContainer(), chatWallpaperDownloadsProvider).clearAll();
       };
     case StorageAction::emptyChats:

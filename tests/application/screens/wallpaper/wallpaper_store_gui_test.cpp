@@ -84,6 +84,9 @@ TEST_F(WallpaperStoreGuiTest, UseAloneAddToRotationAndRemoveSendWhatTheServerThe
   auto* lake = tile(*store, "photo:nature/lake.png");
   ASSERT_NE(lake, nullptr);
   EXPECT_EQ(lake->labelText(), "Download");
+  // Before its download a tile shows the store's thumbnail, which is no wallpaper file.
+  ASSERT_TRUE(pumpUntilDone([&] { return lake->hasPicture(); }));
+  EXPECT_FALSE(localPathForWallpaperId("photo:nature/lake.png"));
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   testsupport::screenshot(*window_, "wallpaper_store_light", "wallpaper");
 
