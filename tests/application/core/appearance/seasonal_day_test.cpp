@@ -51,4 +51,25 @@ TEST(SeasonalDay, TheWaitForMidnightFollowsTheClockChanges) {
   EXPECT_EQ(timeUntilNextLocalMidnight(at(2026, 12, 31, 23) + 59min + 59s), 1s);
 }
 
+TEST(SeasonalDay, TheSettingsOfferTheFirstOtherUserBornToday) {
+  auto user = [](std::string id, std::string name, std::optional<std::string> birthday) {
+    AppUser u;
+    u.id = std::move(id);
+    u.displayName = std::move(name);
+    u.birthday = std::move(birthday);
+    return u;
+  };
+  const LocalDate today{2026, 8, 15};
+  const std::vector<AppUser> users = {user("me", "Aaron", "08-15"),     user("u3", "zoe", " 08-15 "),
+                                      user("u2", "Béla", "08-16"),      user("u5", "Mira", "08-15"),
+                                      user("u4", "mira", "08-15"),      user("u6", "Anna", std::nullopt),
+                                      user("u7", "Abel", "")};
+  const auto peer = peerWithBirthdayToday(today, std::string("me"), users);
+  ASSERT_TRUE(peer);
+  EXPECT_EQ(peer->id, "u4") << "the smallest lower-cased name, then the smallest id; never the user";
+  EXPECT_FALSE(peerWithBirthdayToday({2026, 8, 17}, std::string("me"), users));
+  // Trimmed before it is compared: " 08-15 " counts.
+  EXPECT_EQ(peerWithBirthdayToday(today, std::string("me"), {users[1]})->id, "u3");
+}
+
 }  // namespace
