@@ -42,6 +42,28 @@ TEST(SeasonalDay, TheThemeTurnsAtLocalMidnightOnTheFakeClock) {
   container.dispose();
 }
 
+// Christmas covers three days: it starts at the midnight into the 24th, holds across the one into
+// the 25th, and ends at the one into the 27th.
+TEST(SeasonalDay, ChristmasBeginsHoldsAndEndsAtItsMidnights) {
+  testsupport::ScopedLocalZone zone;
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(toSystemTime(testsupport::localTime(2026, 12, 23, 23, 59)));
+  platform::state::ProviderContainer container;
+  auto sub = container.listen(chatSeasonalThemeProvider(std::nullopt), [](const auto*, const auto&) {});
+  auto shown = [&] { return seasonalDayKey(container.read(chatSeasonalThemeProvider(std::nullopt))); };
+  const struct {
+    std::chrono::seconds step;
+    const char* key;
+  } steps[] = {{0s, "none"}, {60s, "christmas|"}, {24h - 60s, "christmas|"}, {60s, "christmas|"},
+               {48h - 60s, "christmas|"}, {60s, "none"}};
+  for (const auto& s : steps) {
+    clock.advance(s.step);
+    EXPECT_EQ(shown(), s.key) << std::chrono::system_clock::to_time_t(platform::clock().wallNow());
+  }
+  sub.cancel();
+  container.dispose();
+}
+
 TEST(SeasonalDay, TheWaitForMidnightFollowsTheClockChanges) {
   testsupport::ScopedLocalZone zone;
   auto at = [](int y, int m, int d, int h) { return toSystemTime(testsupport::localTime(y, m, d, h, 0)); };
