@@ -88,6 +88,8 @@ module.exports = function (app, ctx) {
     if (!store.wallpaperCategories.some((c) => c.id === req.params.id)) return res.status(404).json({ error: 'No such category.' });
     next();
   }, express.raw({ type: 'multipart/form-data', limit: '100mb' }), (req, res) => {
+    // Dev hook (POST /api/dev/chat-backgrounds {uploadStatus}): uploads answer that status.
+    if (ctx.wallpaperUploadStatus) return res.status(ctx.wallpaperUploadStatus).json({ error: 'The wallpaper store is full.' });
     if (!Buffer.isBuffer(req.body)) return res.status(400).json({ error: 'Expected a multipart body.' });
     const files = parseMultipart(req.body, req.get('content-type')).filter((p) => p.name === 'files' || p.name === 'file');
     const accepted = files.filter((f) => (f.contentType || '').startsWith('image/'));

@@ -280,10 +280,6 @@ void AdminWallpapersScreen::rebuild(const ChatBackgroundCatalog& catalog) {
       slot->set_halign(Gtk::ALIGN_CENTER);  // the buttons sit on the picture's corner
       auto* t = Gtk::make_managed<WallpaperStoreTile>(image, hungarian_);
       t->setPlain(true);
-      // The store's thumbnail; the administrator's own wallpaper folder stays as it is.
-      loadCatalogPicture(tasks_, scope_.container(), image, true, [this, id = image.id](const std::string& path) {
-        if (auto* tile = this->tile(id)) tile->setPicture(path);
-      });
       // A tap and a long press do the same.
       auto act = [this, id = image.id] {
         if (selectionMode_)
@@ -316,6 +312,10 @@ void AdminWallpapersScreen::rebuild(const ChatBackgroundCatalog& catalog) {
       slot->add_overlay(*buttons);
       grid->add(*slot);
       tiles_[image.id] = TileParts{t, move, remove};
+      // The store's thumbnail; the administrator's own wallpaper folder stays as it is.
+      loadCatalogPicture(tasks_, scope_.container(), image, true, [this, id = image.id](const std::string& path) {
+        if (auto* tile = this->tile(id)) tile->setPicture(path);
+      });
       if (std::find(selection_.begin(), selection_.end(), image.id) != selection_.end()) kept.push_back(image.id);
     }
     column_.pack_start(*grid, Gtk::PACK_SHRINK);

@@ -347,9 +347,6 @@ void SelectedWallpapersPanel::rebuildStrip(const ChatBackgroundCatalog& catalog,
     stack->set_overlay_pass_through(*frame, true);
     button->add(*stack);
     if (image) {
-      loadCatalogPicture(tasks_, container_, *image, downloaded.count(id) > 0, [this, id](const std::string& path) {
-        if (auto* p = thumbPreview(id)) p->setPhoto(path, kThumbW * get_scale_factor());
-      });
       button->signal_clicked().connect([this, img = *image] {
         if (open_) open_(img);
       });
@@ -369,6 +366,10 @@ void SelectedWallpapersPanel::rebuildStrip(const ChatBackgroundCatalog& catalog,
     slot->add_overlay(*remove);
     strip_.pack_start(*slot, Gtk::PACK_SHRINK);
     thumbs_[id] = Thumb{button, remove, preview};
+    if (image)
+      loadCatalogPicture(tasks_, container_, *image, downloaded.count(id) > 0, [this, id](const std::string& path) {
+        if (auto* p = thumbPreview(id)) p->setPhoto(path, kThumbW * get_scale_factor());
+      });
   }
   strip_.show_all();
   setControlsEnabled(!saving_);

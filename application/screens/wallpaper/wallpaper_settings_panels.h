@@ -33,8 +33,6 @@ class WallpaperLookPanelBase : public Gtk::Box {
   WallpaperDimmerSlider& slider() { return *slider_; }
   WallpaperDimTintControl& tints() { return *tints_; }
   std::string percentText() const { return percent_.get_text(); }
-  double shownOpacity() const { return opacity_; }
-  WallpaperDimTint shownTint() const { return tint_; }
 
  protected:
   WallpaperLookPanelBase(platform::state::ProviderContainer& container, std::string conversationId, bool hungarian);

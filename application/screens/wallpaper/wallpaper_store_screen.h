@@ -57,6 +57,7 @@ class WallpaperStoreScreen : public Gtk::Overlay {
   Gtk::Button& useAloneButton() { return useAlone_; }
   Gtk::Button& addToRotationButton() { return addToRotation_; }
   Gtk::Button& removeButton() { return remove_; }
+  Gtk::Button& sheetCloseButton() { return closeSheet_; }
   bool busy() const { return busy_; }
   ChatLookOptionsPanel& lookPanel() { return *look_; }
   // The sheet's look controls and its preview (they save nothing until an action).

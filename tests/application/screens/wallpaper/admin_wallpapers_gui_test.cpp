@@ -12,6 +12,8 @@
 
 #include "application/core/appearance/wallpaper_catalog.h"
 #include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_theme_mode.h"
+#include "application/l10n/app_localizations.h"
 #include "application/screens/wallpaper/admin_wallpapers_screen.h"
 #include "application/screens/wallpaper/wallpaper_store_tile.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
@@ -140,6 +142,9 @@ TEST_F(AdminWallpapersGuiTest, AnAdministratorMovesAndDeletesWhatTheySelected) {
   EXPECT_EQ(testsupport::toastText(), "Moved 1 wallpaper(s)");
   const auto city1 = catalogIds("city");
   EXPECT_NE(std::find(city1.begin(), city1.end(), "photo:city/forest.png"), city1.end());
+  // Each tile shows the store's thumbnail.
+  for (const char* id : {"photo:city/forest.png", "photo:city/night_lights.png", "photo:nature/lake.png"})
+    ASSERT_TRUE(pumpUntilDone([&] { return page->tile(id)->hasPicture(); })) << id;
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   testsupport::screenshot(*window_, "admin_wallpapers_light", "wallpaper");
 
@@ -242,6 +247,23 @@ TEST_F(AdminWallpapersGuiTest, ANewCategoryTakesOnlyAllowedCharactersAndAnUpload
             (std::vector<std::string>{"photo:harbour_views/sunrise.png", "photo:harbour_views/harbour.png"}));
   ASSERT_TRUE(pumpUntilDone([&] { return page->tile("photo:harbour_views/harbour.png") != nullptr; }));
 
+  // A refused upload closes its dialog and says why; nothing else changes.
+  server_->call("POST", "/api/dev/chat-backgrounds", {{"uploadStatus", 500}});
+  click(page->uploadButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return adminDialog() && (harbour = adminRowNamed(*adminDialog(), "Harbour views")); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));  // the rows are laid out
+  click(*harbour);
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::toastText() == "The wallpaper store is full."; }));
+  ASSERT_TRUE(pumpUntilDone([] { return adminDialog() == nullptr; }));
+  EXPECT_EQ(catalogIds("harbour_views").size(), 2u);
+  server_->call("POST", "/api/dev/chat-backgrounds", json::object());
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  testsupport::screenshot(*window_, "admin_wallpapers_dark", "wallpaper");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
+
   // A cancelled pick sends nothing.
   setAdminWallpaperFilePickerForTesting([&](Gtk::Widget*) {
     ++picks;
@@ -254,6 +276,33 @@ TEST_F(AdminWallpapersGuiTest, ANewCategoryTakesOnlyAllowedCharactersAndAnUpload
   ASSERT_TRUE(pumpUntilDone([&] { return picks == 2 && adminDialog() == nullptr; }));
   EXPECT_EQ(catalogIds("harbour_views").size(), 2u);
   setAdminWallpaperFilePickerForTesting({});
+}
+
+TEST_F(AdminWallpapersGuiTest, TheHungarianPageAndItsPicker) {
+  layout(AppLayoutPreference::mobile);
+  window_->set_default_size(420, 900);
+  signIn("demo1@example.com");
+  showHome();
+  platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
+  auto* page = open();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->shownView() == "grid"; }));
+  EXPECT_EQ(page->titleText(), "Hátterek kezelése");
+  EXPECT_EQ(page->uploadButton().get_label(), "Hátterek feltöltése");
+  ASSERT_TRUE(pumpUntilDone([&] { return page->tile("photo:nature/lake.png")->hasPicture(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  testsupport::screenshot(*window_, "admin_wallpapers_light_hu", "wallpaper");
+  click(*page->tileMoveButton("photo:city/bridge.png"));
+  ASSERT_TRUE(pumpUntilDone([] { return adminDialog() != nullptr && adminRowNamed(*adminDialog(), "City") != nullptr; }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  EXPECT_TRUE(testsupport::showsLabel(adminDialog(), "Már ebben a kategóriában van"));
+  EXPECT_TRUE(testsupport::showsLabel(adminDialog(), "Áthelyezés kategóriába"));
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  testsupport::screenshot(*window_, "admin_wallpapers_picker_dark_hu", "wallpaper");
+  closeAppDialog();
+  ASSERT_TRUE(pumpUntilDone([] { return adminDialog() == nullptr; }));
 }
 
 TEST_F(AdminWallpapersGuiTest, SomeoneElseSeesADash) {

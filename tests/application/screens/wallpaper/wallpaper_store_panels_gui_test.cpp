@@ -135,6 +135,14 @@ TEST_F(WallpaperPanelsGuiTest, TheCurrentCardSavesItsDimmerAndTintAndTheRotation
   ASSERT_TRUE(pumpUntilDone([&] { return !card.saving(); }));
   EXPECT_EQ(me()["wallpaperDimTint"], "black");
   ASSERT_TRUE(pumpUntilDone([&] { return card.tints().value() == WallpaperDimTint::black; }));
+  // Its preview opens the photo's sheet, at the chat's look.
+  click(card.previewButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown() && store->sheetSettled(); }));
+  EXPECT_EQ(store->sheetImage(), std::optional<std::string>("photo:nature/lake.png"));
+  EXPECT_EQ(store->sheetPercentText(), "1%");
+  EXPECT_EQ(store->sheetTints().value(), WallpaperDimTint::black);
+  click(store->sheetCloseButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return !store->sheetShown(); }));
 
   // A rotation of three, one of which the catalog no longer lists, at 45 s: no chip selected.
   patch({{"wallpaperIds", {"photo:nature/lake.png", "photo:city/night_lights.png", "photo:gone/old.png"}},
@@ -152,6 +160,15 @@ TEST_F(WallpaperPanelsGuiTest, TheCurrentCardSavesItsDimmerAndTintAndTheRotation
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   testsupport::screenshot(*window_, "wallpaper_rotation_panel_dark", "wallpaper");
   platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
+
+  // A known photo opens its sheet; the unknown one does nothing.
+  click(*panel.thumbButton("photo:gone/old.png"));
+  EXPECT_FALSE(store->sheetShown());
+  click(*panel.thumbButton("photo:city/night_lights.png"));
+  ASSERT_TRUE(pumpUntilDone([&] { return store->sheetShown() && store->sheetSettled(); }));
+  EXPECT_EQ(store->sheetImage(), std::optional<std::string>("photo:city/night_lights.png"));
+  click(store->sheetCloseButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return !store->sheetShown(); }));
 
   click(panel.rotateChip(2));
   ASSERT_TRUE(pumpUntilDone([&] { return !panel.saving(); }));
