@@ -10,6 +10,7 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/weather/weather_daytime.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/wallpaper/wallpaper_category_row.h"
 #include "application/screens/wallpaper/wallpaper_dim_controls.h"
 #include "application/screens/wallpaper/wallpaper_settings_panels.h"
 #include "application/screens/wallpaper/wallpaper_store_tile.h"
@@ -266,16 +267,10 @@ void WallpaperStoreScreen::rebuildRows(const ChatBackgroundCatalog& catalog) {
   }
   tiles_.clear();
   titles_.clear();
+  rowWidgets_.clear();
   auto addRow = [this](const std::string& title, const std::vector<ChatBackgroundImage>& images) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    auto* label = Gtk::make_managed<Gtk::Label>(title);
-    label->set_xalign(0);
-    label->get_style_context()->add_class("wallpaper-row-title");
-    row->pack_start(*label, Gtk::PACK_SHRINK);
-    auto* strip = Gtk::make_managed<Gtk::ScrolledWindow>();
-    strip->set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-    strip->set_size_request(-1, 196);
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    auto* row = Gtk::make_managed<WallpaperCategoryRow>(title);
+    auto* line = &row->line();
     for (const auto& image : images) {
       auto* tile = Gtk::make_managed<WallpaperStoreTile>(image, hungarian_);
       tile->signalTap().connect([this, tile] { tapped(tile->image()); });
@@ -289,9 +284,8 @@ void WallpaperStoreScreen::rebuildRows(const ChatBackgroundCatalog& catalog) {
       line->pack_start(*tile, Gtk::PACK_SHRINK);
       tiles_.emplace(image.id, tile);
     }
-    strip->add(*line);
-    row->pack_start(*strip, Gtk::PACK_SHRINK);
     rows_.pack_start(*row, Gtk::PACK_SHRINK);
+    rowWidgets_.push_back(row);
     titles_.push_back(title);
   };
   if (const auto fresh = catalog.newImages(weatherNow()); !fresh.empty()) addRow(hungarian_ ? "Új" : "New", fresh);
@@ -313,6 +307,10 @@ void WallpaperStoreScreen::refreshTiles() {
 }
 
 std::vector<std::string> WallpaperStoreScreen::rowTitles() const { return titles_; }
+
+WallpaperCategoryRow* WallpaperStoreScreen::row(std::size_t index) const {
+  return index < rowWidgets_.size() ? rowWidgets_[index] : nullptr;
+}
 
 std::vector<WallpaperStoreTile*> WallpaperStoreScreen::tilesOf(const std::string& imageId) const {
   std::vector<WallpaperStoreTile*> out;

@@ -37,6 +37,7 @@ class DimmedWallpaperPreview;
 class SelectedWallpapersPanel;
 class WallpaperDimmerSlider;
 class WallpaperDimTintControl;
+class WallpaperCategoryRow;
 class WallpaperStoreTile;
 
 class WallpaperStoreScreen : public Gtk::Overlay {
@@ -49,6 +50,7 @@ class WallpaperStoreScreen : public Gtk::Overlay {
   std::string shownView() const { return view_; }
   // Row titles in order, and the tiles of each image id (an image may show in two rows).
   std::vector<std::string> rowTitles() const;
+  WallpaperCategoryRow* row(std::size_t index) const;
   std::vector<WallpaperStoreTile*> tilesOf(const std::string& imageId) const;
   bool sheetShown() const { return sheet_.get_reveal_child(); }
   // Its slide has ended (screenshots).
@@ -122,6 +124,7 @@ class WallpaperStoreScreen : public Gtk::Overlay {
   std::unique_ptr<ChatLookOptionsPanel> look_;
   std::string view_ = "loading";
   std::vector<std::string> titles_;
+  std::vector<WallpaperCategoryRow*> rowWidgets_;
   std::multimap<std::string, WallpaperStoreTile*> tiles_;
   std::set<std::string> downloading_;
   // The sheet.

@@ -17,6 +17,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_theme_mode.h"
+#include "application/screens/wallpaper/wallpaper_category_row.h"
 #include "application/screens/wallpaper/wallpaper_dim_controls.h"
 #include "application/screens/wallpaper/wallpaper_settings_panels.h"
 #include "application/screens/wallpaper/wallpaper_store_screen.h"
@@ -273,6 +274,39 @@ TEST_F(WallpaperPanelsGuiTest, SelectModeAddsSeveralToTheRotationAndALongPressRe
   click(store->bottomAddButton());
   ASSERT_TRUE(pumpUntilDone([&] { return !store->multiBusy() && !store->selectMode(); }));
   EXPECT_EQ(testsupport::toastText(), "Already in rotation");
+}
+
+TEST_F(WallpaperPanelsGuiTest, TheWheelMovesARowSidewaysAndItsChevronsNudgeIt) {
+  json cats = json::array();
+  for (int i = 0; i < 8; ++i) {
+    const std::string file = "cat" + std::to_string(i) + ".png";
+    cats.push_back({{"id", "photo:cats/" + file}, {"file", file}, {"url", "/api/chat-backgrounds/file/cats/" + file}});
+  }
+  const json one = {{{"id", "photo:dogs/rex.png"}, {"file", "rex.png"}, {"url", "/api/chat-backgrounds/file/dogs/rex.png"}}};
+  server_->call("POST", "/api/dev/chat-backgrounds",
+                {{"body", {{"categories", {{{"id", "cats"}, {"images", cats}}, {{"id", "dogs"}, {"images", one}}}}}}});
+  container_.invalidate(chatBackgroundCatalogProvider);
+  auto* store = open();
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(store->rowTitles(), (std::vector<std::string>{"Cats", "Dogs"}));
+  auto& row = *store->row(0);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  ASSERT_TRUE(pumpUntilDone([&] { return row.chevronShown(true); }));
+  EXPECT_FALSE(row.chevronShown(false)) << "at its start";
+  // A vertical turn over the row moves it sideways.
+  testsupport::wheelOver(GTK_WIDGET(tileOf(*store, "photo:cats/cat1.png").gobj()), GDK_SCROLL_DOWN);
+  EXPECT_DOUBLE_EQ(row.offset(), 48);
+  ASSERT_TRUE(pumpUntilDone([&] { return row.chevronShown(false); }));
+  // The right chevron nudges it 220 px.
+  click(row.chevron(true));
+  ASSERT_TRUE(pumpUntilDone([&] { return row.offset() == 268; })) << row.offset();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  testsupport::screenshot(*window_, "wallpaper_store_row_scrolled_light", "wallpaper");
+  // A row whose tiles all fit moves nothing.
+  auto& fits = *store->row(1);
+  EXPECT_FALSE(fits.chevronShown(true));
+  testsupport::wheelOver(GTK_WIDGET(tileOf(*store, "photo:dogs/rex.png").gobj()), GDK_SCROLL_DOWN);
+  EXPECT_DOUBLE_EQ(fits.offset(), 0);
 }
 
 TEST_F(WallpaperPanelsGuiTest, TheHungarianStoreShowsItsPanels) {
