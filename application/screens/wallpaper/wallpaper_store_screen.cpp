@@ -335,18 +335,28 @@ platform::Task<void> WallpaperStoreScreen::download(ChatBackgroundImage image) {
   refreshTiles();
   auto ensure = ensureLocalWallpaperPath(scope_.read(apiClientInputProvider), image.id);
   const auto path = co_await std::move(ensure);
-  downloading_.erase(image.id);
   if (path) {
     platform::state::notifierOf(scope_.container(), chatWallpaperDownloadsProvider).markDownloaded(image.id);
-    refreshTiles();
     openSheet(image);
+    // The tile keeps its spinner until the sheet that followed is closed.
+    heldBySheet_ = image.id;
+    refreshTiles();
   } else {
+    downloading_.erase(image.id);
     refreshTiles();
     AppToast::error(this, hungarian_ ? "Nem sikerült letölteni a hátteret" : "Couldn't download wallpaper");
   }
 }
 
+void WallpaperStoreScreen::releaseSheetHold() {
+  if (!heldBySheet_) return;
+  downloading_.erase(*heldBySheet_);
+  heldBySheet_.reset();
+  refreshTiles();
+}
+
 void WallpaperStoreScreen::openSheet(const ChatBackgroundImage& image) {
+  releaseSheetHold();
   sheetImageRecord_ = image;
   sheetImage_ = image.id;
   // The current wallpaper's sheet starts at its look; another at 30 % and white.
@@ -369,11 +379,23 @@ void WallpaperStoreScreen::closeSheet() {
   sheet_.set_reveal_child(false);
   sheetImage_.reset();
   sheetImageRecord_.reset();
+  releaseSheetHold();
 }
 
 void WallpaperStoreScreen::setBusy(bool on) {
   busy_ = on;
   for (auto* b : {&useAlone_, &addToRotation_, &remove_, &closeSheet_}) b->set_sensitive(!on);
+  // "Use alone" shows a small spinner instead of its label while an action runs.
+  if (on) {
+    useAlone_.set_label("");
+    useAlone_.set_image(useAloneSpinner_);
+    useAloneSpinner_.show();
+    useAloneSpinner_.start();
+  } else {
+    useAloneSpinner_.stop();
+    gtk_button_set_image(useAlone_.gobj(), nullptr);
+    useAlone_.set_label(hungarian_ ? "Használat egyedül" : "Use alone");
+  }
   sheetTints_->set_sensitive(!on);
   sheetSlider_->set_sensitive(!on);
 }

@@ -95,6 +95,7 @@ class WallpaperStoreScreen : public Gtk::Overlay {
   platform::Task<void> download(ChatBackgroundImage image);
   void openSheet(const ChatBackgroundImage& image);
   void closeSheet();
+  void releaseSheetHold();
   platform::Task<void> applyAlone();
   platform::Task<void> addToRotation();
   platform::Task<void> removeWallpaper();
@@ -132,6 +133,8 @@ class WallpaperStoreScreen : public Gtk::Overlay {
   Gtk::Box sheetBox_{Gtk::ORIENTATION_VERTICAL, 10};
   Gtk::Label sheetTitle_, sheetNote_;
   Gtk::Button useAlone_, addToRotation_, remove_, closeSheet_;
+  Gtk::Spinner useAloneSpinner_;
+  std::optional<std::string> heldBySheet_;  // a download's tile spinning until its sheet closes
   std::unique_ptr<DimmedWallpaperPreview> sheetPreview_;
   std::unique_ptr<WallpaperDimTintControl> sheetTints_;
   std::unique_ptr<WallpaperDimmerSlider> sheetSlider_;
