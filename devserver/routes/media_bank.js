@@ -68,7 +68,12 @@ module.exports = function (app, ctx) {
     if (req.user.role !== 'admin') return res.status(403).json({ error: 'Admins only.' });
     const name = typeof (req.body || {}).name === 'string' ? req.body.name.trim() : '';
     if (!name || name.length > 80) return res.status(400).json({ error: 'A category needs a name.' });
-    const category = { id: newId('wc'), name };
+    // The id is the name as a folder name ("Kitten face" -> "kitten_face"), the catalog shows it
+    // back as the name; a taken or empty one gets a number.
+    const base = name.toLowerCase().replace(/\s+/g, '_').replace(/[^a-z0-9_-]/g, '') || 'category';
+    let id = base;
+    for (let n = 2; store.wallpaperCategories.some((c) => c.id === id); n += 1) id = `${base}_${n}`;
+    const category = { id, name };
     store.wallpaperCategories.push(category);
     res.json({ id: category.id, category });
   });
@@ -83,6 +88,8 @@ module.exports = function (app, ctx) {
     if (!store.wallpaperCategories.some((c) => c.id === req.params.id)) return res.status(404).json({ error: 'No such category.' });
     next();
   }, express.raw({ type: 'multipart/form-data', limit: '100mb' }), (req, res) => {
+    // Dev hook (POST /api/dev/chat-backgrounds {uploadStatus}): uploads answer that status.
+    if (ctx.wallpaperUploadStatus) return res.status(ctx.wallpaperUploadStatus).json({ error: 'The wallpaper store is full.' });
     if (!Buffer.isBuffer(req.body)) return res.status(400).json({ error: 'Expected a multipart body.' });
     const files = parseMultipart(req.body, req.get('content-type')).filter((p) => p.name === 'files' || p.name === 'file');
     const accepted = files.filter((f) => (f.contentType || '').startsWith('image/'));

@@ -9,7 +9,8 @@
 // /api/chat-backgrounds/images/move {ids, categoryId} moves them into that category under the same
 // file name and answers {moved: [new ids]}. Conversations keep whatever ids they hold.
 // Dev hook: POST /api/dev/chat-backgrounds {body} answers that body as the catalog (hostile data),
-// {status} answers that status, {} goes back to the real catalog.
+// {status} answers that status, {uploadStatus} makes uploads into the store answer that status,
+// {} goes back to the real catalog and uploads.
 module.exports = function (app, ctx) {
   const { auth, store } = ctx;
   const started = Date.now();
@@ -78,6 +79,7 @@ module.exports = function (app, ctx) {
   app.post('/api/dev/chat-backgrounds', (req, res) => {
     const b = req.body || {};
     override = b.body !== undefined || b.status !== undefined ? b : null;
+    ctx.wallpaperUploadStatus = Number.isInteger(b.uploadStatus) ? b.uploadStatus : 0;
     res.json({ ok: true });
   });
   app.get('/api/chat-backgrounds', auth.required, (req, res) => {

@@ -119,6 +119,16 @@ double clampWallpaperOpacity(double v) {
 
 std::int64_t clampWallpaperRotateSeconds(std::int64_t seconds) { return std::clamp<std::int64_t>(seconds, 15, 3600); }
 
+double wallpaperSliderToOpacity(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return clampWallpaperOpacity(t <= 0.5 ? t / 0.5 * 0.3 : 0.3 + (t - 0.5) / 0.5 * 0.7);
+}
+
+double wallpaperOpacityToSlider(double opacity) {
+  opacity = std::clamp(opacity, 0.0, 1.0);
+  return opacity <= 0.3 ? opacity / 0.3 * 0.5 : 0.5 + (opacity - 0.3) / 0.7 * 0.5;
+}
+
 unsigned wallpaperDimTintColour(WallpaperDimTint t) {
   switch (t) {
     case WallpaperDimTint::gray: return 0xFF9E9EA3;

@@ -26,6 +26,10 @@ bool isPhotoWallpaperId(const std::optional<std::string>& id);
 double clampWallpaperOpacity(double v);
 // 15 .. 3600 seconds.
 std::int64_t clampWallpaperRotateSeconds(std::int64_t seconds);
+// The dimmer's track spends its first half on 0 .. 0.3 and its second on 0.3 .. 1, so the usual
+// 30 % sits in the middle. Slider to opacity is clamped like a stored opacity.
+double wallpaperSliderToOpacity(double t);
+double wallpaperOpacityToSlider(double opacity);
 
 enum class WallpaperDimTint { white, gray, black };
 unsigned wallpaperDimTintColour(WallpaperDimTint t);  // opaque ARGB

@@ -38,6 +38,12 @@ platform::Task<void> patchPrefs(platform::state::ProviderContainer& c, std::stri
   co_await reloadMeState(c, conversationId);
 }
 
+json oneKey(const char* key, json value) {
+  json body = json::object();
+  body[key] = std::move(value);
+  return body;
+}
+
 }  // namespace
 
 const char* wallpaperDimTintName(WallpaperDimTint t) {
@@ -101,6 +107,52 @@ platform::Task<int> addConversationWallpaperToPlaylist(platform::state::Provider
                                                        std::string conversationId, std::string id,
                                                        WallpaperDimTint tint, double opacity) {
   return addConversationWallpapersToPlaylist(c, std::move(conversationId), {std::move(id)}, tint, opacity);
+}
+
+platform::Task<void> removeConversationWallpaperFromPlaylist(platform::state::ProviderContainer& c,
+                                                             std::string conversationId, std::string id) {
+  const ConversationMeState* state = c.read(conversationMeStateProvider(conversationId)).valueOrNull();
+  const ConversationMeState s = state ? *state : ConversationMeState{};
+  std::vector<std::string> list = resolveChatWallpaperPlaylist(s);
+  if (list.empty())
+    if (auto current = resolveChatWallpaperId(s)) list.push_back(*current);
+  if (auto at = std::find(list.begin(), list.end(), id); at != list.end()) list.erase(at);
+  if (list.empty()) {
+    co_await setConversationWallpaper(c, std::move(conversationId), std::nullopt);
+  } else if (list.size() == 1) {
+    co_await setConversationWallpaper(c, std::move(conversationId), list.front(), s.wallpaperOpacity.value_or(0.3),
+                                      resolveChatWallpaperDimTint(s));
+  } else {
+    json body;
+    body["wallpaperIds"] = list;
+    if (s.wallpaperRotateSeconds) body["wallpaperRotateSeconds"] = clampWallpaperRotateSeconds(*s.wallpaperRotateSeconds);
+    if (s.wallpaperOpacity) body["wallpaperOpacity"] = clampWallpaperOpacity(*s.wallpaperOpacity);
+    body["wallpaperDimTint"] = wallpaperDimTintName(resolveChatWallpaperDimTint(s));
+    const bool activeStays = s.wallpaperId && std::find(list.begin(), list.end(), *s.wallpaperId) != list.end();
+    body["wallpaperId"] = activeStays ? *s.wallpaperId : list.front();
+    co_await patchPrefs(c, std::move(conversationId), std::move(body));
+  }
+}
+
+platform::Task<void> setConversationWallpaperOpacity(platform::state::ProviderContainer& c, std::string conversationId,
+                                                     double opacity) {
+  co_await patchPrefs(c, std::move(conversationId), oneKey("wallpaperOpacity", clampWallpaperOpacity(opacity)));
+}
+
+platform::Task<void> setConversationWallpaperDimTint(platform::state::ProviderContainer& c, std::string conversationId,
+                                                     WallpaperDimTint tint) {
+  co_await patchPrefs(c, std::move(conversationId), oneKey("wallpaperDimTint", wallpaperDimTintName(tint)));
+}
+
+platform::Task<void> setConversationWallpaperShuffle(platform::state::ProviderContainer& c, std::string conversationId,
+                                                     bool shuffle) {
+  co_await patchPrefs(c, std::move(conversationId), oneKey("wallpaperShuffle", shuffle));
+}
+
+platform::Task<void> setConversationWallpaperRotateSeconds(platform::state::ProviderContainer& c,
+                                                           std::string conversationId, std::int64_t seconds) {
+  co_await patchPrefs(c, std::move(conversationId),
+                      oneKey("wallpaperRotateSeconds", clampWallpaperRotateSeconds(seconds)));
 }
 
 }  // namespace vantrel

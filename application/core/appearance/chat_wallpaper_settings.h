@@ -29,4 +29,18 @@ platform::Task<int> addConversationWallpaperToPlaylist(platform::state::Provider
                                                        std::string conversationId, std::string id,
                                                        WallpaperDimTint tint, double opacity);
 
+// Drops one photo from the rotation: one left stays alone with the rotation's look, none left
+// removes the wallpaper.
+platform::Task<void> removeConversationWallpaperFromPlaylist(platform::state::ProviderContainer& container,
+                                                             std::string conversationId, std::string id);
+// Single-key changes of the conversation's look and rotation.
+platform::Task<void> setConversationWallpaperOpacity(platform::state::ProviderContainer& container,
+                                                     std::string conversationId, double opacity);
+platform::Task<void> setConversationWallpaperDimTint(platform::state::ProviderContainer& container,
+                                                     std::string conversationId, WallpaperDimTint tint);
+platform::Task<void> setConversationWallpaperShuffle(platform::state::ProviderContainer& container,
+                                                     std::string conversationId, bool shuffle);
+platform::Task<void> setConversationWallpaperRotateSeconds(platform::state::ProviderContainer& container,
+                                                           std::string conversationId, std::int64_t seconds);
+
 }  // namespace vantrel

@@ -1,11 +1,13 @@
 #include "application/core/appearance/seasonal_theme.h"
 
 #include <chrono>
+#include <cctype>
 #include <ctime>
 
 #include "application/core/appearance/appearance_feature.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/users_notifier.h"
+#include "application/core/pet_health/vetrane_kittens_providers.h"
 #include "application/core/pets/kitten_tracking.h"
 #include "platform/async/clock.h"
 #include "platform/prefs/preferences.h"
@@ -77,29 +79,86 @@ const platform::state::NotifierProvider<SeasonalSnoozeNotifier> seasonalSnoozeEv
     {.name = "seasonalSnoozeEventKey"});
 const platform::state::NotifierProvider<SeasonalPreviewNotifier> seasonalPreviewProvider({.name = "seasonalPreview"});
 
+namespace {
+
+// What every selection watches: the preview, the switch, the snooze, the signed-in user, the
+// pets and the day.
+SeasonalInputs sharedSeasonalInputs(platform::state::Ref& ref) {
+  SeasonalInputs in;
+  in.preview = ref.watch(seasonalPreviewProvider);
+  in.enabled = ref.watch(seasonalTouchesEnabledProvider);
+  in.snoozeKey = ref.watch(seasonalSnoozeEventKeyProvider);
+  if (const auto& me = ref.watch(signedInUserInputProvider)) {
+    in.ownBirthday = me->birthday;
+    in.ownName = me->displayName;
+  }
+  in.petsActive = ref.watch(kittenTrackingProvider).trackingAvailable();
+  // The pet-health records once loaded; without them the cats keep their fixed days.
+  if (const auto* kittens = ref.watch(vetraneKittensListProvider).valueOrNull()) {
+    in.pets.emplace();
+    for (const auto& k : *kittens) in.pets->emplace_back(k.birthDate, k.name);
+  }
+  in.today = ref.watch(seasonalDayProvider);
+  in.now = platform::clock().wallNow();
+  return in;
+}
+
+std::string lowered(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+}  // namespace
+
+std::optional<AppUser> peerWithBirthdayToday(const LocalDate& today, const std::optional<std::string>& myId,
+                                             const std::vector<AppUser>& users) {
+  const std::string mmDd = mmDdOf(today);
+  const AppUser* best = nullptr;
+  for (const auto& u : users) {
+    if (myId && u.id == *myId) continue;
+    if (!u.birthday || trimmed(*u.birthday).empty() || trimmed(*u.birthday) != mmDd) continue;
+    if (!best) {
+      best = &u;
+      continue;
+    }
+    const auto a = lowered(u.displayName), b = lowered(best->displayName);
+    if (a < b || (a == b && u.id < best->id)) best = &u;
+  }
+  return best ? std::optional<AppUser>(*best) : std::nullopt;
+}
+
 const platform::state::ProviderFamily<std::optional<SeasonalThemeSelection>, std::optional<std::string>>
     chatSeasonalThemeProvider(
         [](platform::state::Ref& ref, const std::optional<std::string>& partnerId) {
-          SeasonalInputs in;
-          in.preview = ref.watch(seasonalPreviewProvider);
-          in.enabled = ref.watch(seasonalTouchesEnabledProvider);
-          in.snoozeKey = ref.watch(seasonalSnoozeEventKeyProvider);
-          if (const auto& me = ref.watch(signedInUserInputProvider)) {
-            in.ownBirthday = me->birthday;
-            in.ownName = me->displayName;
-          }
-          in.petsActive = ref.watch(kittenTrackingProvider).trackingAvailable();
-          // No pet-health records are loaded on this device: the cats keep their fixed days.
+          SeasonalInputs in = sharedSeasonalInputs(ref);
           if (partnerId) {
             if (const auto& peer = ref.watch(userByIdProvider(*partnerId))) {
               in.peerBirthdayMmDd = peer->birthday;
               in.peerDisplayName = peer->displayName;
             }
           }
-          in.today = ref.watch(seasonalDayProvider);
-          in.now = platform::clock().wallNow();
           return resolveSeasonalTheme(in);
         },
         {.name = "chatSeasonalTheme", .scope = platform::state::Scope::session});
+
+const platform::state::Provider<std::optional<SeasonalThemeSelection>> settingsSeasonalThemeProvider(
+    [](platform::state::Ref& ref) {
+      SeasonalInputs in = sharedSeasonalInputs(ref);
+      const auto& me = ref.watch(signedInUserInputProvider);
+      std::vector<AppUser> users;
+      if (const auto* list = ref.watch(usersProvider).valueOrNull()) users.assign(list->begin(), list->end());
+      if (const auto peer = peerWithBirthdayToday(in.today, me ? std::optional<std::string>(me->id) : std::nullopt, users)) {
+        in.peerBirthdayMmDd = trimmed(*peer->birthday);
+        in.peerDisplayName = peer->displayName;
+      }
+      return resolveSeasonalTheme(in);
+    },
+    {.name = "settingsSeasonalTheme", .scope = platform::state::Scope::session});
 
 }  // namespace vantrel

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "application/core/appearance/seasonal_calendar.h"
+#include "application/models/social/app_user.h"
 #include "platform/async/timer.h"
 #include "platform/state/providers.h"
 
@@ -57,5 +59,14 @@ std::chrono::milliseconds timeUntilNextLocalMidnight(std::chrono::system_clock::
 // belongs to the account (it follows the signed-in user, their people and their pets).
 extern const platform::state::ProviderFamily<std::optional<SeasonalThemeSelection>, std::optional<std::string>>
     chatSeasonalThemeProvider;
+
+// Another user whose stored birthday (trimmed) is today's month-day: the smallest lower-cased
+// display name, on equal names the smallest id; none without one.
+std::optional<AppUser> peerWithBirthdayToday(const LocalDate& today, const std::optional<std::string>& myId,
+                                             const std::vector<AppUser>& users);
+
+// What the look-and-behaviour settings offer to switch off: the home's theme, or the birthday of
+// another user born today.
+extern const platform::state::Provider<std::optional<SeasonalThemeSelection>> settingsSeasonalThemeProvider;
 
 }  // namespace vantrel

@@ -20,6 +20,7 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/data/users_notifier.h"
+#include "application/core/appearance/appearance_feature.h"
 #include "application/core/home/contact_info_rules.h"
 #include "application/core/home/group_info_rules.h"
 #include "application/core/home/incoming_share.h"
@@ -109,6 +110,7 @@ void ensureChromeStyles() {
     .chat-pinned-label { color: #7C6FF0; font-size: 11px; font-weight: 700; }
     .chat-subtitle { font-size: 11px; opacity: 0.7; }
     .chat-selection-bar { background-color: #EEF3FE; }
+    .chat-header-over-wallpaper .app-bar { background-color: alpha(@theme_base_color, 0.55); border-bottom-color: transparent; }
   )css");
 }
 
@@ -342,7 +344,35 @@ void ChatScreen::build() {
       });
   pack_start(*miniMap_, Gtk::PACK_SHRINK);
   reorder_child(*miniMap_, 0);
+  backdrop_.hostedBy(*this);
+  signal_draw().connect(sigc::mem_fun(*this, &ChatScreen::paintWallpaper), false);
+  backdrop_.signalChanged().connect([this] { applyWallpaperFit(); });
   show_all();
+}
+
+int ChatScreen::wallpaperTop() const {
+  const auto h = header_.get_allocation();
+  const int top = h.get_y() - get_allocation().get_y();
+  const bool below = scope_.container().read(wallpaperFitModeProvider) == WallpaperFitMode::belowHeader;
+  return below ? top + h.get_height() : top;
+}
+
+void ChatScreen::applyWallpaperFit() {
+  const bool over = backdrop_.photoShowing() &&
+                    scope_.container().read(wallpaperFitModeProvider) == WallpaperFitMode::edgeToEdge;
+  auto ctx = header_.get_style_context();
+  if (over)
+    ctx->add_class("chat-header-over-wallpaper");
+  else
+    ctx->remove_class("chat-header-over-wallpaper");
+  queue_draw();
+}
+
+bool ChatScreen::paintWallpaper(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const auto b = backdrop_.get_allocation();
+  const double bottom = b.get_y() + b.get_height() - get_allocation().get_y();
+  backdrop_.paintHosted(cr, wallpaperTop(), get_allocated_width(), bottom);
+  return false;
 }
 
 // The bubbles' text size and weight and the compact thumbnails follow their preferences.
@@ -434,6 +464,8 @@ void ChatScreen::bindState() {
   scope_.listen(orlaineServerActivityProvider, [this](const auto*, const auto&) { updateAssistantBanner(); });
   scope_.listen(conversationMeStateProvider(conversationId_), [this](const auto*, const auto&) { backdrop_.refreshWallpaper(); });
   backdrop_.refreshWallpaper();
+  scope_.listen(wallpaperFitModeProvider, [this](const auto*, const auto&) { applyWallpaperFit(); });
+  applyWallpaperFit();
   scope_.listen(conversationByIdProvider(conversationId_), [this](const auto*, const auto&) {
     backdrop_.refreshSeasonal();
     updateAssistantBanner();

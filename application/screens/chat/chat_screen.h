@@ -160,6 +160,8 @@ class ChatScreen : public Gtk::Box {
   const ChatWallpaperBackground& wallpaper() const { return backdrop_.wallpaper(); }
   const ChatWallpaperRotation& wallpaperRotation() const { return backdrop_.rotation(); }
   bool wallpaperActive() const { return backdrop_.photoShowing(); }
+  // Where the wallpaper's top edge lies, in the page's coordinates.
+  int wallpaperTop() const;
   // The seasonal layer over the whole page (its selection is the chat's theme).
   SeasonalDecorOverlay& seasonalDecor() { return backdrop_.seasonalDecor(); }
   // The media quick offer's card, shown while an offer is present.
@@ -199,6 +201,10 @@ class ChatScreen : public Gtk::Box {
   ChatScreenHeaderActions headerCallbacks();
   void bindState();
   void applyBubblePreferences();
+  // Edge to edge the wallpaper starts at the header's top and the header turns translucent over
+  // it; below the header it starts at the header's bottom edge.
+  void applyWallpaperFit();
+  bool paintWallpaper(const Cairo::RefPtr<Cairo::Context>& cr);
   void onChatState(const ChatState& state);
   void flushPendingList();
   void onKeyboardHostBound(bool bound);

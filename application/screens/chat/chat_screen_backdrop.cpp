@@ -35,13 +35,27 @@ ChatScreenBackdrop::ChatScreenBackdrop(platform::state::ProviderContainer& conta
   signal_map().connect([this] { followRoute(); });
   signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>& cr) {
-        wallpaper_.paint(cr, get_allocated_width(), get_allocated_height());
+        if (!host_) wallpaper_.paint(cr, get_allocated_width(), get_allocated_height());
         return false;
       },
       false);
 }
 
 ChatScreenBackdrop::~ChatScreenBackdrop() { stop(); }
+
+void ChatScreenBackdrop::hostedBy(Gtk::Widget& host) {
+  host_ = &host;
+  wallpaper_.attach(host);
+}
+
+void ChatScreenBackdrop::paintHosted(const Cairo::RefPtr<Cairo::Context>& cr, double top, double width,
+                                     double bottom) const {
+  if (bottom <= top) return;
+  cr->save();
+  cr->translate(0, top);
+  wallpaper_.paint(cr, width, bottom - top);
+  cr->restore();
+}
 
 // A wallpaper present on disk counts as downloaded, so the storage page lists it.
 platform::Task<std::optional<std::string>> ChatScreenBackdrop::ensureAndRecord(std::string id) {
@@ -101,7 +115,10 @@ void ChatScreenBackdrop::applyFrame() {
   wallpaper_.setPhoto(frame.file, decode, frame.key);
   // Panels over the chat turn translucent for a photo, also while a playlist's first one loads.
   setPhotoShowing(s.activeId && (s.localPath || s.playlist.size() >= 2));
-  queue_draw();
+  if (host_)
+    host_->queue_draw();
+  else
+    queue_draw();
 }
 
 // The page route this chat lies on: another page pushed over it pauses the playlist.

@@ -33,6 +33,11 @@ class ChatScreenBackdrop : public ChatWallpaperChrome {
   void refreshSeasonal();
   void setLifecycle(AppLifecycle lifecycle);
 
+  // The page paints the wallpaper across its own area instead (so it can lie behind the header);
+  // the frame then paints nothing and asks the page to redraw.
+  void hostedBy(Gtk::Widget& host);
+  void paintHosted(const Cairo::RefPtr<Cairo::Context>& cr, double top, double width, double bottom) const;
+
   const ChatWallpaperBackground& wallpaper() const { return wallpaper_; }
   const ChatWallpaperRotation& rotation() const { return *rotation_; }
   // Over the message area; it lets every pointer event through.
@@ -47,6 +52,7 @@ class ChatScreenBackdrop : public ChatWallpaperChrome {
   std::string conversationId_;
   bool stopped_ = false;
   ChatWallpaperBackground wallpaper_;
+  Gtk::Widget* host_ = nullptr;
   int request_ = 0;
   std::unique_ptr<ChatWallpaperRotation> rotation_;
   ChatWallpaperSettings settings_;

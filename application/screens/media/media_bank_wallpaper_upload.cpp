@@ -1,5 +1,7 @@
 #include "application/screens/media/media_bank_wallpaper_upload.h"
 
+#include <cmath>
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -96,14 +98,23 @@ platform::Task<std::optional<int>> runWallpaperUploadProgressDialog(
         return true;
       },
       120);
+  // Under the bar: "Preparing files…" until a value comes, then its percentage.
+  auto* line = Gtk::make_managed<Gtk::Label>(tr("Preparing files…", "Fájlok előkészítése…"));
+  line->set_name("WallpaperUploadProgressText");
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  box->pack_start(*bar, Gtk::PACK_SHRINK);
+  box->pack_start(*line, Gtk::PACK_SHRINK);
+  box->show_all();
   AppDialogSpec spec;
   spec.title = std::move(title);
-  spec.content = bar;
+  spec.content = box;
   spec.iconName = "document-send-symbolic";
   auto show = showAppDialog(context, std::move(spec), false);
-  WallpaperUploadProgress progress = [bar, indeterminate](std::optional<double> v) {
+  WallpaperUploadProgress progress = [bar, line, indeterminate](std::optional<double> v) {
     *indeterminate = !v.has_value();
     if (v) bar->set_fraction(std::clamp(*v, 0.0, 1.0));
+    line->set_text(v ? std::to_string(std::clamp(static_cast<int>(std::lround(*v * 100)), 0, 100)) + "%"
+                     : tr("Preparing files…", "Fájlok előkészítése…"));
   };
   std::optional<int> result;
   std::string failure;

@@ -1,11 +1,13 @@
 #include "application/screens/wallpaper/wallpaper_store_tile.h"
 
 #include <cmath>
+#include <utility>
 
 #include <gdkmm/general.h>
 
 #include "application/core/appearance/chat_wallpaper.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -61,6 +63,17 @@ WallpaperStoreTile::WallpaperStoreTile(ChatBackgroundImage image, bool hungarian
   column_.pack_start(label_, Gtk::PACK_SHRINK);
   add(column_);
   setMarks(false, false, false, false);
+  longPressGesture_ = Gtk::GestureLongPress::create(*this);
+  longPressGesture_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  longPressGesture_->signal_pressed().connect([this](double, double) {
+    if (downloading_) return;
+    longPressed_ = true;
+    longPress_.emit();
+  });
+  signal_clicked().connect([this] {
+    if (std::exchange(longPressed_, false)) return;
+    tap_.emit();
+  });
   if (auto atk = get_accessible()) atk->set_name(image_.file);
 }
 
@@ -69,7 +82,7 @@ void WallpaperStoreTile::setMarks(bool downloaded, bool downloading, bool curren
     if (const auto path = localPathForWallpaperId(image_.id)) {
       try {
         // Decoded at the tile's size, never at full size.
-        pixbuf_ = Gdk::Pixbuf::create_from_file(*path, static_cast<int>(kTileW) * get_scale_factor(), -1, true);
+        pixbuf_ = platform::image::pictureFromFile(*path, static_cast<int>(kTileW) * get_scale_factor(), -1);
       } catch (const Glib::Error&) {
         pixbuf_.reset();
       }
@@ -90,6 +103,22 @@ void WallpaperStoreTile::setMarks(bool downloaded, bool downloading, bool curren
   else
     spinner_.stop();
   set_sensitive(!downloading);
+  picture_.queue_draw();
+}
+
+void WallpaperStoreTile::setPicture(const std::string& path) {
+  try {
+    pixbuf_ = platform::image::pictureFromFile(path, static_cast<int>(kTileW) * get_scale_factor(), -1);
+  } catch (const Glib::Error&) {
+    return;  // the placeholder stays
+  }
+  picture_.queue_draw();
+}
+
+void WallpaperStoreTile::setSelection(bool selectMode, bool selected) {
+  if (selectMode == selectMode_ && selected == selected_) return;
+  selectMode_ = selectMode;
+  selected_ = selected;
   picture_.queue_draw();
 }
 
@@ -116,8 +145,32 @@ bool WallpaperStoreTile::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->fill();
     cr->restore();
   }
-  // Top-right: the current wallpaper, else a photo of the rotation.
-  if (current_) {
+  if (selected_) {
+    cr->save();
+    rounded(cr, 1.5, 1.5, kTileW - 3, kTileH - 3, kRadius - 1.5);
+    argb(cr, 0x7C6FF0, 0.16);
+    cr->fill_preserve();
+    argb(cr, 0x7C6FF0, 1);
+    cr->set_line_width(3);
+    cr->stroke();
+    cr->restore();
+  }
+  // Top-right, the first that applies: the select box, the current wallpaper, a photo of the rotation.
+  if (selectMode_ || selected_) {
+    if (selected_) {
+      argb(cr, 0x7C6FF0, 1);
+      cr->arc(kTileW - 14, 14, 9, 0, 2 * M_PI);
+      cr->fill();
+      check(cr, kTileW - 14, 14);
+    } else {
+      cr->set_source_rgba(1, 1, 1, 0.9);
+      cr->arc(kTileW - 14, 14, 9, 0, 2 * M_PI);
+      cr->fill_preserve();
+      cr->set_source_rgba(0, 0, 0, 0.25);
+      cr->set_line_width(1.2);
+      cr->stroke();
+    }
+  } else if (current_) {
     argb(cr, 0x7C6FF0, 1);
     cr->arc(kTileW - 14, 14, 9, 0, 2 * M_PI);
     cr->fill();
@@ -131,7 +184,7 @@ bool WallpaperStoreTile::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->arc(kTileW - 14, 14, 4.5, 0.3, 2 * M_PI - 0.6);
     cr->stroke();
   }
-  if (downloaded_) {
+  if (downloaded_ && !plain_) {
     argb(cr, 0x5CCBB4, 1);
     rounded(cr, 6, kTileH - 22, 16, 16, 5);
     cr->fill();

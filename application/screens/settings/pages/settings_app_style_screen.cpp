@@ -349,11 +349,11 @@ void SettingsAppStyleScreen::addExtrasAndShortcuts(bool hu) {
       *settingsTileTitle(tr(hu, "Turn off app decoration", "App-díszítés kikapcsolása")),
       tr(hu, "Turn off app decoration until next event", "Díszítés kikapcsolása a következő eseményig"), nullptr,
       [&c] {
-        if (const auto shown = c.read(chatSeasonalThemeProvider(std::nullopt)))
+        if (const auto shown = c.read(settingsSeasonalThemeProvider))
           notifierOf(c, seasonalSnoozeEventKeyProvider).snoozeUntilNextEvent(*shown);
       });
   snooze_->set_no_show_all(true);
-  const auto shown = scope_.watch(chatSeasonalThemeProvider(std::nullopt),
+  const auto shown = scope_.watch(settingsSeasonalThemeProvider,
                                   [this](const std::optional<SeasonalThemeSelection>& s) { snooze_->set_visible(s.has_value()); });
   snooze_->set_visible(shown.has_value());
   auto* extras = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);

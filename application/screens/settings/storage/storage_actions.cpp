@@ -7,6 +7,7 @@
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/layout_mode.h"
+#include "application/services/media/cache/wallpaper_thumb_cache.h"
 #include "application/services/storage/storage_service.h"
 #include "platform/async/worker_pool.h"
 
@@ -122,6 +123,7 @@ std::function<platform::Task<void>()> storageActionOperation(StorageAction a) {
       return []() -> platform::Task<void> {
         auto cleared = platform::runInWorker([] { clearChatWallpapersDisk(); });
         co_await std::move(cleared);
+        WallpaperThumbCache::clear();  // the store's thumbnails go with the wallpapers
         platform::state::notifierOf(appProviderContainer(), chatWallpaperDownloadsProvider).clearAll();
       };
     case StorageAction::emptyChats:

@@ -84,6 +84,9 @@ TEST_F(WallpaperStoreGuiTest, UseAloneAddToRotationAndRemoveSendWhatTheServerThe
   auto* lake = tile(*store, "photo:nature/lake.png");
   ASSERT_NE(lake, nullptr);
   EXPECT_EQ(lake->labelText(), "Download");
+  // Before its download a tile shows the store's thumbnail, which is no wallpaper file.
+  ASSERT_TRUE(pumpUntilDone([&] { return lake->hasPicture(); }));
+  EXPECT_FALSE(localPathForWallpaperId("photo:nature/lake.png"));
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   testsupport::screenshot(*window_, "wallpaper_store_light", "wallpaper");
 
@@ -93,9 +96,12 @@ TEST_F(WallpaperStoreGuiTest, UseAloneAddToRotationAndRemoveSendWhatTheServerThe
   EXPECT_EQ(store->sheetImage(), std::optional<std::string>("photo:nature/lake.png"));
   EXPECT_TRUE(localPathForWallpaperId("photo:nature/lake.png"));
   EXPECT_EQ(lake->labelText(), "Downloaded");
+  EXPECT_TRUE(lake->downloading()) << "its spinner stays until the sheet that followed closes";
   EXPECT_FALSE(store->removeButton().get_visible()) << "not the current wallpaper yet";
   click(store->useAloneButton());
   ASSERT_TRUE(pumpUntilDone([&] { return !store->sheetShown() && !store->busy(); }));
+  EXPECT_FALSE(lake->downloading());
+  EXPECT_EQ(store->useAloneButton().get_label(), "Use alone");
   json me = meState(conv);
   EXPECT_EQ(me["wallpaperId"], "photo:nature/lake.png");
   EXPECT_FALSE(me.contains("wallpaperIds") && !me["wallpaperIds"].is_null());
