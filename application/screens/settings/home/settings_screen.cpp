@@ -2,9 +2,12 @@
 #include "application/screens/settings/home/settings_screen.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
+
+#include <cmath>
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/keyboard/in_app_keyboard_prefs.h"
@@ -96,7 +99,6 @@ SettingsScreen::SettingsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(a
 }
 
 void SettingsScreen::showUpdateDot(const AppUpdateSnapshot& s) {
-  installStyleSheetOnce(".settings-update-dot { color: #7C6FF0; font-size: 10px; }");
   if (updateDot_)
     updateDot_->set_visible(s.phase == AppUpdatePhase::updateAvailable || s.phase == AppUpdatePhase::downloadComplete);
 }
@@ -262,9 +264,17 @@ void SettingsScreen::addFixedCards(Gtk::Box& column, bool hu) {
     chevron->set_from_icon_name("go-next-symbolic", Gtk::ICON_SIZE_BUTTON);
     // A dot while an update is on offer or waits to be installed.
     auto* trailing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    auto* dot = Gtk::make_managed<Gtk::Label>("\u25CF");
+    // A 9 px red circle, 6 px before the chevron.
+    auto* dot = Gtk::make_managed<Gtk::DrawingArea>();
     dot->set_name("AppUpdateDot");
-    dot->get_style_context()->add_class("settings-update-dot");
+    dot->set_size_request(9, 9);
+    dot->set_valign(Gtk::ALIGN_CENTER);
+    dot->signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
+      cr->set_source_rgb(0xEF / 255.0, 0x44 / 255.0, 0x44 / 255.0);
+      cr->arc(4.5, 4.5, 4.5, 0, 2 * M_PI);
+      cr->fill();
+      return true;
+    });
     dot->set_no_show_all(true);
     updateDot_ = dot;
     trailing->pack_start(*dot, Gtk::PACK_SHRINK);
