@@ -196,6 +196,9 @@ const platform::state::ProviderFamily<bool, std::string> showPresenceToUserProvi
       const auto& me = ref.watch(signedInUserInputProvider);
       const auto& user = ref.watch(userByIdProvider(id));
       if (!me || !user) return false;
+      // Watched: the connections often arrive after the users, and a presence decided before
+      // them would stay hidden until some unrelated change of this user.
+      ref.watch(connectionsProvider);
       const bool connected = platform::state::notifierOf(ref.container(), connectionsProvider).isConnectedWith(id);
       return canSeeUserPresence(connected, *me, *user);
     },

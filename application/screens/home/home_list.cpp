@@ -50,6 +50,7 @@
 #include "application/core/weather/home_weather_notifier.h"
 #include "application/screens/home/connection_flow.h"
 #include "application/screens/home/home_cards.h"
+#include "application/screens/home/home_conversation_row.h"
 #include "application/screens/home/home_module_cards.h"
 #include "application/screens/home/person_tile.h"
 #include "application/widgets/assistant/orlaine_location_peek_badge.h"
@@ -108,60 +109,6 @@ Gtk::Label* label(const std::string& text, const char* cssClass = nullptr) {
   if (cssClass) l->get_style_context()->add_class(cssClass);
   return l;
 }
-
-// One conversation: avatar, name (and the "AI" badge), preview, time and unread badge.
-class ConversationRow : public Gtk::EventBox {
- public:
-  explicit ConversationRow(platform::state::ProviderContainer& container) : preview_(container) {
-    set_name("ConversationRow");
-    get_style_context()->add_class("home-conversation-row");
-    // No window of its own to draw in: GTK 3 adds the clip of a windowed box's content, taken in
-    // the box's window, to the box's own clip, taken in its parent's, and a row whose content was
-    // last laid out before it moved gets a different clip from the next rebind, so GTK repaints
-    // the whole row (the avatar with it) for a new preview. The input window above the content
-    // still takes every press and release on the row.
-    set_visible_window(false);
-    set_above_child(true);
-    box_.set_margin_start(8);
-    box_.set_margin_end(8);
-    box_.set_margin_top(3);
-    box_.set_margin_bottom(3);
-    box_.pack_start(avatar_, Gtk::PACK_SHRINK);
-    titleRow_.pack_start(*name_, Gtk::PACK_SHRINK);
-    bot_->set_text("AI");
-    bot_->get_style_context()->add_class("home-bot-badge");
-    titleRow_.pack_start(*bot_, Gtk::PACK_SHRINK);
-    texts_.pack_start(titleRow_, Gtk::PACK_SHRINK);
-    texts_.pack_start(preview_, Gtk::PACK_SHRINK);
-    texts_.set_valign(Gtk::ALIGN_CENTER);
-    box_.pack_start(texts_, Gtk::PACK_EXPAND_WIDGET);
-    time_->set_xalign(1);
-    badge_->get_style_context()->add_class("home-unread-badge");
-    badge_->set_halign(Gtk::ALIGN_END);
-    trailing_.pack_start(*time_, Gtk::PACK_SHRINK);
-    trailing_.pack_start(*badge_, Gtk::PACK_SHRINK);
-    trailing_.set_valign(Gtk::ALIGN_CENTER);
-    badge_->set_size_request(-1, 18);
-    box_.pack_end(trailing_, Gtk::PACK_SHRINK);
-    add(box_);
-    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-    show_all();
-  }
-  AvatarView avatar_{22};
-  Gtk::Box box_{Gtk::ORIENTATION_HORIZONTAL, 12};
-  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
-  Gtk::Box titleRow_{Gtk::ORIENTATION_HORIZONTAL, 6};
-  Gtk::Box trailing_{Gtk::ORIENTATION_VERTICAL, 4};
-  Gtk::Label* name_ = label("", "home-row-title");
-  Gtk::Label* bot_ = label("");
-  ConversationLastMessagePreview preview_;
-  Gtk::Label* time_ = label("", "home-row-time");
-  Gtk::Label* badge_ = label("");
-  std::string id;
-  std::optional<std::pair<double, double>> press;  // where the button went down on this row
-  Glib::RefPtr<Gtk::GestureLongPress> longPress;
-  bool longPressed = false;  // the release that ends a long press opens nothing
-};
 
 Pango::AttrList sizeAttr(double px, bool bold = false) {
   Pango::AttrList attrs;
@@ -315,6 +262,8 @@ HomeList::HomeList(platform::state::ProviderContainer& container, Options option
     refreshFixedRows();
   });
   scope_.listen(sessionProvider, [this](const auto*, const auto&) { list_->rebind(keys()); });
+  // The rows' presence labels show only while the people panel is hidden.
+  scope_.listen(hidePeoplePanelOnHomeProvider, [this](const auto*, const auto&) { list_->rebind(keys()); });
   // Previews written before the emoji packs loaded may hold tokens known only now.
   EmojiCatalog::packsInstalled().connect(sigc::track_obj([this] { list_->rebind(keys()); }, *this));
   if (options_.compact) scope_.listen(airplaneModeProvider, [this](const auto*, const auto&) { refreshFixedRows(); });
@@ -538,7 +487,7 @@ bool HomeList::rebindPaintsItsChanges(int kind) const { return kind == conversat
 Gtk::Widget* HomeList::create(int kind) {
   switch (kind) {
     case conversation: {
-      auto* row = Gtk::make_managed<ConversationRow>(container_);
+      auto* row = Gtk::make_managed<HomeConversationRow>(container_);
       row->signal_button_press_event().connect([row](GdkEventButton* e) {
         row->press = std::pair(e->x, e->y);
         row->longPressed = false;
@@ -720,13 +669,13 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
   const std::vector<AppUser>* userList = users.valueOrNull();
   switch (kindOf(key)) {
     case conversation: {
-      auto& row = static_cast<ConversationRow&>(widget);
+      auto& row = static_cast<HomeConversationRow&>(widget);
       row.id = key;
       const auto record = conversations_.find(key);
       if (!record) return;
       const Conversation& c = *record;
-      std::string name;
-      bool bot = false;
+      std::string name, presenceText;
+      bool bot = false, online = false;
       if (c.isGroup()) {
         name = c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport");
         row.avatar_.showGroup(name, c.avatarUrl);
@@ -736,7 +685,14 @@ void HomeList::bind(Gtk::Widget& widget, const std::string& key) {
         bot = other && other->isBot;
         const bool presence = other && container_.read(showPresenceToUserProvider(other->id));
         row.avatar_.showUser(other, std::nullopt, presence);
+        // Beside the name only while the people panel is hidden: the strip shows it otherwise.
+        if (presence && container_.read(hidePeoplePanelOnHomeProvider)) {
+          const auto& l10n = AppLocalizations::of();
+          presenceText = formatPeoplePresenceLabel(other->inCar, l10n, other->lastSeenAt, l10n.localeName(), other->online);
+          online = other->online;
+        }
       }
+      row.showPresence(presenceText, online);
       setLabelTextIfChanged(*row.name_, name);
       row.bot_->set_visible(bot);
       const std::string fallback = bot ? tr("Say hi to ", "Írj neki: ") + name : std::string("Say hi!");

@@ -36,6 +36,8 @@ void ensureHomeStyles() {
     .person-tile-name.bot { font-weight: 700; color: #7C6FF0; }
     .person-tile-presence { font-size: 10px; color: #9A93B5; }
     .person-tile-presence.online { font-weight: 600; color: rgba(92, 203, 180, 0.95); }
+    .home-row-presence { font-size: 12px; color: #9A93B5; }
+    .home-row-presence.online { font-weight: 600; color: rgba(92, 203, 180, 0.95); }
   )css");
 }
 

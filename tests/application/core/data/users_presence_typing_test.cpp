@@ -182,6 +182,28 @@ TEST_F(UsersStateTest, TypingNoticesFromThePeerReachTheState) {
       << "still typing after the message, until the 28 s expiry";
 }
 
+TEST_F(UsersStateTest, APresenceReadBeforeTheConnectionArrivesFollowsItOnceItDoes) {
+  // Demo Pending asked to connect and Demo One has not answered: not connected yet.
+  signIn();
+  const std::string token = token_;
+  const std::string otherId = userIdOf("demo3@example.com", token);
+  ASSERT_TRUE(waitForValue(vantrel::usersProvider).hasData());
+  ASSERT_TRUE(waitForValue(vantrel::connectionsProvider).hasValue());
+  ASSERT_TRUE(user(otherId).has_value());
+  ASSERT_FALSE(connections().isConnectedWith(otherId));
+  // Read while not connected; afterwards only the connection changes, nothing of the user.
+  EXPECT_FALSE(container_->read(vantrel::showPresenceToUserProvider(otherId)));
+  std::string pendingId;
+  const json mine = server_->call("GET", "/api/connections", nullptr, token);
+  for (const auto& c : mine["connections"])
+    if (c["status"] == "pending") pendingId = c["id"].get<std::string>();
+  ASSERT_FALSE(pendingId.empty());
+  platform::blockOn(connections().acceptConnection(pendingId));
+  ASSERT_TRUE(pumpUntil([&] { return connections().isConnectedWith(otherId); }));
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vantrel::showPresenceToUserProvider(otherId)); }))
+      << "the presence stayed hidden after the connection came";
+}
+
 }  // namespace
 
 // A notice given while the peer's socket is not up yet is dropped, not sent once it connects:

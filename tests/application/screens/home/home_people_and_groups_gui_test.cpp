@@ -3,6 +3,8 @@
 // sheet, the compact nav bar, the contact and group pages with their admin actions, the chat
 // search field's focus and the chat header's title.
 #include "application/core/chat/chat_controller.h"
+#include "application/core/home/home_prefs.h"
+#include "application/core/transport/socket_service.h"
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
 
 using namespace vantrel;
@@ -633,4 +635,37 @@ TEST_F(HomeGuiTest, ChatHeaderTitleOpensTheContactOrTheGroupPage) {
     popToHome(appNavigator());
     ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<HomeScreen*>(app_->visiblePage()) != nullptr; }));
   }
+}
+
+TEST_F(HomeGuiTest, WithThePeoplePanelHiddenADirectRowNamesThePartnersPresence) {
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  ASSERT_TRUE(listShows(home, "Demo Two"));
+  const auto presenceIn = [&](const std::string& text) {
+    return findWidget<Gtk::Label>(home.homeList(), [&](Gtk::Label& l) {
+      return l.get_style_context()->has_class("home-row-presence") && l.get_mapped() && l.get_text() == text;
+    });
+  };
+  const auto anyPresence = [&] {
+    return findWidget<Gtk::Label>(home.homeList(), [&](Gtk::Label& l) {
+      return l.get_style_context()->has_class("home-row-presence") && l.get_mapped();
+    });
+  };
+  EXPECT_EQ(anyPresence(), nullptr) << "the strip shows presence while it is there";
+
+  // The partner comes online (their socket connects) while the panel is hidden.
+  notifierOf(container_, hidePeoplePanelOnHomeProvider).setHidden(true);
+  const auto peer = server_->login("demo2@example.com");
+  SocketService peerSocket;
+  peerSocket.setServerOrigin(server_->url());
+  peerSocket.setClientLabelSource([] { return std::string("Vantrel peer"); });
+  peerSocket.connect(peer["accessToken"].get<std::string>());
+  ASSERT_TRUE(pumpUntilDone([&] { return presenceIn("Online") != nullptr; }));
+  EXPECT_TRUE(presenceIn("Online")->get_style_context()->has_class("online"));
+  shot("row_presence");
+
+  notifierOf(container_, hidePeoplePanelOnHomeProvider).setHidden(false);
+  ASSERT_TRUE(pumpUntilDone([&] { return anyPresence() == nullptr; }));
+  peerSocket.disconnect();
 }

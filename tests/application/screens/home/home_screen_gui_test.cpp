@@ -345,6 +345,9 @@ TEST_F(HomeGuiTest, PeopleStripRemakesOnlyTheTilesThatChanged) {
     return byName;
   };
   ASSERT_TRUE(pumpUntilDone([&] { return tiles().size() == 7u; }));  // Demo Two and the six
+  // Once the connections are in, Demo Two's presence may show: its tile is then remade, rightly.
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(connectionsProvider).hasValue(); }));
+  ASSERT_TRUE(pumpUntilIdle());
   const auto before = tiles();
   // The same people again (a refresh, a fixed row changing): every tile stays as it was.
   refreshUsers();
