@@ -3,8 +3,11 @@
 
 Usage: app_message.py BUILD_DIR CONVERSATIONS [RUNS]; run inside a D-Bus session and an Xvfb
 display started with -noreset (bench/home/run_app_message.sh arranges both, one session per
-process: the keyring's entries name no server). Prints one JSON line per run. APP_MESSAGE_COUNT (default 10) the messages of a run and
-APP_MESSAGE_GAP (default 1.2 s) the time between two of them; BENCH_CPUS picks the cores.
+process: the keyring's entries name no server). Prints one JSON line per run. APP_MESSAGE_COUNT
+(default 10) is the messages of a run, APP_MESSAGE_GAP (default 1.2 s) the time between two of
+them; BENCH_CPUS picks the cores. APP_MESSAGE_PERF=FILE records a perf profile of the message
+phase (APP_MESSAGE_PERF_CALLS: its call graphs, default fp; dwarf,16384 where libraries lack
+frame pointers).
 
 Each run is one process of `vantrel` with a restored sign-in whose snapshot holds the
 conversations, from exec to its home mark, then left to settle. Demo Two then writes to Demo One
@@ -15,7 +18,7 @@ the main thread's (schedstat, ns) and the whole process's (utime + stime, every 
 ended ones too). An idle phase of the same length just before gives what the program spends
 without messages; the figure per message is the difference divided by the messages.
 APP_MESSAGE_STDERR=FILE keeps the program's messages."""
-import json, os, signal, statistics, subprocess, sys, threading, time, urllib.request
+import json, os, signal, subprocess, sys, threading, time, urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "startup"))
 import startup_bench as sb  # noqa: E402  (its helpers: homes, keyring, devserver)
@@ -136,10 +139,6 @@ def one_run(env, url, chat, n):
             proc.kill()
             proc.wait()
         reader.join(5)
-
-
-def spread(values):
-    return f"{statistics.median(values):.2f} ({min(values):.2f}-{max(values):.2f})"
 
 
 def main():
