@@ -6,7 +6,11 @@
 // thread's processor time per incoming `message:new` with the top of the list on screen: Demo Two
 // writes into the chat with the signed-in user, one message at a time (the first moves it to the
 // top, where the others find it), then the conversation at the bottom of the list gets each
-// message, which moves it to the top.
+// message, which moves it to the top. Last, each message alone, as one message in use comes: the
+// next is sent only once the list refresh the last one asked for is answered, so each pays for
+// all that follows it, on the main thread and on every thread (the process's CPU time). The
+// services the program runs while signed in (notifications, the message store's listeners) run
+// here too, so the figure is the program's own.
 //
 // Usage: home_bench EMAIL PASSWORD MIN_CONVERSATIONS [STEP_PX] [MIN_FRAMES] [OPENS]; needs
 // VANTREL_SERVER_URL; prints one JSON line. bench/home/run.sh runs it for 20 and 2,000.
@@ -15,6 +19,7 @@
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "application/app_service_watches.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
@@ -38,6 +44,7 @@
 #include "application/core/data/users_notifier.h"
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
+#include "application/features.h"
 #include "application/screens/home/home_list.h"
 #include "bench/lib/frame_timing.h"
 #include "platform/async/task.h"
@@ -111,6 +118,13 @@ class Poster {
   bool stop_ = false;
 };
 
+// Processor time of every thread of the process so far, ended threads included.
+double processCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +143,9 @@ int main(int argc, char** argv) {
   app->register_application();
 
   auto& container = vantrel::appProviderContainer();
+  vantrel::ensureFeaturesRegistered();
+  // The app-wide services, as the program's root view keeps them.
+  auto appWatches = vantrel::watchAppServices(container, vantrel::ServiceWatchScope::appLifetime);
   container.read(vantrel::sessionProvider);
   if (!pumpUntilWithin([&] { return container.read(vantrel::sessionProvider).ready(); }, 60)) return 1;
   auto& session = platform::state::notifierOf(container, vantrel::sessionProvider);
@@ -138,6 +155,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto signedIn = Clock::now();
+  auto signedInWatches = vantrel::watchAppServices(container, vantrel::ServiceWatchScope::signedIn);
   if (!pumpUntilWithin(
           [&] {
             const auto& list = container.read(vantrel::visibleChatsProvider);
@@ -310,18 +328,52 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Each message alone (see the top): HOME_BENCH_ALONE messages, default 10.
+  const char* aloneEnv = std::getenv("HOME_BENCH_ALONE");
+  const int alone = aloneEnv ? std::max(0, std::atoi(aloneEnv)) : 10;
+  double cpuAlone = -1, processCpuAlone = -1;
+  if (serverUrl && !target.empty() && alone > 0) {
+    settleRefreshes();
+    const double cpu0 = threadCpuMs(), all0 = processCpuMs();
+    int delivered = 0;
+    for (int i = 0; i < alone; ++i) {
+      const std::string text = "alone message " + std::to_string(i);
+      poster->post("/api/dev/chat/as-user",
+                   "{\"email\":\"demo2@example.com\",\"event\":\"message:send\",\"payload\":{"
+                   "\"conversationId\":\"" + target + "\",\"text\":\"" + text + "\"}}");
+      if (!pumpUntilWithin(
+              [&] {
+                const auto* list = container.read(vantrel::visibleChatsProvider).valueOrNull();
+                const auto record = list ? list->find(target) : nullptr;
+                return record && record->lastMessagePreview == text;
+              },
+              30))
+        break;
+      // The refresh it asked for waits for a pause first: answered before the next is sent.
+      pumpUntilWithin([&] { return conversationsNotifier.eventRefreshQueued(); }, 1);
+      settleRefreshes();
+      ++delivered;
+    }
+    if (delivered == alone) {
+      cpuAlone = (threadCpuMs() - cpu0) / alone;
+      processCpuAlone = (processCpuMs() - all0) / alone;
+    }
+  }
+
   std::vector<double> warm(firstFrames.begin() + (firstFrames.size() > 1 ? 1 : 0), firstFrames.end());
   std::printf(
       "{\"conversations\": %zu, \"first_frame_ms\": %.3f, \"cold_first_frame_ms\": %.3f, "
       "\"frame_median_ms\": %.4f, \"frame_p99_ms\": %.4f, \"frames\": %zu, \"sweeps\": %d, "
       "\"max_rows_bound\": %zu, \"rss_kb\": %ld, \"peak_rss_kb\": %ld, \"message_new_cpu_ms\": %.3f, "
-      "\"message_new_wall_ms\": %.3f, \"message_moves_cpu_ms\": %.3f, \"message_moves_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"rss_anon_kb\": %ld, \"rss_file_kb\": %ld, \"rss_shmem_kb\": %ld, \"heap_used_kb\": %ld, \"heap_free_kb\": %ld, \"heap_loaded_kb\": %ld, \"heap_opened_kb\": %ld, \"hostile\": %s}\n",
+      "\"message_new_wall_ms\": %.3f, \"message_alone_cpu_ms\": %.3f, \"message_alone_all_threads_ms\": %.3f, \"message_moves_cpu_ms\": %.3f, \"message_moves_wall_ms\": %.3f, \"load_ms\": %.1f, \"loaded_peak_rss_kb\": %ld, \"rss_anon_kb\": %ld, \"rss_file_kb\": %ld, \"rss_shmem_kb\": %ld, \"heap_used_kb\": %ld, \"heap_free_kb\": %ld, \"heap_loaded_kb\": %ld, \"heap_opened_kb\": %ld, \"hostile\": %s}\n",
       conversations, percentile(warm, 0.5), firstFrames.front(), percentile(frames, 0.5), percentile(frames, 0.99),
       frames.size(), sweeps, list->list().peakBoundRowCount(), rssKb, peakRssKb, cpuPerMessage, wallPerMessage,
-      cpuPerMove, wallPerMove, loadMs, loadedPeakRssKb, anonKb, fileKb, shmemKb, heapUsedKb, heapFreeKb, loadedHeapKb, openedHeapKb, hostile ? "true" : "false");
+      cpuAlone, processCpuAlone, cpuPerMove, wallPerMove, loadMs, loadedPeakRssKb, anonKb, fileKb, shmemKb, heapUsedKb, heapFreeKb, loadedHeapKb, openedHeapKb, hostile ? "true" : "false");
   std::fflush(stdout);
   window.remove();
   delete list;
+  signedInWatches.clear();
+  appWatches.clear();
   container.read(vantrel::socketProvider)->disconnect();
   // The local database's worker finishes its writes (the messages' rows) and stops before the
   // process exits: left running, it sealed rows while the exit tore down the crypto library

@@ -3,7 +3,8 @@
 # The home's conversation list with 20 and with 2,000 conversations of the signed-in account:
 # time to the list's first frame (the process's first open, and the median of the later ones),
 # frame times while scrolling top to bottom, resident memory (and per conversation, from the
-# difference of the two sizes) and main-thread time per incoming message:new (medians of RUNS
+# difference of the two sizes) and main-thread time per incoming message:new, a burst of them and
+# each alone with the list refresh it is followed by, on the main thread and on all (medians of RUNS
 # processes, default 5, the two sizes alternating, pinned to cores 13 and 14), beside each other;
 # the program's resident size idle on home with 2,000 against a bare GTK window idle as long (see
 # idle_rss.py: the same display, environment and cores, VmRSS read from outside a fixed time after
@@ -79,6 +80,8 @@ for key, label in [("cold_first_frame_ms", "first frame, cold: first open of the
                    ("frame_p99_ms", "frame p99 (ms)"), ("max_rows_bound", "most rows bound"),
                    ("message_new_cpu_ms", "main-thread CPU per message:new (ms)"),
                    ("message_new_wall_ms", "message:new to the list shown, wall (ms)"),
+                   ("message_alone_cpu_ms", "main-thread CPU per message:new alone, all it is followed by (ms)"),
+                   ("message_alone_all_threads_ms", "the same, every thread (ms)"),
                    ("message_moves_cpu_ms", "main-thread CPU per message:new moving the bottom row to the top (ms)"),
                    ("message_moves_wall_ms", "the same, wall (ms)")]:
     if not everywhere(key):

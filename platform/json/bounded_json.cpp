@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -93,7 +94,9 @@ class ReleasingReader {
 // nothing needed repair, so a clean text is parsed in place. With `release`, the pages passed are
 // handed back on the way: only for a text mapped from a file, whose pages read back from it (a
 // repair copies text from behind the walk).
-ParseOutcome scan(std::string_view text, std::string& fixed, DeepValues deep, ReleasingReader* release = nullptr) {
+// `maxDepth` is less than kMaxDepth for a value that lies that much deeper in its document.
+ParseOutcome scan(std::string_view text, std::string& fixed, DeepValues deep, ReleasingReader* release = nullptr,
+                  int maxDepth = kMaxDepth) {
   int depth = 0;
   // Which containers are open (true: an object), and how many of them are objects.
   bool isObject[kMaxDepth + 1] = {};
@@ -121,7 +124,7 @@ ParseOutcome scan(std::string_view text, std::string& fixed, DeepValues deep, Re
       if (c == '"') {
         inString = true;
       } else if (c == '[' || c == '{') {
-        if (depth == kMaxDepth) {
+        if (depth == maxDepth) {
           if (deep == DeepValues::refuse || objectsOpen == 0) return ParseOutcome::tooDeep;
           // The value that goes too deep is read as null, unread.
           const std::size_t close = matchingClose(text, i);
@@ -325,7 +328,188 @@ ListOutcome scanned(ParseOutcome outcome) {
   return ListOutcome::invalid;
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Walks the list under `key` of a text that is one object, element by element, with no parse of
+// what `texts` knows: the members around the list and the elements it does not know are parsed
+// (and so checked) one value at a time. None when the text is not shaped so plainly (not an
+// object, a key with escapes, anything the walk does not expect): the caller then reads it
+// whole, which judges it.
+class ListWalk {
+ public:
+  ListWalk(const char* begin, const char* end, std::string_view key, ListElementTexts& texts, ReleasingReader* release)
+      : text_(begin, static_cast<std::size_t>(end - begin)), key_(key), texts_(texts), release_(release) {}
+
+  std::optional<ListOutcome> run() {
+    skipSpace();
+    if (!take('{')) return std::nullopt;
+    skipSpace();
+    if (take('}')) return end();
+    for (;;) {
+      skipSpace();
+      const std::size_t keyAt = at_;
+      if (!skipString()) return unplain();
+      const std::string_view quotedKey = text_.substr(keyAt, at_ - keyAt);
+      if (quotedKey.find('\\') != std::string_view::npos && !found_) return std::nullopt;
+      if (const auto outcome = check(quotedKey); outcome != ListOutcome::ok) return outcome;
+      skipSpace();
+      if (!take(':')) return unplain();
+      skipSpace();
+      if (!found_ && quotedKey.substr(1, quotedKey.size() - 2) == key_ && peek() == '[') {
+        found_ = true;
+        if (const auto outcome = list(); outcome != ListOutcome::ok) return outcome;
+      } else {
+        const std::size_t from = at_;
+        if (!skipValue()) return unplain();
+        if (const auto outcome = check(text_.substr(from, at_ - from)); outcome != ListOutcome::ok) return outcome;
+      }
+      skipSpace();
+      if (take(',')) continue;
+      if (take('}')) return end();
+      return unplain();
+    }
+  }
+
+ private:
+  // What the walk did not expect: before any element was handed on, the whole reading judges the
+  // text; after, the text is not JSON (the walk expects nothing that JSON allows there).
+  std::optional<ListOutcome> unplain() const {
+    if (found_) return ListOutcome::invalid;
+    return std::nullopt;
+  }
+  std::optional<ListOutcome> end() {
+    skipSpace();
+    if (at_ != text_.size()) return unplain();
+    return found_ ? ListOutcome::ok : ListOutcome::noList;
+  }
+  // The list's elements, from its '['.
+  ListOutcome list() {
+    ++at_;
+    skipSpace();
+    if (take(']')) return ListOutcome::ok;
+    for (;;) {
+      skipSpace();
+      const std::size_t from = at_;
+      if (!skipValue()) return ListOutcome::invalid;
+      const std::string_view element = text_.substr(from, at_ - from);
+      if (!texts_.known(element)) {
+        // Two levels down: in the list, in the document.
+        std::string fixed;
+        if (const auto outcome = scanned(scan(element, fixed, DeepValues::refuse, nullptr, kMaxDepth - 2));
+            outcome != ListOutcome::ok)
+          return outcome;
+        const std::string_view input = fixed.empty() ? element : std::string_view(fixed);
+        auto value = nlohmann::json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/false);
+        if (value.is_discarded()) return ListOutcome::invalid;
+        texts_.parsed(std::move(value), element);
+      }
+      if (release_) release_->passed(text_.data() + at_);
+      skipSpace();
+      if (take(',')) continue;
+      if (take(']')) return ListOutcome::ok;
+      return ListOutcome::invalid;
+    }
+  }
+  // A value around the list, checked as the whole reading would and never built: a hostile
+  // member of many MB costs no more memory than the walk over it.
+  static ListOutcome check(std::string_view value) {
+    std::string fixed;
+    // One level down, in the document.
+    if (const auto outcome = scanned(scan(value, fixed, DeepValues::refuse, nullptr, kMaxDepth - 1));
+        outcome != ListOutcome::ok)
+      return outcome;
+    const std::string_view input = fixed.empty() ? value : std::string_view(fixed);
+    return nlohmann::json::accept(input.begin(), input.end()) ? ListOutcome::ok : ListOutcome::invalid;
+  }
+  char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+  bool take(char c) {
+    if (peek() != c) return false;
+    ++at_;
+    return true;
+  }
+  void skipSpace() {
+    while (at_ < text_.size() && isSpace(text_[at_])) ++at_;
+  }
+  // Past one string, from its opening quote.
+  bool skipString() {
+    if (!take('"')) return false;
+    while (at_ < text_.size()) {
+      const char c = text_[at_++];
+      if (c == '"') return true;
+      if (c == '\\') ++at_;
+    }
+    return false;
+  }
+  // Past one value: a string, a container up to its closing bracket, or a bare word or number up
+  // to what ends it. Only its extent is found here; its parse judges the rest.
+  bool skipValue() {
+    const char c = peek();
+    if (c == '"') return skipString();
+    if (c == '{' || c == '[') {
+      const std::size_t close = matchingClose(text_, at_);
+      if (close == std::string_view::npos) return false;
+      at_ = close + 1;
+      return true;
+    }
+    const std::size_t from = at_;
+    while (at_ < text_.size()) {
+      const char d = text_[at_];
+      if (d == ',' || d == ']' || d == '}' || isSpace(d)) break;
+      ++at_;
+    }
+    return at_ > from;
+  }
+
+  std::string_view text_;
+  std::string_view key_;
+  ListElementTexts& texts_;
+  ReleasingReader* release_;
+  std::size_t at_ = 0;
+  bool found_ = false;
+};
+
+// The plain reading, each element handed to `texts` as parsed.
+std::function<void(nlohmann::json&&)> parsedInto(ListElementTexts& texts) {
+  return [&texts](nlohmann::json&& element) { texts.parsed(std::move(element), {}); };
+}
+
 }  // namespace
+
+ListOutcome readListElements(std::string& text, std::string_view key, ListElementTexts& texts) {
+  {
+    ListWalk walk(text.data(), text.data() + text.size(), key, texts, nullptr);
+    if (const auto outcome = walk.run()) return *outcome;
+  }
+  return readListElements(text, key, parsedInto(texts));
+}
+
+ListOutcome readListElementsInFile(const std::filesystem::path& file, std::string_view key, ListElementTexts& texts) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "The list answer could not be opened");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = errno;
+    ::close(fd);
+    throw std::system_error(error, std::generic_category(), "The list answer is not a file");
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  void* mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  ::close(fd);
+  if (mapped != MAP_FAILED) {
+    struct Unmap {
+      void* at;
+      std::size_t size;
+      ~Unmap() { ::munmap(at, size); }
+    } unmap{mapped, size};
+    const char* begin = static_cast<const char*>(mapped);
+    // The walk hands back the pages it passed, which read back from the file if the whole
+    // reading below needs them after all.
+    ReleasingReader release(begin, begin + size);
+    ListWalk walk(begin, begin + size, key, texts, &release);
+    if (const auto outcome = walk.run()) return *outcome;
+  }
+  return readListElementsInFile(file, key, parsedInto(texts));
+}
 
 ListOutcome readListElements(std::string& text, std::string_view key,
                              const std::function<void(nlohmann::json&& element)>& each) {

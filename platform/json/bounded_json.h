@@ -47,6 +47,22 @@ ListOutcome readListElements(std::string& text, std::string_view key,
 ListOutcome readListElementsInFile(const std::filesystem::path& file, std::string_view key,
                                    const std::function<void(nlohmann::json&& element)>& each);
 
+// The same, offering each element's text to `texts` first: an element whose text it already
+// knows (read from an earlier answer, byte for byte) is not parsed at all, so reading a list that
+// changed in one element costs a walk over the text and the parse of that element. The outcome
+// is the one the plain reading gives for the same text: the elements that are parsed are checked
+// as strictly, and the known ones were checked when their text was first read.
+class ListElementTexts {
+ public:
+  virtual ~ListElementTexts() = default;
+  // Whether this element's text is known; a known one is the caller's to take from there.
+  virtual bool known(std::string_view text) = 0;
+  // An element that was not known, parsed; `text` is what known() was just asked about.
+  virtual void parsed(nlohmann::json&& element, std::string_view text) = 0;
+};
+ListOutcome readListElements(std::string& text, std::string_view key, ListElementTexts& texts);
+ListOutcome readListElementsInFile(const std::filesystem::path& file, std::string_view key, ListElementTexts& texts);
+
 // The parsed value, or none when the text is empty, not JSON or nested too deeply.
 std::optional<nlohmann::json> tryParse(std::string_view text, DeepValues deep = DeepValues::refuse);
 

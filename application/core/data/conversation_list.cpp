@@ -278,22 +278,28 @@ std::uint64_t conversationDigest(const nlohmann::json& element) {
   }
 }
 
-ConversationListReader::ConversationListReader(const ConversationList* previous, const char* what, bool allRows)
-    : previous_(previous), what_(what), allRows_(allRows) {}
+ConversationListReader::ConversationListReader(const ConversationList* previous, const char* what, bool allRows,
+                                               std::shared_ptr<const ConversationAnswerTexts> texts)
+    : texts_(std::move(texts)), previous_(previous), what_(what), allRows_(allRows) {}
 
-void ConversationListReader::add(nlohmann::json&& element) {
+std::uint64_t ConversationListReader::add(nlohmann::json&& element) {
   const std::size_t i = read_++;
   Conversation parsed;
   try {
     parsed = Conversation::fromJson(std::move(element));
   } catch (const ParseError& e) {
     detail::reportSkippedRecord(what_, i, e.what());
-    return;
+    return 0;
   }
   element = nullptr;
   const std::uint64_t digest = conversationDigest(parsed);
+  take(std::make_shared<const Conversation>(std::move(parsed)), digest);
+  return digest;
+}
+
+void ConversationListReader::take(ConversationRecord record, std::uint64_t digest) {
   if (previous_) {
-    if (const auto at = previous_->indexOf(parsed.id)) {
+    if (const auto at = previous_->indexOf(record->id)) {
       const auto& kept = previous_->entries()[*at];
       if (digest != 0 && ConversationList::digestOf(kept) == digest) {
         entries_.push_back(kept);
@@ -303,14 +309,37 @@ void ConversationListReader::add(nlohmann::json&& element) {
       }
     }
   }
-  auto record = std::make_shared<const Conversation>(std::move(parsed));
   out_.order.push_back(record->id);
   out_.rows.push_back(record);
   entries_.push_back({std::move(record), digest});
 }
 
+bool ConversationListReader::known(std::string_view text) {
+  if (!nextTexts_) {
+    nextTexts_ = std::make_shared<ConversationAnswerTexts>();
+    if (texts_) nextTexts_->reserve(texts_->size());
+  }
+  asked_ = ConversationAnswerTexts::keyOf(text);
+  const auto* seen = texts_ ? texts_->find(asked_) : nullptr;
+  if (!seen) return false;
+  ++read_;
+  const std::uint64_t digest = seen->digest;
+  take(seen->record, digest);
+  // The record the list holds now (a kept one is the same conversation as sent).
+  nextTexts_->add(asked_, {entries_.back().record, digest});
+  return true;
+}
+
+void ConversationListReader::parsed(nlohmann::json&& element, std::string_view text) {
+  const std::size_t before = entries_.size();
+  const std::uint64_t digest = add(std::move(element));
+  if (nextTexts_ && !text.empty() && entries_.size() > before && digest != 0)
+    nextTexts_->add(asked_, {entries_.back().record, digest});
+}
+
 ConversationListUpdate ConversationListReader::finish() && {
   ConversationListUpdate out = std::move(out_);
+  out.texts = std::move(nextTexts_);
   ConversationList next(std::move(entries_));
   out.changes = next.changesSince(previous_);
   out.orderChanged = !previous_ || !next.sameOrderAs(*previous_);

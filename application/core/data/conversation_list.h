@@ -12,6 +12,7 @@
 #include <optional>
 #include <type_traits>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +21,7 @@
 
 #include "application/core/common/list_change_set.h"
 #include "application/models/social/conversation.h"
+#include "platform/json/bounded_json.h"
 
 namespace vantrel {
 
@@ -237,6 +239,34 @@ std::uint64_t conversationDigest(const Conversation& record);
 // The same, of an element as the server sent it (0 when it does not parse).
 std::uint64_t conversationDigest(const nlohmann::json& element);
 
+// The elements of the last list answer by their text (a hash of its bytes and its length), each
+// with the entry read from it: an element the server sends again byte for byte is that entry,
+// and is not parsed again. A hash of 64 bits over 2,000 texts of some 500 bytes: two texts that
+// differ but agree in both would take one's record for the other, which only the server's own
+// records could ever give.
+class ConversationAnswerTexts {
+ public:
+  struct Key {
+    std::uint64_t hash = 0;
+    std::size_t length = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  static Key keyOf(std::string_view text) { return {std::hash<std::string_view>{}(text), text.size()}; }
+  const ConversationList::Entry* find(const Key& key) const {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second;
+  }
+  void add(const Key& key, ConversationList::Entry entry) { entries_.insert_or_assign(key, std::move(entry)); }
+  std::size_t size() const { return entries_.size(); }
+  void reserve(std::size_t n) { entries_.reserve(n); }
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.hash ^ (k.length * 0x9E3779B97F4A7C15ull)); }
+  };
+  std::unordered_map<Key, ConversationList::Entry, KeyHash> entries_;
+};
+
 // A list read from the server's elements (on a worker): records whose digest matches the entry
 // of `previous` with the same id are taken over unchanged (the very list when nothing differs);
 // elements that do not parse are left out and logged.
@@ -248,15 +278,28 @@ struct ConversationListUpdate {
   std::vector<std::string> order;
   std::vector<ConversationRecord> rows;
   bool orderChanged = false;
+  // The texts of the answer read (when it was read by text), for the next reading.
+  std::shared_ptr<const ConversationAnswerTexts> texts;
 };
-// Reads the elements one at a time as they are parsed, so no element outlives its record.
-class ConversationListReader {
+// Reads the elements one at a time as they are parsed, so no element outlives its record. Read
+// by text (an answer walked with platform::json::readListElements and `texts` of the answer
+// before), an element whose text that answer had too is taken from there unparsed.
+class ConversationListReader : public platform::json::ListElementTexts {
  public:
-  ConversationListReader(const ConversationList* previous, const char* what, bool allRows = false);
-  void add(nlohmann::json&& element);
+  ConversationListReader(const ConversationList* previous, const char* what, bool allRows = false,
+                         std::shared_ptr<const ConversationAnswerTexts> texts = nullptr);
+  // Returns the digest of the element read (0: left out, it does not parse).
+  std::uint64_t add(nlohmann::json&& element);
+  bool known(std::string_view text) override;
+  void parsed(nlohmann::json&& element, std::string_view text) override;
   ConversationListUpdate finish() &&;
 
  private:
+  // The element read, as its record and the digest of what the server sent.
+  void take(ConversationRecord record, std::uint64_t digest);
+  std::shared_ptr<const ConversationAnswerTexts> texts_;
+  std::shared_ptr<ConversationAnswerTexts> nextTexts_;
+  ConversationAnswerTexts::Key asked_;
   const ConversationList* previous_;
   const char* what_;
   bool allRows_;

@@ -185,7 +185,11 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // Parsing 2,000 conversations and comparing them with the listed ones is kept off the main
   // loop; unchanged conversations keep their records.
   std::optional<ConversationList> base = previous;
-  auto read = platform::runInWorker([answer, body = std::move(body), previous = std::move(previous), allRows]() mutable {
+  // The answer before this one, by its elements' texts: what the server sends again unchanged is
+  // not parsed again.
+  std::shared_ptr<const ConversationAnswerTexts> texts = life.expired() ? nullptr : answerTexts_;
+  auto read = platform::runInWorker([answer, body = std::move(body), previous = std::move(previous), allRows,
+                                     texts = std::move(texts)]() mutable {
     // Each element becomes its record as soon as it is parsed (one malformed element is skipped
     // and logged instead of failing the whole list), and the answer's pages are given back as the
     // reading passes them: a list of tens of MB never exists whole, as text or as parsed JSON.
@@ -195,10 +199,9 @@ Task<ConversationList> ConversationsNotifier::fetch() {
         if (file) removeAnswerFile(*file);
       }
     } remove{answer};
-    ConversationListReader reader(previous ? &*previous : nullptr, "conversations", allRows);
-    auto add = [&reader](json&& element) { reader.add(std::move(element)); };
-    const auto outcome = answer ? platform::json::readListElementsInFile(*answer, "conversations", add)
-                                : platform::json::readListElements(body, "conversations", add);
+    ConversationListReader reader(previous ? &*previous : nullptr, "conversations", allRows, std::move(texts));
+    const auto outcome = answer ? platform::json::readListElementsInFile(*answer, "conversations", reader)
+                                : platform::json::readListElements(body, "conversations", reader);
     std::string().swap(body);
     if (outcome != platform::json::ListOutcome::ok) {
       throw ParseError(ParseError::Kind::type, "Conversation list", "conversations", "not a list");
@@ -206,6 +209,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
     return std::move(reader).finish();
   });
   auto update = co_await std::move(read);
+  if (!life.expired()) answerTexts_ = update.texts;
   // A push that landed while the answer was read is newer than the list it was compared with:
   // the answer is compared again with the list as it is now, on a worker too, so the main loop
   // still applies only what differs (and an answer the push already matches changes nothing).
@@ -321,11 +325,15 @@ Task<ConversationList> ConversationsNotifier::build() {
     messageRefresh_.cancel();
     messageRefreshPending_ = false;
     writeQueuedSnapshotRows();
+    answerTexts_.reset();
   });
   // Rows of one account never wait into the next one's snapshot.
   ref().listen(signedInUserInputProvider, [this](const auto* previous, const auto& next) {
     const std::string before = previous && *previous ? (*previous)->id : std::string();
-    if (before != (next ? next->id : std::string())) writeQueuedSnapshotRows();
+    if (before != (next ? next->id : std::string())) {
+      writeQueuedSnapshotRows();
+      answerTexts_.reset();
+    }
   });
   auto socket = ref().read(socketProvider);
   auto db = localDbOf(ref());

@@ -112,6 +112,8 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   std::unordered_map<std::string, nlohmann::json> queuedSnapshotRows_;
   std::shared_ptr<class LocalDb> queuedSnapshotDb_;
   platform::Timer snapshotWrite_;
+  // The last list answer's elements by their text, and the entries read from them.
+  std::shared_ptr<const ConversationAnswerTexts> answerTexts_;
   // The database and clear generation the stored rows were last written for.
   std::weak_ptr<class LocalDb> storedDb_;
   std::optional<uint64_t> storedGeneration_;

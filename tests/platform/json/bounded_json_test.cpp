@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -138,6 +139,93 @@ TEST(BoundedJson, AListInAFileReadsAsTheTextDoes) {
     EXPECT_TRUE(after == body) << "the file was changed";
   }
   EXPECT_THROW(readListElementsInFile(dir / "missing.json", "items", [](json&&) {}), std::system_error);
+  std::filesystem::remove_all(dir);
+}
+
+// Reading by text: the outcome and the elements are the plain reading's for every shape of
+// answer, and an element whose text is already known is handed on unparsed (its text only).
+class KnownListTexts : public ListElementTexts {
+ public:
+  std::set<std::string> knownTexts;
+  std::vector<nlohmann::json> parsedElements;
+  std::vector<std::string> parsedTexts, knownHits;
+  bool known(std::string_view text) override {
+    if (!knownTexts.count(std::string(text))) return false;
+    knownHits.emplace_back(text);
+    return true;
+  }
+  void parsed(nlohmann::json&& element, std::string_view text) override {
+    parsedElements.push_back(std::move(element));
+    parsedTexts.emplace_back(text);
+  }
+};
+
+TEST(BoundedJson, AListReadByTextMatchesThePlainReading) {
+  using nlohmann::json;
+  char dirTemplate[] = "/tmp/bounded_json_texts_XXXXXX";
+  ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+  const std::filesystem::path dir = dirTemplate;
+  const std::string texts[] = {
+      R"({"n":1,"items":[{"id":"a","x":{"y":[1,{"z":null}]}},2,"s",null,[3,[4]]],"o":[9]})",
+      R"( { "items" : [ {"id" : "a"} , -1.5e3 , true ] , "after" : { "items" : [ 1 ] } } )",
+      R"({"x":{"items":[1]},"y":[{"items":[2]}],"items":[5]})",
+      R"({"items":[1],"items":[2]})",
+      R"({"items":"no","items":[7]})",
+      R"({"items":[]})",
+      R"({})",
+      R"({"other":[1]})",
+      R"({"items":{"a":1}})",
+      R"([{"items":[1]}])",
+      R"({"it\u0065ms":[1]})",
+      R"({"items":[1],"\u0061":2})",
+      R"({"items":["a\ud83d", {"k":"b\udc00"}]})",
+      R"({"items":[1,2)",
+      R"({"items":[1,2]}x)",
+      R"({"items":[1,2]} )",
+      R"({"items":[1,tru]})",
+      R"({"items":[1,]})",
+      R"({"items":[1 2]})",
+      R"({"bad":tru,"items":[1]})",
+      R"({"items":[1],"bad":})",
+      R"({"items":[{"a":1}}]})",
+      "{\"items\":[" + nested(kMaxDepth) + "]}",
+      "{\"items\":[" + nested(kMaxDepth - 2) + "]}",
+      "{\"items\":[" + nested(kMaxDepth - 1) + "]}",
+      "{\"before\":" + nested(kMaxDepth - 1) + ",\"items\":[1]}",
+      "{\"before\":" + nested(kMaxDepth) + ",\"items\":[1]}",
+      "{\"items\":[\"tab\there\"]}",
+      "",
+      "   ",
+  };
+  int n = 0;
+  for (const auto& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    std::vector<json> plain;
+    std::string copy = text;
+    const auto expected = readListElements(copy, "items", [&](json&& e) { plain.push_back(std::move(e)); });
+    KnownListTexts fromText;
+    std::string again = text;
+    EXPECT_EQ(readListElements(again, "items", fromText), expected);
+    EXPECT_EQ(fromText.parsedElements, plain);
+    const auto path = dir / ("texts" + std::to_string(n++) + ".json");
+    std::ofstream(path, std::ios::binary) << text;
+    KnownListTexts fromFile;
+    EXPECT_EQ(readListElementsInFile(path, "items", fromFile), expected);
+    EXPECT_EQ(fromFile.parsedElements, plain);
+  }
+  // What is known is not parsed: the elements between stay in their places.
+  const std::string answer = R"({"items":[{"id":"a","v":1}, {"id":"b","v":2} ,{"id":"c","v":3}]})";
+  KnownListTexts first;
+  std::string text = answer;
+  ASSERT_EQ(readListElements(text, "items", first), ListOutcome::ok);
+  EXPECT_EQ(first.parsedTexts, (std::vector<std::string>{R"({"id":"a","v":1})", R"({"id":"b","v":2})", R"({"id":"c","v":3})"}));
+  KnownListTexts second;
+  second.knownTexts = {R"({"id":"a","v":1})", R"({"id":"c","v":3})"};
+  const auto path = dir / "known.json";
+  std::ofstream(path, std::ios::binary) << R"({"items":[{"id":"c","v":3},{"id":"b","v":5},{"id":"a","v":1}]})";
+  ASSERT_EQ(readListElementsInFile(path, "items", second), ListOutcome::ok);
+  EXPECT_EQ(second.knownHits, (std::vector<std::string>{R"({"id":"c","v":3})", R"({"id":"a","v":1})"}));
+  EXPECT_EQ(second.parsedElements, (std::vector<json>{json::parse(R"({"id":"b","v":5})")}));
   std::filesystem::remove_all(dir);
 }
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -307,6 +309,71 @@ TEST(ConversationList, AnAnswerAskedForBeforeAPushKeepsThePushedRecord) {
     for (const auto& row : update.rows)
       EXPECT_EQ(row->lastMessagePreview, update.list.find(row->id)->lastMessagePreview) << row->id;
   }
+}
+
+// Read by text, an answer parses only the elements whose text the answer before did not have; the
+// list, its change set and the rows to store are what parsing every element gives.
+class CountingListReader : public vantrel::ConversationListReader {
+ public:
+  using ConversationListReader::ConversationListReader;
+  int parses = 0;
+  void parsed(json&& element, std::string_view text) override {
+    ++parses;
+    ConversationListReader::parsed(std::move(element), text);
+  }
+};
+
+vantrel::ConversationListUpdate readAnswerText(const std::vector<json>& elements, const ConversationList* previous,
+                                               std::shared_ptr<const vantrel::ConversationAnswerTexts> texts, int* parses) {
+  std::string text = json{{"conversations", elements}}.dump();
+  CountingListReader reader(previous, "test", false, std::move(texts));
+  EXPECT_EQ(platform::json::readListElements(text, "conversations", reader), platform::json::ListOutcome::ok);
+  *parses = reader.parses;
+  return std::move(reader).finish();
+}
+
+TEST(ConversationList, AnAnswerReadByTextParsesOnlyWhatChanged) {
+  int parses = 0;
+  const auto first = readAnswerText({element("a", "1"), element("b", "1"), element("c", "1")}, nullptr, nullptr, &parses);
+  EXPECT_EQ(parses, 3);
+  ASSERT_TRUE(first.texts);
+  EXPECT_EQ(first.texts->size(), 3u);
+
+  const std::vector<json> answer = {element("b", "2"), element("d", "1"), element("a", "1"), element("c", "1")};
+  const auto second = readAnswerText(answer, &first.list, first.texts, &parses);
+  EXPECT_EQ(parses, 2) << "only b and d are new texts";
+  const auto parsedAll = readConversationList(answer, &first.list, "test");
+  EXPECT_EQ(idsOf(second.list), idsOf(parsedAll.list));
+  EXPECT_EQ(second.changes.changed, parsedAll.changes.changed);
+  EXPECT_EQ(second.changes.inserted, parsedAll.changes.inserted);
+  EXPECT_EQ(second.order, parsedAll.order);
+  EXPECT_EQ(second.orderChanged, parsedAll.orderChanged);
+  std::vector<std::string> rows;
+  for (const auto& row : second.rows) rows.push_back(row->id);
+  EXPECT_EQ(rows, (std::vector<std::string>{"b", "d"}));
+  EXPECT_EQ(second.list.find("a"), first.list.find("a"));
+  EXPECT_EQ(second.list.find("c"), first.list.find("c"));
+
+  // The same answer again: nothing parsed, the very same list.
+  const auto third = readAnswerText(answer, &second.list, second.texts, &parses);
+  EXPECT_EQ(parses, 0);
+  EXPECT_TRUE(third.list == second.list);
+  EXPECT_TRUE(third.rows.empty());
+
+  // A push replaced c since: the answer's unchanged text of c still says what the server holds,
+  // so the listed record goes back to it and is stored; a push the answer agrees with stays.
+  const auto pushedC = std::make_shared<const vantrel::Conversation>(vantrel::Conversation::fromJson(element("c", "pushed")));
+  const auto pushedA = std::make_shared<const vantrel::Conversation>(vantrel::Conversation::fromJson(element("a", "1")));
+  auto pushed = second.list.withReplaced(*second.list.indexOf("c"), {pushedC, ConversationList::kDigestOfRecord});
+  pushed = pushed.withReplaced(*pushed.indexOf("a"), {pushedA, ConversationList::kDigestOfRecord});
+  const auto fourth = readAnswerText(answer, &pushed, second.texts, &parses);
+  EXPECT_EQ(parses, 0);
+  EXPECT_EQ(fourth.list.find("c")->lastMessagePreview, "1");
+  EXPECT_EQ(fourth.list.find("a"), pushedA);
+  rows.clear();
+  for (const auto& row : fourth.rows) rows.push_back(row->id);
+  EXPECT_EQ(rows, std::vector<std::string>{"c"});
+  EXPECT_EQ(fourth.changes.changed, std::vector<std::string>{"c"});
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""The cost of one incoming `message:new` in the real program, on home, measured from outside.
+
+Usage: app_message.py BUILD_DIR CONVERSATIONS [RUNS]; run inside a D-Bus session and an Xvfb
+display started with -noreset (bench/home/run_app_message.sh arranges both, one session per
+process: the keyring's entries name no server). Prints one JSON line per run. APP_MESSAGE_COUNT
+(default 10) is the messages of a run, APP_MESSAGE_GAP (default 1.2 s) the time between two of
+them; BENCH_CPUS picks the cores. APP_MESSAGE_PERF=FILE records a perf profile of the message
+phase (APP_MESSAGE_PERF_CALLS: its call graphs, default fp; dwarf,16384 where libraries lack
+frame pointers).
+
+Each run is one process of `vantrel` with a restored sign-in whose snapshot holds the
+conversations, from exec to its home mark, then left to settle. Demo Two then writes to Demo One
+through the devserver one message at a time, each alone (the gap is longer than the list's
+wait for messages to pause, so every message pays for whatever follows it, as a single
+message in use does), and the program's processor time is read from /proc before and after:
+the main thread's (schedstat, ns) and the whole process's (utime + stime, every thread, the
+ended ones too). An idle phase of the same length just before gives what the program spends
+without messages; the figure per message is the difference divided by the messages.
+APP_MESSAGE_STDERR=FILE keeps the program's messages."""
+import json, os, signal, subprocess, sys, threading, time, urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "startup"))
+import startup_bench as sb  # noqa: E402  (its helpers: homes, keyring, devserver)
+
+size = int(sys.argv[2])
+runs = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+count = int(os.environ.get("APP_MESSAGE_COUNT", "10"))
+gap = float(os.environ.get("APP_MESSAGE_GAP", "1.2"))
+cpus = os.environ.get("BENCH_CPUS", "13,14")
+ticks = os.sysconf("SC_CLK_TCK")
+
+
+def post(url, path, body, token=None):
+    headers = {"Content-Type": "application/json"}
+    if token:
+        headers["Authorization"] = f"Bearer {token}"
+    req = urllib.request.Request(url + path, data=json.dumps(body).encode(), headers=headers, method="POST")
+    with urllib.request.urlopen(req, timeout=30) as r:
+        return json.loads(r.read())
+
+
+def get(url, path, token):
+    req = urllib.request.Request(url + path, headers={"Authorization": f"Bearer {token}"})
+    with urllib.request.urlopen(req, timeout=30) as r:
+        return json.loads(r.read())
+
+
+def demo_chat(url):
+    """The direct chat of Demo Two with Demo One."""
+    signed = post(url, "/api/auth/login", {"email": "demo2@example.com", "password": "vantrel-demo"})
+    token = signed["accessToken"]
+    users = get(url, "/api/users", token)
+    users = users.get("users", users) if isinstance(users, dict) else users
+    one = next(u["id"] for u in users if u.get("email") == "demo1@example.com" or u.get("displayName") == "Demo One")
+    for c in get(url, "/api/conversations", token)["conversations"]:
+        if c["type"] != "group" and one in c["members"]:
+            return c["id"]
+    raise SystemExit("no chat of Demo Two with Demo One")
+
+
+def cpu_ms(pid):
+    """(main thread, whole process) processor time in ms."""
+    with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
+        main = int(f.read().split()[0]) / 1e6
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    whole = (int(fields[11]) + int(fields[12])) * 1000 / ticks
+    return main, whole
+
+
+def settle(pid, limit=30):
+    """Waits until the program spends under 2% of a core for a second."""
+    end = time.monotonic() + limit
+    last = cpu_ms(pid)[1]
+    while time.monotonic() < end:
+        time.sleep(1)
+        now = cpu_ms(pid)[1]
+        if now - last < 20:
+            return
+        last = now
+
+
+def seed(env, n):
+    """Signs Demo One in through the program's own session code, storing the list's snapshot."""
+    seed_env = {k: v for k, v in env.items() if k != "VANTREL_STARTUP_MARKS"}
+    out = subprocess.run([sb.seed, "demo1@example.com", "vantrel-demo", str(n)], env=seed_env,
+                         capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise SystemExit("seeding failed: " + out.stderr.strip())
+
+
+def one_run(env, url, chat, n):
+    err = open(os.environ["APP_MESSAGE_STDERR"], "a") if os.environ.get("APP_MESSAGE_STDERR") else subprocess.DEVNULL
+    proc = subprocess.Popen(["taskset", "-c", cpus, sb.vantrel], env=env, stdout=subprocess.PIPE, stderr=err, text=True)
+    reached = threading.Event()
+
+    def drain():  # the program keeps writing; a full pipe would stall it
+        for line in proc.stdout:
+            parts = line.split()
+            if len(parts) == 3 and parts[0] == "startup-mark" and parts[1] == "home":
+                reached.set()
+
+    reader = threading.Thread(target=drain, daemon=True)
+    reader.start()
+    try:
+        if not reached.wait(60):
+            raise SystemExit("vantrel never reached home within 60 s")
+        settle(proc.pid)
+        a = cpu_ms(proc.pid)
+        time.sleep(count * gap)
+        b = cpu_ms(proc.pid)
+        # APP_MESSAGE_PERF=FILE: a perf profile of the message phase (every thread) into FILE.
+        profiler = None
+        if os.environ.get("APP_MESSAGE_PERF"):
+            profiler = subprocess.Popen(["perf", "record", "-q", "-e", "cpu-clock", "-F", "4000", "--call-graph",
+                                         os.environ.get("APP_MESSAGE_PERF_CALLS", "fp"), "-p", str(proc.pid),
+                                         "-o", f"{os.environ['APP_MESSAGE_PERF']}-{n}"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
+            b = cpu_ms(proc.pid)
+        for i in range(count):
+            post(url, "/api/dev/chat/as-user", {"email": "demo2@example.com", "event": "message:send",
+                                                "payload": {"conversationId": chat, "text": f"app message {n} {i}"}})
+            time.sleep(gap)
+        c = cpu_ms(proc.pid)
+        if profiler:
+            profiler.send_signal(signal.SIGINT)
+            profiler.wait()
+        idle = [(b[k] - a[k]) for k in range(2)]
+        busy = [(c[k] - b[k]) for k in range(2)]
+        return {"conversations": n, "main_ms": (busy[0] - idle[0]) / count, "all_ms": (busy[1] - idle[1]) / count,
+                "idle_main_ms": idle[0], "idle_all_ms": idle[1]}
+    finally:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(15)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        reader.join(5)
+
+
+def main():
+    n = size
+    home, env = sb.fresh_home()
+    server = None
+    try:
+        sb.start_keyring(env)
+        server, url = sb.start_devserver(env, n)
+        env["VANTREL_SERVER_URL"] = url
+        chat = demo_chat(url)
+        seed(env, n)
+        # The first GTK program on the display, and warm caches.
+        sb.run_once([sb.bare], env, "first-frame")
+        sb.run_once([sb.vantrel], env, "home")
+        for _ in range(runs):
+            print(json.dumps(one_run(env, url, chat, n)), flush=True)
+    finally:
+        if server:
+            server.send_signal(signal.SIGTERM)
+            server.wait()
+        sb.shutil.rmtree(home, ignore_errors=True)
+
+
+main()

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Processor time per incoming message:new in the real program on home (app_message.py), with 20
+# and with 2,000 conversations (APP_MESSAGE_SIZES), RUNS processes of each (default 5), the sizes
+# alternating, each in its own D-Bus session (and keyring) and Xvfb display; medians and spread.
+# VANTREL_BUILD_B=DIR runs a second build the same way after each, for a before/after in one run.
+# Usage: run_app_message.sh BUILD_DIR [RUNS]   (a release tree: scripts/build release)
+set -euo pipefail
+build="$(cd "${1:?usage: run_app_message.sh BUILD_DIR}" && pwd)"
+runs="${2:-5}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+out="$(mktemp)"
+builds=("$build")
+[ -n "${VANTREL_BUILD_B:-}" ] && builds+=("$(cd "$VANTREL_BUILD_B" && pwd)")
+for _ in $(seq "$runs"); do
+  for n in ${APP_MESSAGE_SIZES:-20 2000}; do
+    for b in "${builds[@]}"; do
+      dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+        python3 "$here/app_message.py" "$b" "$n" 2>/dev/null | sed "s|^{|{\"build\": \"$b\", |" >>"$out"
+    done
+  done
+done
+python3 - "$out" <<'PY'
+import json, statistics, sys
+rows = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]
+spread = lambda v: f"{statistics.median(v):.2f} ({min(v):.2f}-{max(v):.2f})"
+print("one message:new in the program on home, per message beyond idle, ms, median (min-max):")
+for b in dict.fromkeys(r["build"] for r in rows):
+    for n in sorted({r["conversations"] for r in rows}):
+        rs = [r for r in rows if r["build"] == b and r["conversations"] == n]
+        print(f"  {b}: {n:5d} conversations, {len(rs)} runs: main thread {spread([r['main_ms'] for r in rs])}, "
+              f"all threads {spread([r['all_ms'] for r in rs])}")
+PY
+rm -f "$out"
