@@ -23,7 +23,6 @@
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "application/widgets/pet_health/vetrane_weight_gram_dial.h"
 #include "application/widgets/shell/app_bar_back.h"
-#include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/state/state.h"
 
@@ -79,16 +78,9 @@ void KittenHealthDetailScreen::update() {
   vitals_ = nullptr;
   sections_.clear();
   bannerShown_ = false;
-  auto centred = [&](const std::string& text, Body b) {
+  auto placeholder = [&](PetHealthPlaceholder kind, Body b, const std::string& failure = {}) {
     body_ = b;
-    bodyText_ = text;
-    auto* l = petHealthLabel(text, "pet-health-grey", true);
-    l->set_xalign(0.5);
-    l->set_justify(Gtk::JUSTIFY_CENTER);
-    l->set_margin_start(24);
-    l->set_margin_end(24);
-    bodyBox_->pack_start(*l, Gtk::PACK_EXPAND_WIDGET);
-    bodyBox_->show_all();
+    bodyText_ = showPetHealthPlaceholder(*bodyBox_, kind, failure);
   };
   const std::string fallbackTitle = petHealthText("Kittens Health", "Macskák egészsége");
   if (!scope_.read(vetraneShowHealthProvider) || id_.empty()) {
@@ -96,9 +88,7 @@ void KittenHealthDetailScreen::update() {
     addWeight_->set_sensitive(false);
     addWeight_->set_visible(false);
     shown_.reset();
-    centred(petHealthText("Kitten health records are only available to kitten tracking viewers.",
-                          "Az egészségügyi adatok csak a macskakövetés nézői számára érhetők el."),
-            Body::hidden);
+    placeholder(PetHealthPlaceholder::hidden, Body::hidden);
     return;
   }
   addWeight_->set_visible(true);
@@ -108,18 +98,12 @@ void KittenHealthDetailScreen::update() {
   if (v.hasError()) {
     title_->set_text(fallbackTitle);
     shown_.reset();
-    centred(petHealthErrorText(v.errorOrNull()), Body::failed);
+    placeholder(PetHealthPlaceholder::failed, Body::failed, petHealthErrorText(v.errorOrNull()));
     return;
   }
   if (!k) {
     title_->set_text(fallbackTitle);
-    body_ = Body::loading;
-    bodyText_.clear();
-    auto* loader = Gtk::make_managed<AppLoader>(36);
-    loader->set_halign(Gtk::ALIGN_CENTER);
-    loader->set_valign(Gtk::ALIGN_CENTER);
-    bodyBox_->pack_start(*loader, Gtk::PACK_EXPAND_WIDGET);
-    bodyBox_->show_all();
+    placeholder(PetHealthPlaceholder::loading, Body::loading);
     return;
   }
   body_ = Body::record;
