@@ -98,7 +98,8 @@ function demoCats(now, pictureOrigin) {
     ],
     dailyActivities: activityWeek('borak', 900),
     events: [
-      { id: 'borak-e1', title: 'Dental cleaning', eventAt: isoDay(now - 60 * DAY), description: 'No extractions.' },
+      { id: 'borak-e1', title: 'Dental cleaning', eventAt: isoDay(now - 60 * DAY),
+        description: 'No extractions. Fogkőeltávolítás, vesefunkció-szűrés.' },
       { id: 'borak-e2', title: 'Neutered', eventAt: '2021-09-01' },
     ],
     noteItems: [
@@ -166,7 +167,7 @@ module.exports = function (app, ctx) {
   const pictures = http.createServer((req, res) => {
     pictureLog.push({ path: req.url, authorization: req.headers.authorization !== undefined });
     const colours = {
-      '/api/uploads/borak.png': [243, 143, 182], '/api/uploads/tessu.png': [111, 177, 240], '/api/uploads/mimi.png': [160, 200, 120],
+      '/api/uploads/borak.png': [111, 177, 240], '/api/uploads/tessu.png': [243, 143, 182], '/api/uploads/mimi.png': [160, 200, 120],
     };
     const c = colours[req.url.split('?')[0]];
     if (!c) {
@@ -227,6 +228,8 @@ module.exports = function (app, ctx) {
     }
     return h;
   }
+  // The report route (vetrane_report.js) opens the same way.
+  ctx.vetrane = { open: (req, res) => open(req, res) };
   function catOf(h, req, res) {
     const k = h.cats.find((c) => c.id === req.params.id);
     if (!k) res.status(404).json({ error: 'No such kitten.' });

@@ -28,6 +28,7 @@ class LocalDb;
 class VetraneHealthCache {
  public:
   explicit VetraneHealthCache(std::shared_ptr<LocalDb> db) : db_(std::move(db)) {}
+  const std::shared_ptr<LocalDb>& database() const { return db_; }
 
   // The status last read or written in this process (no database access), else the stored row
   // (which then becomes the one in memory); none without a row or a database.

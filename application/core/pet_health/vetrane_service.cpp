@@ -111,6 +111,15 @@ platform::Task<VetraneBloodTestInterpretation> VetraneService::getBloodTestInter
   co_return VetraneBloodTestInterpretation::fromJson(it != body.end() && it->is_object() ? *it : body);
 }
 
+platform::Task<std::string> VetraneService::downloadHealthReportPdf(std::string kittenId, std::string languageCode) {
+  auto api = api_;
+  // The language is one of two fixed codes, so it goes into the query as it is.
+  const std::string locale = languageCode == "hu" ? "hu" : "en";
+  auto call = apiGetBytes(*api, kittenPath(kittenId) + "/health-report.pdf?locale=" + locale, std::size_t{32} << 20);
+  auto res = co_await std::move(call);
+  co_return std::move(res.body);
+}
+
 platform::Task<std::vector<VetraneVaccination>> VetraneService::getVaccinations(std::string id) {
   auto api = api_;
   auto call = apiGet(*api, kittenPath(id) + "/vaccinations");

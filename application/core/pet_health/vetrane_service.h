@@ -46,6 +46,8 @@ class VetraneService {
   platform::Task<VetraneBloodTestDetail> getBloodTest(std::string kittenId, std::string testId);
   // The object under "interpretation", else the whole body.
   platform::Task<VetraneBloodTestInterpretation> getBloodTestInterpretation(std::string kittenId, std::string testId);
+  // GET the server's PDF of the pet's report in "hu" or "en": the body's bytes (may be empty).
+  platform::Task<std::string> downloadHealthReportPdf(std::string kittenId, std::string languageCode);
   // POST {weightGrams} as a JSON integer; the stored weighing.
   platform::Task<VetraneWeightRecord> addWeight(std::string id, int grams);
 

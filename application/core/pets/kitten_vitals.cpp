@@ -117,6 +117,12 @@ platform::Task<void> writeCachedVitals(std::shared_ptr<LocalDb> db, std::string 
 
 }  // namespace
 
+platform::Task<std::optional<std::vector<KittenVitalsDay>>> readKittenVitalsCache(std::shared_ptr<LocalDb> db,
+                                                                                 std::string petId) {
+  auto read = readCachedVitals(std::move(db), std::move(petId));
+  co_return co_await std::move(read);
+}
+
 platform::Task<bool> KittenVitalsHistoryNotifier::useCached(std::string petId) {
   auto read = readCachedVitals(localDbOf(ref()), petId);
   std::optional<std::vector<KittenVitalsDay>> cached;

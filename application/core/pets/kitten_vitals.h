@@ -6,6 +6,7 @@
 // first arrive, the histories of pets with vitals are filled from that cache.
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,12 @@ class KittenVitalsHistoryNotifier : public platform::state::Notifier<KittenVital
 extern const platform::state::NotifierProvider<KittenVitalsHistoryNotifier> kittenVitalsHistoryProvider;
 // Watches the notifier, so the root keeps it (and its recheck timer) while signed in.
 extern const platform::state::Provider<int> kittenVitalsHistoryBootstrapProvider;
+
+class LocalDb;
+// A tracked pet's cached history ("vetrane:vitals:" + tracker id in the pet-health cache); none
+// without a row. The health report reads it too.
+platform::Task<std::optional<std::vector<KittenVitalsDay>>> readKittenVitalsCache(std::shared_ptr<LocalDb> db,
+                                                                                 std::string petId);
 
 // The tracked pets loaded, then a forced pets refresh (a phone's return to the foreground).
 platform::Task<void> refreshKittenVitals(platform::state::ProviderContainer& container);

@@ -19,6 +19,7 @@
 #include "application/screens/pet_health/kitten_information_card.h"
 #include "application/screens/pet_health/kitten_vitals_views.h"
 #include "application/screens/pet_health/pet_health_kit.h"
+#include "application/screens/pet_health/vetrane_health_report_export.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "application/widgets/pet_health/vetrane_weight_gram_dial.h"
@@ -46,6 +47,12 @@ KittenHealthDetailScreen::KittenHealthDetailScreen(const AppPage& page)
   addWeight_->set_tooltip_text(petHealthText("Add weight", "Súly rögzítése"));
   addWeight_->signal_clicked().connect([this] { showAddWeight().detach(); });
   bar->pack_end(*addWeight_, Gtk::PACK_SHRINK);
+  export_ = Gtk::make_managed<Gtk::Button>("📄");
+  export_->set_name("ExportHealthReportButton");
+  export_->get_style_context()->add_class("app-bar-icon");
+  export_->set_tooltip_text(petHealthText("Export health report", "Egészségügyi jelentés exportálása"));
+  export_->signal_clicked().connect([this] { exportReport().detach(); });
+  bar->pack_end(*export_, Gtk::PACK_SHRINK);
   pack_start(*bar, Gtk::PACK_SHRINK);
   bodyBox_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   pack_start(*bodyBox_, Gtk::PACK_EXPAND_WIDGET);
@@ -181,6 +188,37 @@ platform::Task<void> KittenHealthDetailScreen::pullToRefresh() {
   if (!k) co_return;
   if (const auto* pet = kittenPetForName(c.read(kittenTrackingProvider).pets, k->name))
     co_await platform::guarded(lifetime_, platform::state::notifierOf(c, kittenVitalsHistoryProvider).loadHistory(pet->id));
+}
+
+platform::Task<void> KittenHealthDetailScreen::exportReport() {
+  const std::string id = id_;
+  if (id.empty()) co_return;
+  export_->set_sensitive(false);
+  AppToast::show(this, petHealthText("Preparing the health report…", "Jelentés készül…"));
+  std::optional<VetraneHealthReportExportResult> result;
+  std::string failure;
+  try {
+    result = co_await platform::guarded(lifetime_, exportVetraneHealthReport(appProviderContainer(), id));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  export_->set_sensitive(true);
+  if (!failure.empty()) {
+    AppToast::error(this, petHealthText("The health report could not be made: ", "A jelentés nem készült el: ") + failure);
+    co_return;
+  }
+  if (!result) {
+    AppToast::show(this, petHealthText("No saved health records yet — open health while online first",
+                                       "Még nincs mentett adat — nyisd meg online először"));
+    co_return;
+  }
+  const std::string name = shown_ ? shown_->name : "";
+  shareVetraneHealthReportFile(result->file, name + petHealthText(" — health report", " — egészségügyi jelentés"));
+  AppToast::show(this, result->source == VetraneHealthReportSource::server
+                           ? petHealthText("Health report ready to share", "Jelentés kész megosztásra")
+                           : petHealthText("Health report from saved records", "Jelentés mentett adatokból"));
 }
 
 platform::Task<void> KittenHealthDetailScreen::showAddWeight() {

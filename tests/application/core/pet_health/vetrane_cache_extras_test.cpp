@@ -151,7 +151,12 @@ TEST_F(VetraneCacheExtrasTest, TrackedPetsAreRefreshedEveryThreeHundredSecondsWh
                                                            .toJson()})),
                     30s);
   platform::state::notifierOf(*container_, sessionProvider).setSession(SessionState::degraded(*me_));
-  ASSERT_TRUE(pumpUntil([&] { return vitals().daysFor("pet-borak").size() == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return vitals().daysFor("pet-borak").size() == 1; }))
+      << "tracking: access " << container_->read(kittenTrackingProvider).hasAccess << ", loaded "
+      << container_->read(kittenTrackingProvider).loaded << ", pets " << container_->read(kittenTrackingProvider).pets.size()
+      << (container_->read(kittenTrackingProvider).pets.empty()
+              ? ""
+              : container_->read(kittenTrackingProvider).pets[0].supportsVitals ? " with vitals" : " without vitals");
   EXPECT_TRUE(vitals().hasFetched);
   platform::state::notifierOf(*container_, sessionProvider).setSession(SessionState::signedOut());
   ASSERT_TRUE(pumpUntil([&] { return vitals().daysByPetId.empty(); }));
