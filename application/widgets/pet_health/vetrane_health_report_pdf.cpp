@@ -68,6 +68,10 @@ std::string fixed(double v, int decimals) {
 // The shortest form that reads back as the same number, ".0" for whole numbers.
 std::string shortestNumber(double v) {
   char buf[64];
+  if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) {
+    std::snprintf(buf, sizeof buf, "%.0f.0", v);
+    return buf;
+  }
   for (int p = 1; p <= 17; ++p) {
     std::snprintf(buf, sizeof buf, "%.*g", p, v);
     if (std::strtod(buf, nullptr) == v) break;

@@ -28,10 +28,12 @@
 #include "application/screens/pet_health/vetrane_health_report_export.h"
 #include "application/vantrel_app.h"
 #include "application/widgets/shell/app_toast.h"
+#include "application/widgets/pet_health/vetrane_health_report_pdf.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "support/gui_helpers.h"
 #include "support/pointer_events.h"
 #include "support/test_env.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
 using namespace vantrel;
@@ -262,3 +264,77 @@ TEST(VetraneHealthReportFiles, NamesAndAPlantedLinkIsReplacedNeverFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fixed record, so its first page can be held against a committed picture.
+VetraneHealthReportPayload fixedReportPayload() {
+  VetraneHealthReportPayload p;
+  p.generatedAt = std::chrono::sys_days{std::chrono::year{2024} / 5 / 3} + std::chrono::hours{10};
+  p.languageCode = "hu";
+  p.timeZone = "Europe/Budapest";
+  p.kitten = VetraneKitten::fromJson({{"id", "vk-r"},
+                                      {"name", "Tessu"},
+                                      {"species", "cat"},
+                                      {"breed", "Maine Coon"},
+                                      {"sex", "FEMALE"},
+                                      {"birthDate", "2023-06-01"},
+                                      {"adoptionDate", "2023-08-20"},
+                                      {"origin", "Győr"}},
+                                     "");
+  p.accentArgb = vetraneKittenAccentArgb(p.kitten.sex);
+  for (int w = 0; w < 20; ++w) {
+    const auto d = vetraneAddDays(VetraneDate{std::chrono::year{2024}, std::chrono::month{5}, std::chrono::day{2}}, -7 * (19 - w));
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                  static_cast<unsigned>(d.day()));
+    p.weightRecords.push_back({"w" + std::to_string(w), text, 2400 + w * 90 + (w % 3) * 25});
+  }
+  p.vaccinations = {{"v1", "Core (RCP)", "2023-10-01", "core", "2024-10-01"}, {"v2", "Rabies", "2023-11-15", "rabies", std::nullopt}};
+  p.bloodTests = {VetraneBloodTestDetail::fromJson(
+      {{"id", "b1"},
+       {"testDate", "2024-04-20"},
+       {"labName", "Állatorvosi labor"},
+       {"testResults", json::array({json{{"flag", "HIGH"}, {"value", 231}, {"unit", "µmol/L"},
+                                         {"parameter", {{"name", "Kreatinin"}, {"catRefMin", 71}, {"catRefMax", 212}}}},
+                                    json{{"flag", "LOW"}, {"value", 3.4}, {"unit", "mmol/L"},
+                                         {"parameter", {{"name", "↳ Glükóz"}, {"catRefMin", 3.9}, {"catRefMax", 8.3}}}},
+                                    json{{"value", 38}, {"unit", "%"},
+                                         {"parameter", {{"name", "Hematokrit"}, {"catRefMin", 30}, {"catRefMax", 45}}}}})}})};
+  p.events = {{"e1", "Fogkőeltávolítás", "2024-03-02", std::string("Vesefunkció-szűrés, minden rendben.")}};
+  p.noteItems = {{"n1", "Etetés", std::string("Napi kétszer nedves táp, este 40 g száraz.")}};
+  return p;
+}
+
+}  // namespace
+
+TEST(VetraneHealthReportPdf, TheFirstPageOfAFixedHungarianReportMatchesItsPicture) {
+  // The charts draw through the C++ wrappers, which the app has set up by the time it exports.
+  Gtk::Main::init_gtkmm_internals();
+  const auto bytes = generateVetraneHealthReportPdfBytes(fixedReportPayload());
+  ASSERT_TRUE(bytes.starts_with("%PDF"));
+  testsupport::TempDir dir("vantrel_report_page_");
+  const auto file = dir.path() / "report.pdf";
+  std::ofstream(file, std::ios::binary) << bytes;
+  const auto text = reportText(file);
+  for (const char* word : {"Tessu", "Súlyelőzmények", "Fogkőeltávolítás", "Vesefunkció-szűrés", "Glükóz", "Győr",
+                           "Örökbefogadás", "Female", "2024. máj. 3.", "30.0 to 45.0", "231.0 µmol/L"})
+    EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
+  gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+  PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
+  g_free(uri);
+  ASSERT_NE(doc, nullptr);
+  PopplerPage* page = poppler_document_get_page(doc, 0);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 596, 842);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  poppler_page_render(page, cr);
+  cairo_destroy(cr);
+  EXPECT_TRUE(testsupport::matchesReference(
+      s, testsupport::sourceDir() / "tests/application/screens/pet_health/reference/health_report_page1_hu.png",
+      testsupport::outDir().parent_path() / "test-artifacts" / "pet_health", "health_report_fixed_page1_hu"));
+  cairo_surface_destroy(s);
+  g_object_unref(page);
+  g_object_unref(doc);
+}
