@@ -1,8 +1,9 @@
 'use strict';
 // GET /api/vetrane/kittens/:id/health-report.pdf?locale=hu|en: the server's own health report of a
-// cat, a one-page PDF naming the cat. Dev hook POST /api/dev/vetrane/report { email, mode }:
-// "pdf" (the default), "empty" (200 with no body) or "fail" (500); GET /api/dev/vetrane/report
-// ?email= gives { calls: [{ id, locale }] }.
+// cat, a one-page PDF naming the cat. Dev hook POST /api/dev/vetrane/report { email, mode,
+// delayMs }: "pdf" (the default), "empty" (200 with no body), "fail" (500) or "truncated" (the
+// connection ends half-way through the announced body), answered after delayMs; GET
+// /api/dev/vetrane/report?email= gives { calls: [{ id, locale }] }.
 
 // A minimal PDF of one A4 page with a few lines of Helvetica (ASCII only).
 function onePagePdf(lines) {
@@ -32,11 +33,11 @@ module.exports = function (app, ctx) {
   const { store, auth } = ctx;
   const reports = new Map(); // userId -> { mode, calls }
   const reportOf = (userId) => {
-    if (!reports.has(userId)) reports.set(userId, { mode: 'pdf', calls: [] });
+    if (!reports.has(userId)) reports.set(userId, { mode: 'pdf', delayMs: 0, calls: [] });
     return reports.get(userId);
   };
 
-  app.get('/api/vetrane/kittens/:id/health-report.pdf', auth.required, (req, res) => {
+  app.get('/api/vetrane/kittens/:id/health-report.pdf', auth.required, async (req, res) => {
     const h = ctx.vetrane && ctx.vetrane.open(req, res);
     if (!h) return;
     const cat = h.cats.find((c) => c.id === req.params.id);
@@ -44,19 +45,29 @@ module.exports = function (app, ctx) {
     const r = reportOf(req.user.id);
     const locale = req.query.locale === 'hu' ? 'hu' : 'en';
     r.calls.push({ id: req.params.id, locale });
+    if (r.delayMs > 0) await new Promise((done) => setTimeout(done, r.delayMs));
     if (r.mode === 'fail') return res.status(500).json({ error: 'The report could not be made.' });
     res.setHeader('Content-Type', 'application/pdf');
     if (r.mode === 'empty') return res.status(200).end();
     const title = locale === 'hu' ? 'Egeszsegugyi jelentes' : 'Health report';
-    res.end(onePagePdf([`${cat.name} - ${title}`, `${cat.weightRecords.length} weigh-ins`, 'Brennic Vetrane']));
+    const pdf = onePagePdf([`${cat.name} - ${title}`, `${cat.weightRecords.length} weigh-ins`, 'Brennic Vetrane']);
+    if (r.mode === 'truncated') {
+      res.setHeader('Content-Length', pdf.length);
+      res.write(pdf.subarray(0, pdf.length >> 1));
+      return res.socket.destroy();
+    }
+    res.end(pdf);
   });
 
   app.post('/api/dev/vetrane/report', (req, res) => {
     const b = req.body || {};
     const user = typeof b.email === 'string' ? store.userByEmail(b.email) : null;
     if (!user) return res.status(404).json({ error: 'No such user.' });
-    if (!['pdf', 'empty', 'fail'].includes(b.mode)) return res.status(400).json({ error: 'mode is pdf, empty or fail.' });
+    if (!['pdf', 'empty', 'fail', 'truncated'].includes(b.mode)) {
+      return res.status(400).json({ error: 'mode is pdf, empty, fail or truncated.' });
+    }
     reportOf(user.id).mode = b.mode;
+    if (Number.isInteger(b.delayMs) && b.delayMs >= 0) reportOf(user.id).delayMs = b.delayMs;
     res.json({ ok: true });
   });
   app.get('/api/dev/vetrane/report', (req, res) => {

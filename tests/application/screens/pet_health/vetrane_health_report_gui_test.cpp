@@ -189,6 +189,12 @@ TEST_F(VetraneHealthReportGuiTest, TheServersReportElseTheOneBuiltHereWithEveryH
   ASSERT_EQ(::stat(server.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
+  // A body cut half-way is no report: built here instead.
+  mode("truncated");
+  exportByClick();
+  EXPECT_TRUE(pumpUntilDone([&] { return toast() == "Health report from saved records"; })) << toast();
+  EXPECT_EQ(reportText(shared_.back().first).find("Borak - Health report"), std::string::npos);
+
   // A 200 without a body: built here, in Hungarian, replacing the file of the same day.
   mode("empty");
   language(true);
