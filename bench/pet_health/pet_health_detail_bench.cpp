@@ -70,12 +70,12 @@ int main(int argc, char** argv) {
   }
   // The record once online, so the cache holds it; the bare copy has no weights.
   vantrel::VetraneService service(c.read(vantrel::apiProvider));
-  auto raw = platform::blockOn(service.getKittenRaw("vk-mici"), std::chrono::seconds(30));
+  auto raw = platform::blockOn(service.getKittenRaw("vk-borak"), std::chrono::seconds(30));
   raw.erase("weightRecords");
   vantrel::VetraneHealthCache cache(c.read(vantrel::localDbInputProvider));
-  platform::blockOn(cache.writeKitten("vk-mici", raw), std::chrono::seconds(30));
-  auto full = platform::blockOn(service.getKittenRaw("vk-mici"), std::chrono::seconds(30));
-  if (chart) platform::blockOn(cache.writeKitten("vk-mici", full), std::chrono::seconds(30));
+  platform::blockOn(cache.writeKitten("vk-borak", raw), std::chrono::seconds(30));
+  auto full = platform::blockOn(service.getKittenRaw("vk-borak"), std::chrono::seconds(30));
+  if (chart) platform::blockOn(cache.writeKitten("vk-borak", full), std::chrono::seconds(30));
   // Offline from here: every open reads the record from the cache.
   const auto me = *c.read(vantrel::sessionProvider).me;
   session.setSession(vantrel::SessionState::degraded(me));
@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
     if (screen) {
       window.remove();
       delete screen;
-      c.invalidate(vantrel::vetraneKittenDetailProvider("vk-mici"));
+      c.invalidate(vantrel::vetraneKittenDetailProvider("vk-borak"));
     }
     firstFrames.push_back(frame.timeToFirstFrame(
         [&] {
-          screen = new vantrel::KittenHealthDetailScreen(vantrel::AppPage{"KittenHealthDetailScreen", "vk-mici"});
+          screen = new vantrel::KittenHealthDetailScreen(vantrel::AppPage{"KittenHealthDetailScreen", "vk-borak"});
           window.add(*screen);
           screen->show();
         },

@@ -1,4 +1,5 @@
 'use strict';
+const { demoHousehold } = require('../demo_household');
 const { encodePng } = require('../png');
 // /api/tractive: the pet tracker relay, as the client reads it (module status, the user's
 // tracking settings, pets and zones). Each user's tracker is empty and switched off until a
@@ -106,22 +107,18 @@ module.exports = function (app, ctx) {
     res.json({ days });
   });
 
-  // Outside the tests Demo One and Demo Two follow two demo cats.
+  // Outside the tests Demo One and Demo Two follow the demo household's cats.
   if (process.env.NODE_ENV !== 'test' || process.env.DEVSERVER_DEMO_PETS === '1') {
     for (const email of ['demo1@example.com', 'demo2@example.com']) {
       const u = store.userByEmail(email);
       if (!u) continue;
       const t = trackerOf(u.id);
+      const { pets, zones } = demoHousehold();
       t.enabled = true;
       t.access = true;
-      t.pets = [
-        { id: 'tp-mici', trackerId: 'TMICI01', name: 'Mici', supportsVitals: true, heartRateBpm: 121,
-          respiratoryRateRpm: 24, heartRateStatus: 'NORMAL', respiratoryRateStatus: 'NORMAL', heartRangeLower: 100,
-          heartRangeUpper: 140, respiratoryRangeLower: 16, respiratoryRangeUpper: 30, batteryPercent: 76,
-          lat: 47.4979, lng: 19.0402, vitalsFetchedAt: new Date().toISOString() },
-        { id: 'tp-bajusz', trackerId: 'TBAJ02', name: 'Bajusz', supportsVitals: false, batteryPercent: 41,
-          lat: 47.4981, lng: 19.0407 },
-      ];
+      t.pets = pets;
+      t.zones = zones;
+      t.walk.pets = pets.map((p) => ({ petId: p.id, distanceMeters: p.dailyWalkMeters }));
     }
   }
 

@@ -1,8 +1,9 @@
 'use strict';
 // /api/vetrane: the pet-health relay (status, pets, a pet's record, vaccinations, weekly
-// summaries, identification numbers for admins, weigh-ins, weight changes). Outside the tests
-// (NODE_ENV=test) Demo One and Demo Two see two demo cats with a year of weights; in the tests
-// every user starts without pet health until POST /api/dev/vetrane or /api/dev/vetrane/demo.
+// summaries, blood tests and their readings, identification numbers for admins, weigh-ins,
+// weight changes). Outside the tests (NODE_ENV=test) Demo One and Demo Two see the demo
+// household's cats (Borak, Tessu, Mimi) with a year of weights; in the tests every user starts
+// without pet health until POST /api/dev/vetrane or /api/dev/vetrane/demo.
 // The cats' pictures come from a picture host on another loopback port, which records whether a
 // request carried an Authorization header (it never should).
 const http = require('http');
@@ -26,68 +27,133 @@ function weightYear(idPrefix, startGrams, endGrams, now) {
   return out;
 }
 
+// A blood panel as the lab printed it: [code, name, unit, refMin, refMax, value, category].
+const PANEL = [
+  ['WBC', 'White blood cells', '10^9/L', 5.5, 19.5, 11.2, 'HEMATOLOGY'],
+  ['NEU', '• Neutrophils', '10^9/L', 2.5, 12.5, 7.1, 'HEMATOLOGY'],
+  ['LYM', '• Lymphocytes', '10^9/L', 1.5, 7.0, 3.0, 'HEMATOLOGY'],
+  ['RBC', 'Red blood cells', '10^12/L', 5.0, 10.0, 8.1, 'HEMATOLOGY'],
+  ['HCT', 'Haematocrit', '%', 30, 45, 38, 'HEMATOLOGY'],
+  ['ALT', 'ALT', 'U/L', 12, 130, 64, 'CHEMISTRY'],
+  ['CREA', 'Creatinine', 'µmol/L', 71, 212, 168, 'CHEMISTRY'],
+  ['UREA', 'Urea', 'mmol/L', 5.7, 12.9, 10.4, 'CHEMISTRY'],
+  ['GLU', 'Glucose', 'mmol/L', 3.9, 8.3, 6.2, 'CHEMISTRY'],
+  ['TP', 'Total protein', 'g/L', 57, 89, 74, 'CHEMISTRY'],
+  ['T4', 'Total T4', 'nmol/L', 10, 55, 31, 'ENDOCRINOLOGY'],
+];
+
+// One test's results: `shift` moves chosen values (by code) to show a flag.
+function bloodResults(shift) {
+  return PANEL.map(([code, name, unit, lo, hi, value, category], i) => {
+    const v = shift[code] !== undefined ? shift[code] : value;
+    const flag = v > hi ? 'HIGH' : v < lo ? 'LOW' : null;
+    return { flag, value: v, valueText: String(v), unit,
+      parameter: { code, name, unit, category, catRefMin: lo, catRefMax: hi, sortOrder: i + 1 } };
+  });
+}
+
+function bloodTest(id, testDate, labName, shift, interpretation) {
+  const testResults = bloodResults(shift);
+  return { id, testDate, labName, labNo: `VL-${id.toUpperCase()}`, notes: null, ocrMethod: 'pdf-text',
+    testResults, _count: { testResults: testResults.length }, interpretation };
+}
+
+// The demo household's cats (demo_household.js), as the pet-health service keeps them: a year of
+// weights, vaccinations valid, due soon and expired, blood tests with readings, activity, events.
 function demoCats(now, pictureOrigin) {
   const picture = (file) => (pictureOrigin ? `${pictureOrigin}/api/uploads/${file}` : null);
-  const mici = {
-    id: 'vk-mici', name: 'Mici', species: 'cat', breed: 'European Shorthair', sex: 'FEMALE_NEUTERED',
+  const activityWeek = (prefix, base) => [0, 1, 2, 3, 4, 5, 6].map((d) => ({
+    id: `${prefix}-a${d}`, activityDate: isoDay(now - d * DAY), distanceMeters: base + 130 * ((d * 5) % 7),
+    tempHighF: 60 + d, tempLowF: 45 + d, windMaxMph: 8, windGustMph: 14, rainMm: d % 3 === 0 ? 2.4 : 0,
+  }));
+  const borak = {
+    id: 'vk-borak', name: 'Borak', species: 'cat', breed: 'European Shorthair', sex: 'MALE_NEUTERED',
     birthDate: '2021-04-10', adoptionDate: '2021-07-02', origin: 'Budapest shelter',
     microchipLocation: 'Left shoulder', microchipImplantDate: '2021-07-15',
-    profileImageUrl: picture('mici.png'),
+    profileImageUrl: picture('borak.png'),
     healthSummary: {
       weekKey: isoDay(now - 2 * DAY), reportPeriodStart: isoDay(now - 9 * DAY), reportPeriodEnd: isoDay(now - 2 * DAY),
       generatedBy: 'orlaine',
-      en: 'Mici kept a steady weight this week.\nShe walked a little less on the rainy days.',
-      hu: 'Mici súlya ezen a héten stabil volt.\nAz esős napokon kicsit kevesebbet sétált.',
+      en: 'Borak kept a steady weight this week.\nHe walked a little less on the rainy days.',
+      hu: 'Borak súlya ezen a héten stabil volt.\nAz esős napokon kicsit kevesebbet sétált, de jó étvággyal evett.',
     },
-    weightRecords: weightYear('mici', 4050, 4380, now),
+    weightRecords: weightYear('borak', 4050, 4380, now),
     vaccinations: [
-      { id: 'mici-v1', vaccineName: 'Core booster (RCP)', vaccinationType: 'core booster',
+      { id: 'borak-v1', vaccineName: 'Core booster (RCP)', vaccinationType: 'core booster',
         vaccinationDate: isoDay(now - 345 * DAY), validUntil: isoDay(now + 20 * DAY) },
-      { id: 'mici-v2', vaccineName: 'Rabies', vaccinationType: 'rabies',
+      { id: 'borak-v2', vaccineName: 'Rabies', vaccinationType: 'rabies',
         vaccinationDate: isoDay(now - 375 * DAY), validUntil: isoDay(now - 10 * DAY) },
-      { id: 'mici-v0', vaccineName: 'Core (RCP)', vaccinationType: 'core',
+      { id: 'borak-v0', vaccineName: 'Core (RCP)', vaccinationType: 'core',
         vaccinationDate: isoDay(now - 1100 * DAY), validUntil: isoDay(now - 735 * DAY) },
     ],
     bloodTests: [
-      { id: 'mici-b1', testDate: isoDay(now - 40 * DAY), labName: 'Vetlab Budapest', _count: { testResults: 24 } },
-      { id: 'mici-b2', testDate: isoDay(now - 220 * DAY), labName: 'Vetlab Budapest', _count: { testResults: 22 } },
+      bloodTest('borak-b1', isoDay(now - 40 * DAY), 'Vetlab Budapest', { CREA: 231, UREA: 13.4 }, {
+        pending: false,
+        en: 'Creatinine and urea are slightly above the reference range. Recheck in 4–6 weeks and keep him well hydrated.',
+        hu: 'A kreatinin és a karbamid kissé a referenciatartomány fölött van. Négy-hat hét múlva érdemes újra mérni; fontos a bőséges folyadékbevitel.',
+      }),
+      bloodTest('borak-b2', isoDay(now - 220 * DAY), 'Vetlab Budapest', {}, {
+        pending: false, en: 'Every value is within the reference range.', hu: 'Minden érték a referenciatartományon belül van.',
+      }),
     ],
-    dailyActivities: [0, 1, 2, 3, 4, 5, 6].map((d) => ({
-      id: `mici-a${d}`, activityDate: isoDay(now - d * DAY), distanceMeters: 900 + 130 * ((d * 5) % 7),
-      tempHighF: 60 + d, tempLowF: 45 + d, windMaxMph: 8, rainMm: d % 3 === 0 ? 2.4 : 0,
-    })),
+    dailyActivities: activityWeek('borak', 900),
     events: [
-      { id: 'mici-e1', title: 'Dental cleaning', eventAt: isoDay(now - 60 * DAY), description: 'No extractions.' },
-      { id: 'mici-e2', title: 'Spayed', eventAt: '2021-09-01' },
+      { id: 'borak-e1', title: 'Dental cleaning', eventAt: isoDay(now - 60 * DAY),
+        description: 'No extractions. Fogkőeltávolítás, vesefunkció-szűrés.' },
+      { id: 'borak-e2', title: 'Neutered', eventAt: '2021-09-01' },
     ],
     noteItems: [
-      { id: 'mici-n1', title: 'Food', content: 'Grain-free wet food twice a day, 40 g dry at night.' },
-      { id: 'mici-n2', title: 'Likes being brushed' },
+      { id: 'borak-n1', title: 'Food', content: 'Grain-free wet food twice a day, 40 g dry at night.' },
+      { id: 'borak-n2', title: 'Likes being brushed' },
     ],
   };
-  const bajusz = {
-    id: 'vk-bajusz', name: 'Bajusz', species: 'cat', breed: 'Maine Coon', sex: 'MALE',
+  const tessu = {
+    id: 'vk-tessu', name: 'Tessu', species: 'cat', breed: 'Maine Coon', sex: 'FEMALE',
     birthDate: isoDay(now - 330 * DAY), adoptionDate: isoDay(now - 250 * DAY), origin: 'Breeder, Győr',
-    profileImageUrl: picture('bajusz.png'),
+    profileImageUrl: picture('tessu.png'),
     healthSummary: null,
-    weightRecords: weightYear('bajusz', 900, 5200, now).slice(-40),
+    weightRecords: weightYear('tessu', 900, 5200, now).slice(-40),
     vaccinations: [
-      { id: 'baj-v1', vaccineName: 'Core (RCP)', vaccinationType: 'core',
+      { id: 'tessu-v1', vaccineName: 'Core (RCP)', vaccinationType: 'core',
         vaccinationDate: isoDay(now - 200 * DAY), validUntil: isoDay(now + 165 * DAY) },
-      { id: 'baj-v2', vaccineName: 'Rabies', vaccinationType: 'rabies',
+      { id: 'tessu-v2', vaccineName: 'Rabies', vaccinationType: 'rabies',
         vaccinationDate: isoDay(now - 180 * DAY), validUntil: isoDay(now + 185 * DAY) },
     ],
     bloodTests: [],
-    dailyActivities: [],
-    events: [{ id: 'baj-e1', title: 'First vet visit', eventAt: isoDay(now - 245 * DAY) }],
+    dailyActivities: activityWeek('tessu', 1500),
+    events: [{ id: 'tessu-e1', title: 'First vet visit', eventAt: isoDay(now - 245 * DAY) }],
     noteItems: [],
   };
-  return [mici, bajusz];
+  const mimi = {
+    id: 'vk-mimi', name: 'Mimi', species: 'cat', breed: 'Hungarian domestic', sex: 'FEMALE_NEUTERED',
+    birthDate: '2013-05-20', adoptionDate: '2014-01-11', origin: 'Found in the garden',
+    profileImageUrl: picture('mimi.png'),
+    healthSummary: {
+      weekKey: isoDay(now - 2 * DAY), reportPeriodStart: isoDay(now - 9 * DAY), reportPeriodEnd: isoDay(now - 2 * DAY),
+      generatedBy: 'orlaine',
+      en: 'Mimi lost a little weight again; her thyroid value is worth a second look.',
+      hu: 'Mimi ismét fogyott egy keveset; a pajzsmirigyértékét érdemes újra megnézni.',
+    },
+    weightRecords: weightYear('mimi', 3900, 3550, now),
+    vaccinations: [
+      { id: 'mimi-v1', vaccineName: 'Core booster (RCP)', vaccinationType: 'core booster',
+        vaccinationDate: isoDay(now - 90 * DAY), validUntil: isoDay(now + 275 * DAY) },
+    ],
+    bloodTests: [
+      bloodTest('mimi-b1', isoDay(now - 15 * DAY), 'Állatorvosi labor, Szentendre', { T4: 61, GLU: 3.4 }, {
+        pending: true,
+      }),
+    ],
+    dailyActivities: activityWeek('mimi', 500),
+    events: [{ id: 'mimi-e1', title: 'Senior check-up', eventAt: isoDay(now - 15 * DAY), description: 'Thyroid watch.' }],
+    noteItems: [{ id: 'mimi-n1', title: 'Medication', content: 'None at the moment.' }],
+  };
+  return [borak, tessu, mimi];
 }
 
 const SENSITIVE = {
-  'vk-mici': { microchipNumber: '900215000123456', passportNumber: 'HU-0123456' },
-  'vk-bajusz': { microchipNumber: '900215000654321', passportNumber: null },
+  'vk-borak': { microchipNumber: '900215000123456', passportNumber: 'HU-0123456' },
+  'vk-tessu': { microchipNumber: '900215000654321', passportNumber: null },
 };
 
 module.exports = function (app, ctx) {
@@ -100,7 +166,9 @@ module.exports = function (app, ctx) {
   // The picture host: another origin, as the pet-health service's own is.
   const pictures = http.createServer((req, res) => {
     pictureLog.push({ path: req.url, authorization: req.headers.authorization !== undefined });
-    const colours = { '/api/uploads/mici.png': [243, 143, 182], '/api/uploads/bajusz.png': [111, 177, 240] };
+    const colours = {
+      '/api/uploads/borak.png': [111, 177, 240], '/api/uploads/tessu.png': [243, 143, 182], '/api/uploads/mimi.png': [160, 200, 120],
+    };
     const c = colours[req.url.split('?')[0]];
     if (!c) {
       res.writeHead(404);
@@ -128,7 +196,7 @@ module.exports = function (app, ctx) {
     if (!health.has(userId)) {
       health.set(userId, {
         enabled: false, access: false, diffs: [], failWeightDiffs: false, weightDiffCalls: 0,
-        cats: [], fail: {}, calls: { kittens: 0, sensitive: 0, weights: [] },
+        cats: [], fail: {}, calls: { kittens: 0, sensitive: 0, weights: [], bloodTests: [] },
       });
     }
     return health.get(userId);
@@ -160,6 +228,8 @@ module.exports = function (app, ctx) {
     }
     return h;
   }
+  // The report route (vetrane_report.js) opens the same way.
+  ctx.vetrane = { open: (req, res) => open(req, res) };
   function catOf(h, req, res) {
     const k = h.cats.find((c) => c.id === req.params.id);
     if (!k) res.status(404).json({ error: 'No such kitten.' });
@@ -168,6 +238,7 @@ module.exports = function (app, ctx) {
   // A kitten as the list and the detail give it: no identification numbers.
   function publicCat(k, { withLists }) {
     const { ...copy } = k;
+    copy.bloodTests = k.bloodTests.map((t) => ({ id: t.id, testDate: t.testDate, labName: t.labName, _count: t._count }));
     if (!withLists) {
       copy.vaccinations = [];
       copy._count = { bloodTests: k.bloodTests.length };
@@ -224,6 +295,27 @@ module.exports = function (app, ctx) {
     }
     res.json({ summaries: summaries.slice(0, limit) });
   });
+  app.get('/api/vetrane/kittens/:id/bloodtests/:testId', auth.required, (req, res) => {
+    const h = open(req, res);
+    if (!h) return;
+    h.calls.bloodTests.push(req.params.testId);
+    if (h.fail.bloodTests) return res.status(503).json({ error: 'Pet health service unavailable.' });
+    const k = catOf(h, req, res);
+    if (!k) return;
+    const t = k.bloodTests.find((b) => b.id === req.params.testId);
+    if (!t) return res.status(404).json({ error: 'No such blood test.' });
+    const { interpretation, ...detail } = t;
+    res.json(detail);
+  });
+  app.get('/api/vetrane/kittens/:id/bloodtests/:testId/interpretation', auth.required, (req, res) => {
+    const h = open(req, res);
+    if (!h) return;
+    const k = catOf(h, req, res);
+    if (!k) return;
+    const t = k.bloodTests.find((b) => b.id === req.params.testId);
+    if (!t) return res.status(404).json({ error: 'No such blood test.' });
+    res.json({ interpretation: { testDate: t.testDate, ...(t.interpretation || { pending: true }) } });
+  });
   // Identification numbers: admins only, checked here as well as in the client.
   app.get('/api/vetrane/kittens/:id/sensitive', auth.required, (req, res) => {
     const h = open(req, res);
@@ -251,7 +343,7 @@ module.exports = function (app, ctx) {
   });
 
   // Test set-up: { email, enabled, access, diffs, failWeightDiffs, fail: { kittens, detail,
-  // weights, kittensDelayMs } }; absent keys keep their value.
+  // weights, bloodTests, kittensDelayMs } }; absent keys keep their value.
   app.post('/api/dev/vetrane', (req, res) => {
     const b = req.body || {};
     const user = typeof b.email === 'string' ? store.userByEmail(b.email) : null;
@@ -276,7 +368,7 @@ module.exports = function (app, ctx) {
     if (!user) return res.status(404).json({ error: 'No such user.' });
     const h = healthOf(user.id);
     res.json({ weightDiffCalls: h.weightDiffCalls, kittensCalls: h.calls.kittens, sensitiveCalls: h.calls.sensitive,
-      weightPosts: h.calls.weights });
+      weightPosts: h.calls.weights, bloodTestCalls: h.calls.bloodTests });
   });
   // What the picture host saw: { origin, requests: [{ path, authorization }] }.
   app.get('/api/dev/vetrane/pictures', (req, res) => {

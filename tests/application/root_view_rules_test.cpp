@@ -140,7 +140,8 @@ TEST(AppServiceWatches, NamedSlotsInOrder) {
   EXPECT_EQ(signedIn, (std::vector<std::string>{"appFeatureFlagsProvider", "homeWeatherBootstrapProvider",
                                                 "vetraneWeightDiffsBootstrapProvider",
                                                 "vetraneKittensListBootstrapProvider",
-                                                "kittenInChatAlertBootstrapProvider", "nudgeSocketBootstrapProvider",
+                                                "kittenInChatAlertBootstrapProvider", "kittenVitalsHistoryBootstrapProvider",
+                                                "nudgeSocketBootstrapProvider",
                                                 "e2eConversationSyncProvider", "journalSyncServiceProvider"}));
 }
 

@@ -11,6 +11,7 @@
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/timezone.h>
 
 namespace vantrel {
 
@@ -114,7 +115,8 @@ int vetraneCalendarDaysBetween(VetraneDate from, VetraneDate to) {
 
 VetraneDate vetraneAddDays(VetraneDate d, int n) { return year_month_day{sys_days{d} + days{n}}; }
 
-std::string vetraneFormatSkeleton(system_clock::time_point t, const char* skeleton, const char* locale) {
+std::string vetraneFormatSkeleton(system_clock::time_point t, const char* skeleton, const char* locale,
+                                  const char* zone) {
   // A pattern generator costs milliseconds to make: one formatter per skeleton and locale, kept
   // for the process (the views format on the main loop only).
   static std::map<std::pair<std::string, std::string>, std::unique_ptr<icu::SimpleDateFormat>> formats;
@@ -131,7 +133,12 @@ std::string vetraneFormatSkeleton(system_clock::time_point t, const char* skelet
     fmt = std::move(made);
   }
   // The zone as it is now, so a test or the user changing it is followed.
-  fmt->adoptTimeZone(icu::TimeZone::detectHostTimeZone());
+  std::unique_ptr<icu::TimeZone> named;
+  if (zone && *zone) {
+    named.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+    if (*named == icu::TimeZone::getUnknown()) named.reset();
+  }
+  fmt->adoptTimeZone(named ? named.release() : icu::TimeZone::detectHostTimeZone());
   icu::UnicodeString out;
   fmt->format(static_cast<UDate>(duration_cast<milliseconds>(t.time_since_epoch()).count()), out);
   std::string utf8;

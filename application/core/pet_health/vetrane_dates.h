@@ -23,9 +23,10 @@ std::chrono::system_clock::time_point vetraneLocalMidnight(VetraneDate d);
 int vetraneCalendarDaysBetween(VetraneDate from, VetraneDate to);
 VetraneDate vetraneAddDays(VetraneDate d, int days);
 
-// `t` formatted with an ICU skeleton ("MMMd", "yMMMd") in `locale` ("en_US", "hu").
+// `t` formatted with an ICU skeleton ("MMMd", "yMMMd") in `locale` ("en_US", "hu"), in the
+// named IANA zone (none or unknown: the device's).
 std::string vetraneFormatSkeleton(std::chrono::system_clock::time_point t, const char* skeleton,
-                                  const char* locale = "en_US");
+                                  const char* locale = "en_US", const char* zone = nullptr);
 // The pet-health screens' date display: "yMMMd" in US English (in both languages).
 std::string vetraneFormatDate(VetraneDate d);
 // The date when the text is an ISO-8601 date, else the text unchanged.

@@ -1,5 +1,7 @@
 #include "application/core/pet_health/vetrane_health_cache.h"
 
+#include <glib.h>
+
 #include "application/core/local_db/local_db.h"
 #include "application/core/pet_health/vetrane_service.h"
 
@@ -12,6 +14,15 @@ constexpr const char* kWeightDiffs = "vetrane:weight-diffs";
 constexpr const char* kKittens = "vetrane:kittens";
 std::string kKitten(const std::string& id) { return "vetrane:kitten:" + id; }
 std::string kSummaries(const std::string& id) { return "vetrane:summaries:" + id; }
+std::string kBlood(const std::string& kittenId, const std::string& testId) {
+  return "vetrane:blood:" + kittenId + ":" + testId;
+}
+std::string kAvatar(const std::string& id) { return "vetrane:avatar:" + id; }
+
+unsigned& clears() {
+  static unsigned n = 0;
+  return n;
+}
 
 std::optional<VetraneStatus>& statusInMemory() {
   static std::optional<VetraneStatus> s;
@@ -20,7 +31,12 @@ std::optional<VetraneStatus>& statusInMemory() {
 
 }  // namespace
 
-void VetraneHealthCache::forgetStatusInMemory() { statusInMemory().reset(); }
+void VetraneHealthCache::forgetStatusInMemory() {
+  statusInMemory().reset();
+  ++clears();
+}
+
+unsigned VetraneHealthCache::clearGeneration() { return clears(); }
 
 platform::Task<std::optional<VetraneStatus>> VetraneHealthCache::readStatus() {
   if (statusInMemory()) co_return statusInMemory();
@@ -38,7 +54,7 @@ platform::Task<void> VetraneHealthCache::writeStatus(VetraneStatus status) {
 }
 
 platform::Task<void> VetraneHealthCache::clearAll() {
-  statusInMemory().reset();
+  forgetStatusInMemory();
   auto db = db_;
   if (!db) co_return;
   co_await db->init();
@@ -114,6 +130,50 @@ platform::Task<void> VetraneHealthCache::writeSummaries(std::string id, std::vec
   nlohmann::json rows = nlohmann::json::array();
   for (const auto& s : summaries) rows.push_back(s.toJson());
   auto save = saveRow(kSummaries(id), std::move(rows));
+  co_await std::move(save);
+}
+
+platform::Task<std::optional<VetraneBloodTestDetail>> VetraneHealthCache::readBloodTest(std::string kittenId,
+                                                                                     std::string testId) {
+  auto load = loadRow(kBlood(kittenId, testId));
+  const auto row = co_await std::move(load);
+  if (!row) co_return std::nullopt;
+  co_return VetraneBloodTestDetail::fromJson(*row);
+}
+
+platform::Task<void> VetraneHealthCache::writeBloodTest(std::string kittenId, std::string testId,
+                                                        nlohmann::json cacheObject) {
+  auto save = saveRow(kBlood(kittenId, testId), std::move(cacheObject));
+  co_await std::move(save);
+}
+
+platform::Task<std::optional<std::string>> VetraneHealthCache::readAvatarBytes(std::string kittenId) {
+  auto load = loadRow(kAvatar(kittenId));
+  const auto row = co_await std::move(load);
+  if (!row) co_return std::nullopt;
+  if (!row->is_string()) {
+    g_debug("VetraneHealthCache avatar decode failed: not a text");
+    co_return std::nullopt;
+  }
+  const auto& text = row->get_ref<const std::string&>();
+  // g_base64_decode takes anything; a text outside the alphabet is refused here instead.
+  if (text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") != std::string::npos ||
+      text.size() % 4 != 0) {
+    g_debug("VetraneHealthCache avatar decode failed: not base64");
+    co_return std::nullopt;
+  }
+  gsize n = 0;
+  guchar* raw = g_base64_decode(text.c_str(), &n);
+  std::string bytes(reinterpret_cast<const char*>(raw), n);
+  g_free(raw);
+  co_return bytes;
+}
+
+platform::Task<void> VetraneHealthCache::writeAvatarBytes(std::string kittenId, std::string bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  nlohmann::json value = std::string(text);
+  g_free(text);
+  auto save = saveRow(kAvatar(kittenId), std::move(value));
   co_await std::move(save);
 }
 

@@ -3,9 +3,12 @@
 // pet health stays readable offline: the availability status ("vetrane:status"), the pet list
 // ("vetrane:kittens", the server's objects as received), each pet ("vetrane:kitten:" + id), its
 // weekly summaries ("vetrane:summaries:" + id) and the weight changes ("vetrane:weight-diffs").
-// The tracked pets' vitals histories ("vetrane:vitals:" + tracker id) share the table; the pet
-// tracker keeps them (core/pets/kitten_vitals). Identification numbers are never stored: they
-// are stripped from every pet object before it is written.
+// Each blood test ("vetrane:blood:" + pet id + ":" + test id, a reduced detail) and each pet's
+// picture ("vetrane:avatar:" + pet id, base64) are filled in the background after a pet's record
+// loads, so they open offline and the report can be built without the server. The tracked pets'
+// vitals histories ("vetrane:vitals:" + tracker id) share the table; the pet tracker keeps them
+// (core/pets/kitten_vitals). Identification numbers are never stored: they are stripped from
+// every pet object before it is written.
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/models/pet_health/vetrane_blood_test.h"
 #include "application/models/pet_health/vetrane_kitten.h"
 #include "application/models/pet_health/vetrane_models.h"
 #include "platform/async/task.h"
@@ -24,6 +28,7 @@ class LocalDb;
 class VetraneHealthCache {
  public:
   explicit VetraneHealthCache(std::shared_ptr<LocalDb> db) : db_(std::move(db)) {}
+  const std::shared_ptr<LocalDb>& database() const { return db_; }
 
   // The status last read or written in this process (no database access), else the stored row
   // (which then becomes the one in memory); none without a row or a database.
@@ -40,8 +45,17 @@ class VetraneHealthCache {
   platform::Task<std::optional<std::vector<VetraneHealthSummary>>> readSummaries(std::string id);
   platform::Task<void> writeSummaries(std::string id, std::vector<VetraneHealthSummary> summaries);
 
-  // The process-wide status in memory (tests reset it).
+  platform::Task<std::optional<VetraneBloodTestDetail>> readBloodTest(std::string kittenId, std::string testId);
+  platform::Task<void> writeBloodTest(std::string kittenId, std::string testId, nlohmann::json cacheObject);
+  // None without a row or when its text does not decode.
+  platform::Task<std::optional<std::string>> readAvatarBytes(std::string kittenId);
+  platform::Task<void> writeAvatarBytes(std::string kittenId, std::string bytes);
+
+  // The process-wide status in memory (a sign-out and the tests reset it).
   static void forgetStatusInMemory();
+  // Counts the clears and sign-outs: background fills started before one store nothing after it,
+  // so no row of a signed-out user comes back.
+  static unsigned clearGeneration();
 
  private:
   // One row of the table: none without a database or a stored row.

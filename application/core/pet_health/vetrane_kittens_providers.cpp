@@ -5,7 +5,8 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/state_io.h"
 #include "application/core/errors/app_errors.h"
-#include "application/core/pet_health/vetrane_health_cache.h"
+#include "application/core/pet_health/vetrane_health_cache_extras.h"
+#include "application/core/pets/kitten_tracking.h"
 #include "application/core/pet_health/vetrane_prefs.h"
 #include "application/core/session/offline_state.h"
 #include "application/core/session/session_state.h"
@@ -165,22 +166,8 @@ const platform::state::Provider<int> vetraneKittensListBootstrapProvider(
 
 namespace {
 
-// Stores the record as received and the summaries beside it, so the pet opens offline later.
-Task<void> fillCacheAfterDetail(VetraneHealthCache cache, VetraneService service, std::string id, nlohmann::json raw) {
-  auto write = cache.writeKitten(id, std::move(raw));
-  co_await std::move(write);
-  try {
-    auto fetch = service.getHealthSummaries(id);
-    auto summaries = co_await std::move(fetch);
-    auto store = cache.writeSummaries(id, std::move(summaries));
-    co_await std::move(store);
-  } catch (const std::exception&) {
-    // The summaries stay as they were cached.
-  }
-}
-
 Task<VetraneKitten> computeDetail(SessionState session, std::shared_ptr<ApiClient> api, VetraneHealthCache cache,
-                                  std::string id) {
+                                  std::vector<TractivePet> trackedPets, std::string id) {
   std::exception_ptr failure;
   if (onlineSignedIn(session) && api) {
     try {
@@ -188,7 +175,7 @@ Task<VetraneKitten> computeDetail(SessionState session, std::shared_ptr<ApiClien
       auto fetch = service.getKittenRaw(id);
       nlohmann::json raw = co_await std::move(fetch);
       VetraneKitten pet = VetraneKitten::fromJson(raw, vetraneServerOrigin());
-      auto fill = fillCacheAfterDetail(cache, service, id, std::move(raw));
+      auto fill = syncKittenHealthCacheExtras(cache, api, std::move(trackedPets), pet, std::move(raw));
       co_await std::move(fill);
       co_return pet;
     } catch (const std::exception&) {
@@ -233,7 +220,7 @@ Task<std::vector<VetraneHealthSummary>> computeSummaries(bool shown, SessionStat
 const platform::state::FutureProviderFamily<VetraneKitten, std::string> vetraneKittenDetailProvider(
     [](platform::state::Ref& ref, const std::string& id) {
       return computeDetail(ref.read(sessionProvider), ref.read(apiClientInputProvider),
-                           VetraneHealthCache(localDbOf(ref)), id);
+                           VetraneHealthCache(localDbOf(ref)), ref.read(kittenTrackingProvider).pets, id);
     },
     {.name = "vetraneKittenDetail", .scope = platform::state::Scope::session});
 

@@ -94,6 +94,32 @@ platform::Task<nlohmann::json> VetraneService::getKittenRaw(std::string id) {
   co_return std::move(res.data);
 }
 
+platform::Task<VetraneBloodTestDetail> VetraneService::getBloodTest(std::string kittenId, std::string testId) {
+  auto api = api_;
+  auto call = apiGet(*api, kittenPath(kittenId) + "/bloodtests/" + platform::http::pathSegment(testId));
+  const auto res = co_await std::move(call);
+  co_return VetraneBloodTestDetail::fromJson(requireObject(res.data, "bloodtest"));
+}
+
+platform::Task<VetraneBloodTestInterpretation> VetraneService::getBloodTestInterpretation(std::string kittenId,
+                                                                                       std::string testId) {
+  auto api = api_;
+  auto call = apiGet(*api, kittenPath(kittenId) + "/bloodtests/" + platform::http::pathSegment(testId) + "/interpretation");
+  const auto res = co_await std::move(call);
+  const auto& body = requireObject(res.data, "interpretation");
+  const auto it = body.find("interpretation");
+  co_return VetraneBloodTestInterpretation::fromJson(it != body.end() && it->is_object() ? *it : body);
+}
+
+platform::Task<std::string> VetraneService::downloadHealthReportPdf(std::string kittenId, std::string languageCode) {
+  auto api = api_;
+  // The language is one of two fixed codes, so it goes into the query as it is.
+  const std::string locale = languageCode == "hu" ? "hu" : "en";
+  auto call = apiGetBytes(*api, kittenPath(kittenId) + "/health-report.pdf?locale=" + locale, std::size_t{32} << 20);
+  auto res = co_await std::move(call);
+  co_return std::move(res.body);
+}
+
 platform::Task<std::vector<VetraneVaccination>> VetraneService::getVaccinations(std::string id) {
   auto api = api_;
   auto call = apiGet(*api, kittenPath(id) + "/vaccinations");

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/models/pet_health/vetrane_blood_test.h"
 #include "application/models/pet_health/vetrane_kitten.h"
 #include "application/models/pet_health/vetrane_models.h"
 #include "platform/async/task.h"
@@ -42,6 +43,11 @@ class VetraneService {
     std::optional<std::string> microchipNumber, passportNumber;
   };
   platform::Task<SensitiveFields> getKittenSensitiveFields(std::string id);
+  platform::Task<VetraneBloodTestDetail> getBloodTest(std::string kittenId, std::string testId);
+  // The object under "interpretation", else the whole body.
+  platform::Task<VetraneBloodTestInterpretation> getBloodTestInterpretation(std::string kittenId, std::string testId);
+  // GET the server's PDF of the pet's report in "hu" or "en": the body's bytes (may be empty).
+  platform::Task<std::string> downloadHealthReportPdf(std::string kittenId, std::string languageCode);
   // POST {weightGrams} as a JSON integer; the stored weighing.
   platform::Task<VetraneWeightRecord> addWeight(std::string id, int grams);
 

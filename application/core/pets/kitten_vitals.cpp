@@ -1,3 +1,5 @@
+#include <glib.h>
+
 #include "application/core/pets/kitten_vitals.h"
 
 #include "application/core/data/state_inputs.h"
@@ -7,9 +9,69 @@
 #include "platform/http/request.h"
 #include "application/core/pets/kitten_tracking.h"
 #include "platform/async/clock.h"
+#include "platform/async/delay.h"
 #include "platform/async/guarded.h"
+#include "application/core/session/session_state.h"
 
 namespace vantrel {
+
+namespace {
+
+bool readyOnline(const SessionState& s) { return s.loggedIn() && s.ready() && !s.offline; }
+
+bool petsAvailable(const KittenTrackingState& t) { return t.hasAccess && t.loaded && !t.pets.empty(); }
+
+}  // namespace
+
+KittenVitalsHistoryState KittenVitalsHistoryNotifier::build() {
+  ref().onDispose([this] { recheck_.cancel(); });
+  ref().listen(sessionProvider, [this](const SessionState*, const SessionState& s) {
+    if (!s.loggedIn()) {
+      recheck_.cancel();
+      setState({});
+    } else if (readyOnline(s)) {
+      refreshPetsIfStale().detach();
+      scheduleRecheck();
+    } else if (s.offline) {
+      fillMissingFromCache().detach();
+    }
+  });
+  ref().listen(kittenTrackingProvider, [this](const KittenTrackingState* prev, const KittenTrackingState& next) {
+    if (!petsAvailable(next) || (prev && petsAvailable(*prev))) return;
+    refreshPetsIfStale(true).detach();
+    scheduleRecheck();
+    fillMissingFromCache().detach();
+  });
+  const auto& s = ref().read(sessionProvider);
+  if (s.loggedIn() && s.ready()) afterBuild(s.offline).detach();
+  return {};
+}
+
+platform::Task<void> KittenVitalsHistoryNotifier::afterBuild(bool offline) {
+  co_await platform::guarded(*this, platform::yieldToMain());
+  if (!offline) {
+    refreshPetsIfStale(true).detach();
+    scheduleRecheck();
+  }
+  co_await platform::guarded(*this, fillMissingFromCache());
+}
+
+void KittenVitalsHistoryNotifier::scheduleRecheck() {
+  recheck_.cancel();
+  recheck_ = platform::Timer::once(kRecheckEvery, [this] { recheckFired().detach(); });
+}
+
+platform::Task<void> KittenVitalsHistoryNotifier::recheckFired() {
+  try {
+    co_await platform::guarded(*this, refreshPetsIfStale(true));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The tracked-pet notifier reports its own failures; the recheck goes on.
+    g_debug("KittenVitalsHistory: pets refresh failed: %s", e.what());
+  }
+  scheduleRecheck();
+}
 
 platform::Task<void> KittenVitalsHistoryNotifier::refreshPetsIfStale(bool force) {
   if (!ref().read(signedInUserInputProvider) || ref().read(isOfflineInputProvider)) co_return;
@@ -55,6 +117,12 @@ platform::Task<void> writeCachedVitals(std::shared_ptr<LocalDb> db, std::string 
 
 }  // namespace
 
+platform::Task<std::optional<std::vector<KittenVitalsDay>>> readKittenVitalsCache(std::shared_ptr<LocalDb> db,
+                                                                                 std::string petId) {
+  auto read = readCachedVitals(std::move(db), std::move(petId));
+  co_return co_await std::move(read);
+}
+
 platform::Task<bool> KittenVitalsHistoryNotifier::useCached(std::string petId) {
   auto read = readCachedVitals(localDbOf(ref()), petId);
   std::optional<std::vector<KittenVitalsDay>> cached;
@@ -71,6 +139,28 @@ platform::Task<bool> KittenVitalsHistoryNotifier::useCached(std::string petId) {
   next.hasFetched = true;
   setState(std::move(next));
   co_return true;
+}
+
+platform::Task<void> KittenVitalsHistoryNotifier::fillMissingFromCache() {
+  const auto tracking = ref().read(kittenTrackingProvider);
+  if (!tracking.hasAccess || tracking.pets.empty()) co_return;
+  std::map<std::string, std::vector<KittenVitalsDay>> found;
+  for (const auto& pet : tracking.pets) {
+    if (!pet.supportsVitals || state().daysByPetId.contains(pet.id)) continue;
+    try {
+      auto read = readCachedVitals(localDbOf(ref()), pet.id);
+      auto cached = co_await platform::guarded(*this, std::move(read));
+      if (cached && !cached->empty()) found[pet.id] = std::move(*cached);
+    } catch (const platform::OwnerGone&) {
+      throw;
+    } catch (const std::exception&) {
+    }
+  }
+  if (found.empty()) co_return;
+  auto next = state();
+  for (auto& [id, days] : found) next.daysByPetId.try_emplace(id, std::move(days));
+  next.hasFetched = true;
+  setState(std::move(next));
 }
 
 platform::Task<void> KittenVitalsHistoryNotifier::loadHistory(std::string petId) {
@@ -121,5 +211,20 @@ platform::Task<void> KittenVitalsHistoryNotifier::loadHistory(std::string petId)
 
 const platform::state::NotifierProvider<KittenVitalsHistoryNotifier> kittenVitalsHistoryProvider(
     {.name = "kittenVitalsHistory", .scope = platform::state::Scope::session});
+
+const platform::state::Provider<int> kittenVitalsHistoryBootstrapProvider(
+    [](platform::state::Ref& ref) {
+      ref.watch(kittenVitalsHistoryProvider);
+      return 0;
+    },
+    {.name = "kittenVitalsHistoryBootstrap", .scope = platform::state::Scope::session});
+
+platform::Task<void> refreshKittenVitals(platform::state::ProviderContainer& container) {
+  auto& tracking = platform::state::notifierOf(container, kittenTrackingProvider);
+  auto loaded = tracking.ensureLoaded();
+  co_await std::move(loaded);
+  auto refresh = platform::state::notifierOf(container, kittenVitalsHistoryProvider).refreshPetsIfStale(true);
+  co_await std::move(refresh);
+}
 
 }  // namespace vantrel

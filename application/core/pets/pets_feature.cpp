@@ -4,6 +4,7 @@
 #include "application/core/common/pref_reads.h"
 #include "application/core/pets/kitten_daily_walk.h"
 #include "application/core/pets/kitten_tracking_cache.h"
+#include "application/core/pets/kitten_vitals.h"
 #include "application/core/pets/live_location_service.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/feature_registry.h"
@@ -91,6 +92,9 @@ void registerPetsFeature(FeatureRegistry& r) {
       if (prev && prev->loggedIn() && !next.loggedIn()) clearKittenTrackingCache();
     });
   });
+  // The tracked pets and their vitals refreshed every 300 s while signed in.
+  r.addServiceWatch("kittenVitalsHistoryBootstrapProvider", ServiceWatchScope::signedIn,
+                    [](platform::state::ProviderContainer& c) { return keepAlive(c, kittenVitalsHistoryBootstrapProvider); });
   // The tracking notifier takes the pushes itself.
   r.addRealtimeSubscription(kTractiveUpdate, ServiceWatchScope::signedIn);
   // A live share ends when the application goes to the background or closes.
@@ -107,7 +111,11 @@ void registerPetsFeature(FeatureRegistry& r) {
                             refreshKittenDailyWalk(appProviderContainer()).detach();
                           }});
   r.addPhoneResumeEffect({std::chrono::milliseconds(2000), false, [] {
-                            if (vitalsRefresh()) vitalsRefresh()();
+                            if (vitalsRefresh()) {
+                              vitalsRefresh()();
+                              return;
+                            }
+                            refreshKittenVitals(appProviderContainer()).detach();
                           }});
 }
 

@@ -19,11 +19,11 @@
 #include "application/screens/pet_health/kitten_information_card.h"
 #include "application/screens/pet_health/kitten_vitals_views.h"
 #include "application/screens/pet_health/pet_health_kit.h"
+#include "application/screens/pet_health/vetrane_health_report_export.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "application/widgets/pet_health/vetrane_weight_gram_dial.h"
 #include "application/widgets/shell/app_bar_back.h"
-#include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/state/state.h"
 
@@ -47,6 +47,12 @@ KittenHealthDetailScreen::KittenHealthDetailScreen(const AppPage& page)
   addWeight_->set_tooltip_text(petHealthText("Add weight", "Súly rögzítése"));
   addWeight_->signal_clicked().connect([this] { showAddWeight().detach(); });
   bar->pack_end(*addWeight_, Gtk::PACK_SHRINK);
+  export_ = Gtk::make_managed<Gtk::Button>("📄");
+  export_->set_name("ExportHealthReportButton");
+  export_->get_style_context()->add_class("app-bar-icon");
+  export_->set_tooltip_text(petHealthText("Export health report", "Egészségügyi jelentés exportálása"));
+  export_->signal_clicked().connect([this] { exportReport().detach(); });
+  bar->pack_end(*export_, Gtk::PACK_SHRINK);
   pack_start(*bar, Gtk::PACK_SHRINK);
   bodyBox_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   pack_start(*bodyBox_, Gtk::PACK_EXPAND_WIDGET);
@@ -79,16 +85,9 @@ void KittenHealthDetailScreen::update() {
   vitals_ = nullptr;
   sections_.clear();
   bannerShown_ = false;
-  auto centred = [&](const std::string& text, Body b) {
+  auto placeholder = [&](PetHealthPlaceholder kind, Body b, const std::string& failure = {}) {
     body_ = b;
-    bodyText_ = text;
-    auto* l = petHealthLabel(text, "pet-health-grey", true);
-    l->set_xalign(0.5);
-    l->set_justify(Gtk::JUSTIFY_CENTER);
-    l->set_margin_start(24);
-    l->set_margin_end(24);
-    bodyBox_->pack_start(*l, Gtk::PACK_EXPAND_WIDGET);
-    bodyBox_->show_all();
+    bodyText_ = showPetHealthPlaceholder(*bodyBox_, kind, failure);
   };
   const std::string fallbackTitle = petHealthText("Kittens Health", "Macskák egészsége");
   if (!scope_.read(vetraneShowHealthProvider) || id_.empty()) {
@@ -96,9 +95,7 @@ void KittenHealthDetailScreen::update() {
     addWeight_->set_sensitive(false);
     addWeight_->set_visible(false);
     shown_.reset();
-    centred(petHealthText("Kitten health records are only available to kitten tracking viewers.",
-                          "Az egészségügyi adatok csak a macskakövetés nézői számára érhetők el."),
-            Body::hidden);
+    placeholder(PetHealthPlaceholder::hidden, Body::hidden);
     return;
   }
   addWeight_->set_visible(true);
@@ -108,18 +105,12 @@ void KittenHealthDetailScreen::update() {
   if (v.hasError()) {
     title_->set_text(fallbackTitle);
     shown_.reset();
-    centred(petHealthErrorText(v.errorOrNull()), Body::failed);
+    placeholder(PetHealthPlaceholder::failed, Body::failed, petHealthErrorText(v.errorOrNull()));
     return;
   }
   if (!k) {
     title_->set_text(fallbackTitle);
-    body_ = Body::loading;
-    bodyText_.clear();
-    auto* loader = Gtk::make_managed<AppLoader>(36);
-    loader->set_halign(Gtk::ALIGN_CENTER);
-    loader->set_valign(Gtk::ALIGN_CENTER);
-    bodyBox_->pack_start(*loader, Gtk::PACK_EXPAND_WIDGET);
-    bodyBox_->show_all();
+    placeholder(PetHealthPlaceholder::loading, Body::loading);
     return;
   }
   body_ = Body::record;
@@ -197,6 +188,37 @@ platform::Task<void> KittenHealthDetailScreen::pullToRefresh() {
   if (!k) co_return;
   if (const auto* pet = kittenPetForName(c.read(kittenTrackingProvider).pets, k->name))
     co_await platform::guarded(lifetime_, platform::state::notifierOf(c, kittenVitalsHistoryProvider).loadHistory(pet->id));
+}
+
+platform::Task<void> KittenHealthDetailScreen::exportReport() {
+  const std::string id = id_;
+  if (id.empty()) co_return;
+  export_->set_sensitive(false);
+  AppToast::show(this, petHealthText("Preparing the health report…", "Jelentés készül…"));
+  std::optional<VetraneHealthReportExportResult> result;
+  std::string failure;
+  try {
+    result = co_await platform::guarded(lifetime_, exportVetraneHealthReport(appProviderContainer(), id));
+  } catch (const platform::OwnerGone&) {
+    throw;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  export_->set_sensitive(true);
+  if (!failure.empty()) {
+    AppToast::error(this, petHealthText("The health report could not be made: ", "A jelentés nem készült el: ") + failure);
+    co_return;
+  }
+  if (!result) {
+    AppToast::show(this, petHealthText("No saved health records yet — open health while online first",
+                                       "Még nincs mentett adat — nyisd meg online először"));
+    co_return;
+  }
+  const std::string name = shown_ ? shown_->name : "";
+  shareVetraneHealthReportFile(result->file, name + petHealthText(" — health report", " — egészségügyi jelentés"));
+  AppToast::show(this, result->source == VetraneHealthReportSource::server
+                           ? petHealthText("Health report ready to share", "Jelentés kész megosztásra")
+                           : petHealthText("Health report from saved records", "Jelentés mentett adatokból"));
 }
 
 platform::Task<void> KittenHealthDetailScreen::showAddWeight() {

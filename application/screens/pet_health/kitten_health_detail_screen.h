@@ -43,6 +43,9 @@ class KittenHealthDetailScreen : public Gtk::Box {
   // Saves a weight and reloads; a failure says so.
   platform::Task<void> saveWeight(int grams);
   platform::Task<void> pullToRefresh();
+  // Exports the pet's report (the server's, else built here) and hands it on, saying which.
+  platform::Task<void> exportReport();
+  Gtk::Button& exportButton() { return *export_; }
 
  private:
   void update();
@@ -54,6 +57,7 @@ class KittenHealthDetailScreen : public Gtk::Box {
   std::string bodyText_;
   Gtk::Label* title_ = nullptr;
   Gtk::Button* addWeight_ = nullptr;
+  Gtk::Button* export_ = nullptr;
   Gtk::Box* bodyBox_ = nullptr;
   // Kept across reloads of the same record, so a revealed number stays revealed.
   std::unique_ptr<KittenInformationCard> info_;

@@ -26,9 +26,9 @@
 #include "application/screens/pet_health/kitten_vitals_views.h"
 #include "application/screens/pet_health/pet_health_kit.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/pet_health/kitten_health_card_motion.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "application/widgets/shell/app_bar_back.h"
-#include "application/widgets/shell/app_loader.h"
 #include "platform/async/clock.h"
 #include "platform/state/state.h"
 
@@ -47,47 +47,6 @@ std::uint32_t vaccinationColour(VetraneVaccinationStatus s) {
   }
   return 0xFFEF4444;
 }
-
-// The dots of the vaccination summary, or one hollow circle without entries.
-class VaccinationDots : public Gtk::DrawingArea {
- public:
-  explicit VaccinationDots(VetraneVaccinationSummary s) : s_(std::move(s)) {
-    set_name("VaccinationDots");
-    const int n = std::max<std::size_t>(1, s_.dots.size());
-    set_size_request(n * 11 + (n - 1) * 4, 14);
-    set_halign(Gtk::ALIGN_START);
-  }
-  const VetraneVaccinationSummary& summary() const { return s_; }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    if (s_.dots.empty()) {
-      cr->arc(5.5, 7, 4.75, 0, 2 * M_PI);
-      cr->set_source_rgb(0.6, 0.6, 0.65);
-      cr->set_line_width(1.5);
-      cr->stroke();
-      return true;
-    }
-    double x = 0;
-    for (const auto& d : s_.dots) {
-      const auto c = vaccinationColour(d.status);
-      cr->set_source_rgb(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
-      const double r = 3;
-      cr->begin_new_sub_path();
-      cr->arc(x + 11 - r, 1.5 + r, r, -M_PI / 2, 0);
-      cr->arc(x + 11 - r, 12.5 - r, r, 0, M_PI / 2);
-      cr->arc(x + r, 12.5 - r, r, M_PI / 2, M_PI);
-      cr->arc(x + r, 1.5 + r, r, M_PI, 1.5 * M_PI);
-      cr->close_path();
-      cr->fill();
-      x += 15;
-    }
-    return true;
-  }
-
- private:
-  VetraneVaccinationSummary s_;
-};
 
 // A band across the card's top-right corner: "Due" on red when every dot is expired, else
 // "Due soon" on amber.
@@ -147,6 +106,80 @@ std::optional<int> weightDiffForKitten(const VetraneKitten& k, const std::vector
 }
 
 }  // namespace
+
+// The dots of the vaccination summary, or one hollow circle without entries. Dot j of card
+// `card` grows from nothing with an elastic ease over 350 + 80 card + 100 j ms.
+class KittenVaccinationDots : public Gtk::DrawingArea {
+ public:
+  KittenVaccinationDots(VetraneVaccinationSummary s, std::size_t card) : s_(std::move(s)), card_(card) {
+    set_name("VaccinationDots");
+    const int n = std::max<std::size_t>(1, s_.dots.size());
+    set_size_request(n * 11 + (n - 1) * 4, 14);
+    set_halign(Gtk::ALIGN_START);
+    grown_.assign(s_.dots.size(), 0);
+  }
+  const VetraneVaccinationSummary& summary() const { return s_; }
+  bool grown() const { return std::all_of(grown_.begin(), grown_.end(), [](double g) { return g >= 1; }); }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    if (s_.dots.empty()) {
+      cr->arc(5.5, 7, 4.75, 0, 2 * M_PI);
+      cr->set_source_rgb(0.6, 0.6, 0.65);
+      cr->set_line_width(1.5);
+      cr->stroke();
+      return true;
+    }
+    double x = 0;
+    for (std::size_t j = 0; j < s_.dots.size(); ++j) {
+      const auto c = vaccinationColour(s_.dots[j].status);
+      cr->set_source_rgb(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0);
+      const double r = 3;
+      const double scale = std::max(petHealthEaseOutElastic(grown_[j]), 1e-3);
+      cr->save();
+      cr->translate(x + 5.5, 7);
+      cr->scale(scale, scale);
+      cr->translate(-(x + 5.5), -7);
+      cr->begin_new_sub_path();
+      cr->arc(x + 11 - r, 1.5 + r, r, -M_PI / 2, 0);
+      cr->arc(x + 11 - r, 12.5 - r, r, 0, M_PI / 2);
+      cr->arc(x + r, 12.5 - r, r, M_PI / 2, M_PI);
+      cr->arc(x + r, 1.5 + r, r, M_PI, 1.5 * M_PI);
+      cr->close_path();
+      cr->fill();
+      cr->restore();
+      x += 15;
+    }
+    return true;
+  }
+  void on_map() override {
+    Gtk::DrawingArea::on_map();
+    if (tick_ || grown()) return;
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      // Off screen the tick ends itself; GTK drops a destroyed widget's ticks.
+      if (!get_mapped()) {
+        tick_ = 0;
+        return false;
+      }
+      const gint64 us = clock->get_frame_time();
+      if (startUs_ < 0) startUs_ = us;
+      const double ms = (us - startUs_) / 1000.0;
+      for (std::size_t j = 0; j < grown_.size(); ++j)
+        grown_[j] = std::min(1.0, ms / (350.0 + 80.0 * static_cast<double>(card_) + 100.0 * static_cast<double>(j)));
+      queue_draw();
+      if (!grown()) return true;
+      tick_ = 0;
+      return false;
+    });
+  }
+
+ private:
+  VetraneVaccinationSummary s_;
+  std::size_t card_;
+  std::vector<double> grown_;
+  guint tick_ = 0;
+  gint64 startUs_ = -1;
+};
 
 double kittenHealthListHorizontalInset(bool sideBySide, double width) {
   const double available = std::max(0.0, width - 32);
@@ -225,46 +258,39 @@ platform::Task<void> KittenHealthListScreen::refresh() {
   update();
 }
 
+KittenHealthListScreen::~KittenHealthListScreen() { motions_.clear(); }
+
+bool KittenHealthListScreen::motionSettled() const {
+  return std::all_of(motions_.begin(), motions_.end(), [](const auto& m) { return m->settled(); }) &&
+         std::all_of(dots_.begin(), dots_.end(), [](const auto* d) { return d->grown(); });
+}
+
 void KittenHealthListScreen::update() {
+  // The motions go before the widgets they move.
+  motions_.clear();
+  dots_.clear();
   discardChildren(*bodyBox_);
   cards_.clear();
   column_ = nullptr;
-  auto centred = [&](const std::string& text, Body b) {
+  auto placeholder = [&](PetHealthPlaceholder kind, Body b, const std::string& failure = {}) {
     body_ = b;
-    bodyText_ = text;
-    auto* l = petHealthLabel(text, "pet-health-grey", true);
-    l->set_xalign(0.5);
-    l->set_justify(Gtk::JUSTIFY_CENTER);
-    l->set_margin_start(24);
-    l->set_margin_end(24);
-    l->set_valign(Gtk::ALIGN_CENTER);
-    bodyBox_->pack_start(*l, Gtk::PACK_EXPAND_WIDGET);
+    bodyText_ = showPetHealthPlaceholder(*bodyBox_, kind, failure);
   };
   const bool shown = scope_.read(vetraneShowHealthProvider);
   const auto& tracking = scope_.read(kittenTrackingProvider);
   tivolan_->set_visible(shown && tracking.trackingAvailable() && tracking.homeCardEnabled);
   if (!shown) {
-    centred(petHealthText("Kitten health records are only available to kitten tracking viewers.",
-                          "Az egészségügyi adatok csak a macskakövetés nézői számára érhetők el."),
-            Body::hidden);
-    bodyBox_->show_all();
+    placeholder(PetHealthPlaceholder::hidden, Body::hidden);
     return;
   }
   const auto& list = scope_.read(vetraneKittensListProvider);
   if (list.hasError() && !list.hasValue()) {
-    centred(petHealthErrorText(list.errorOrNull()), Body::failed);
-    bodyBox_->show_all();
+    placeholder(PetHealthPlaceholder::failed, Body::failed, petHealthErrorText(list.errorOrNull()));
     return;
   }
   const auto* pets = list.valueOrNull();
   if (!pets) {
-    body_ = Body::loading;
-    bodyText_.clear();
-    auto* loader = Gtk::make_managed<AppLoader>(36);
-    loader->set_halign(Gtk::ALIGN_CENTER);
-    loader->set_valign(Gtk::ALIGN_CENTER);
-    bodyBox_->pack_start(*loader, Gtk::PACK_EXPAND_WIDGET);
-    bodyBox_->show_all();
+    placeholder(PetHealthPlaceholder::loading, Body::loading);
     return;
   }
   scroll_ = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -316,12 +342,20 @@ Gtk::Widget* KittenHealthListScreen::cardFor(const VetraneKitten& k, std::size_t
   button->set_relief(Gtk::RELIEF_NONE);
   button->get_style_context()->add_class("pet-health-card");
   auto css = Gtk::CssProvider::create();
-  css->load_from_data("button { border: 2px solid " + borderColour(k.sex) + "; padding: 12px; }");
+  // The accent shadow grows while the pointer is over the card (its rise is the card's motion).
+  const auto shadow = petHealthHex(accent);
+  css->load_from_data("button { border: 2px solid " + borderColour(k.sex) +
+                      "; padding: 12px; box-shadow: 0 4px 12px alpha(" + shadow +
+                      ", 0.10); transition: box-shadow 180ms cubic-bezier(0.215, 0.61, 0.355, 1); }"
+                      " button:hover { box-shadow: 0 10px 22px alpha(" + shadow + ", 0.22); }");
   button->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);
   button->signal_clicked().connect([id = k.id] {
     pushAppPage(appNavigator(), AppPage{"KittenHealthDetailScreen", id}).detach();
   });
   cards_.push_back(button);
+  motions_.push_back(std::make_unique<PetHealthMotion>(
+      *button, PetHealthMotion::Entrance{.delayMs = static_cast<int>(70 * index), .durationMs = 520, .riseFraction = 0.08},
+      true));
 
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
   auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
@@ -330,9 +364,12 @@ Gtk::Widget* KittenHealthListScreen::cardFor(const VetraneKitten& k, std::size_t
   name->set_ellipsize(Pango::ELLIPSIZE_END);
   col->pack_start(*name, Gtk::PACK_SHRINK);
   auto* avatar = Gtk::make_managed<KittenHealthAvatar>(appProviderContainer().read(apiProvider), k, pet, 72, 14);
-  avatar->set_margin_top(6);
-  avatar->set_margin_bottom(6);
-  col->pack_start(*avatar, Gtk::PACK_SHRINK);
+  avatar->set_valign(Gtk::ALIGN_CENTER);
+  auto* photo = Gtk::make_managed<Gtk::Overlay>();
+  photo->add(*Gtk::make_managed<PetHealthPhotoGlow>(accent));
+  photo->add_overlay(*avatar);
+  photo->set_halign(Gtk::ALIGN_CENTER);
+  col->pack_start(*photo, Gtk::PACK_SHRINK);
   if (diff) {
     const std::uint32_t c = *diff >= 1 ? 0xFF059669 : *diff < 0 ? 0xFFDC2626 : 0xFF9CA3AF;
     auto* d = Gtk::make_managed<Gtk::Label>();
@@ -355,10 +392,15 @@ Gtk::Widget* KittenHealthListScreen::cardFor(const VetraneKitten& k, std::size_t
     if (!label.empty()) box->pack_start(*petHealthLabel(label, "pet-health-tiny"), Gtk::PACK_SHRINK);
     box->pack_start(*value, Gtk::PACK_SHRINK);
     grid->attach(*box, tile % 2, tile / 2);
+    motions_.push_back(std::make_unique<PetHealthMotion>(
+        *box,
+        PetHealthMotion::Entrance{.durationMs = static_cast<int>(380 + 60 * index + 50 * tile), .risePx = 6}, false));
     ++tile;
   };
   const auto summary = summarizeVaccinations(k.vaccinations);
-  addTile(petHealthText("Vaccinations", "Oltások"), Gtk::make_managed<VaccinationDots>(summary));
+  auto* dots = Gtk::make_managed<KittenVaccinationDots>(summary, index);
+  dots_.push_back(dots);
+  addTile(petHealthText("Vaccinations", "Oltások"), dots);
   const auto today = vetraneLocalDate(platform::clock().wallNow());
   if (k.birthDate)
     if (auto birth = vetraneParseDate(*k.birthDate)) {
@@ -429,7 +471,6 @@ Gtk::Widget* KittenHealthListScreen::cardFor(const VetraneKitten& k, std::size_t
     overlay->set_overlay_pass_through(*sash, true);
   }
   button->add(*overlay);
-  (void)index;
   return button;
 }
 

@@ -2,6 +2,7 @@
 // The pet-health entry page: one card per cat the pet-health service knows, with its picture,
 // latest weight change, vaccination dots (and a sash when one is due), age, last weight, tracker
 // vitals and the weekly summary. A card opens the cat's page; pulling refreshes the list.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,15 @@
 
 namespace vantrel {
 
+class KittenVaccinationDots;
+class PetHealthMotion;
 class VantrelRefreshIndicator;
 
 class KittenHealthListScreen : public Gtk::Box {
  public:
   static constexpr std::string_view kPageType = "KittenHealthListScreen";
   KittenHealthListScreen();
+  ~KittenHealthListScreen() override;
 
   enum class Body { hidden, loading, failed, empty, cards };
   Body body() const { return body_; }
@@ -32,6 +36,8 @@ class KittenHealthListScreen : public Gtk::Box {
   const std::vector<Gtk::Button*>& cards() const { return cards_; }
   Gtk::Button* tivolanButton() { return tivolan_; }
   bool sideBySide() const { return sideBySide_; }
+  // Every card's and tile's entrance has ended (for pictures of a still page).
+  bool motionSettled() const;
   platform::Task<void> refresh();
 
  protected:
@@ -51,6 +57,8 @@ class KittenHealthListScreen : public Gtk::Box {
   Gtk::ScrolledWindow* scroll_ = nullptr;
   Gtk::Box* column_ = nullptr;
   std::vector<Gtk::Button*> cards_;
+  std::vector<std::unique_ptr<PetHealthMotion>> motions_;
+  std::vector<KittenVaccinationDots*> dots_;
   bool sideBySide_ = false;
   int lastWidth_ = 0;
 };

@@ -1,11 +1,15 @@
 #include "application/screens/pet_health/kitten_health_sections.h"
 
 #include <glibmm/markup.h>
+#include <gtkmm/button.h>
 #include <gtkmm/spinner.h>
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/pet_health/vetrane_dates.h"
 #include "application/core/pet_health/vetrane_kittens_providers.h"
+#include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_navigator.h"
+#include "application/screens/pet_health/kitten_blood_test_screen.h"
 #include "application/screens/pet_health/kitten_vitals_views.h"
 #include "application/screens/pet_health/pet_health_kit.h"
 #include "application/widgets/kit/container_children.h"
@@ -80,8 +84,18 @@ Gtk::Widget* kittenVaccinationsBody(const VetraneKitten& k) {
 
 Gtk::Widget* kittenBloodTestsBody(const VetraneKitten& k) {
   std::vector<Gtk::Widget*> rows;
-  for (const auto& t : k.bloodTests)
-    rows.push_back(petHealthMetricRow(vetraneFormatDateOrRaw(t.testDate), std::to_string(t.resultCount) + " results"));
+  for (const auto& t : k.bloodTests) {
+    // A tappable row with a rounded highlight: the test's own page.
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_name("BloodTestRow");
+    button->set_relief(Gtk::RELIEF_NONE);
+    button->get_style_context()->add_class("pet-health-row");
+    button->add(*petHealthMetricRow(vetraneFormatDateOrRaw(t.testDate), std::to_string(t.resultCount) + " results"));
+    button->signal_clicked().connect([arg = KittenBloodTestInputs::of(k, t.id).toArg()] {
+      pushAppPage(appNavigator(), AppPage{std::string(KittenBloodTestScreen::kPageType), arg}).detach();
+    });
+    rows.push_back(button);
+  }
   return rowsWithDividers(rows);
 }
 

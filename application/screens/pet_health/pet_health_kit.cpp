@@ -17,6 +17,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/services/media/cache/cached_picture.h"
 #include "application/widgets/kit/app_theme.h"
+#include "application/widgets/shell/app_loader.h"
 
 namespace vantrel {
 
@@ -64,7 +65,17 @@ void ensurePetHealthStyles() {
         ".pet-health-tivolan { border-radius: 999px; padding: 4px 12px; font-weight: 600; }\n"
         ".pet-health-summary { border-radius: 12px; padding: 10px; }\n"
         ".pet-health-row:hover { background-color: alpha(" + c.primary + ", 0.06); border-radius: 8px; }\n"
-        ".pet-health-divider { background-color: " + c.divider + "; min-height: 1px; }\n";
+        ".pet-health-divider { background-color: " + c.divider + "; min-height: 1px; }\n"
+        // Blood test tables: the light colours are the lab sheet's; a dark page takes tints.
+        ".pet-health-blood-row { padding: 6px 8px; }\n"
+        ".pet-health-blood-row-abnormal { background-color: " + std::string(c.dark ? "alpha(#DC2626, 0.16)" : "#FFF1F2") + "; }\n"
+        ".pet-health-blood-row-even { background-color: " + std::string(c.dark ? c.surface : "#FFFFFF") + "; }\n"
+        ".pet-health-blood-row-odd { background-color: " + std::string(c.dark ? "alpha(white, 0.04)" : "#FAFAFA") + "; }\n"
+        ".pet-health-blood-abnormal { color: #DC2626; font-weight: 700; }\n"
+        ".pet-health-badge { border-radius: 999px; padding: 1px 8px; font-size: 11px; font-weight: 700; }\n"
+        ".pet-health-badge-red { background-color: #FEE2E2; color: #DC2626; }\n"
+        ".pet-health-badge-green { background-color: #D1FAE5; color: #059669; }\n"
+        ".pet-health-badge-grey { background-color: alpha(#6B7280, 0.14); color: " + c.muted + "; }\n";
     providers[which] = Gtk::CssProvider::create();
     providers[which]->load_from_data(css);
   }
@@ -175,13 +186,6 @@ Gtk::Widget* petHealthDivider(int height) {
   return box;
 }
 
-KittenHealthImage resolveKittenHealthImage(const std::shared_ptr<ApiClient>& api, const VetraneKitten& kitten,
-                                           const TractivePet* pet) {
-  if (kitten.profileImageUrl && !kitten.profileImageUrl->empty()) return {false, kitten.profileImageUrl};
-  if (!pet || !api || (!pet->customAvatarUrl && !pet->tractiveProfilePictureId)) return {false, std::nullopt};
-  return {true, api->mediaUrl(KittenTrackingNotifier::petAvatarPath(pet->id))};
-}
-
 KittenHealthAvatar::KittenHealthAvatar(std::shared_ptr<ApiClient> api, const VetraneKitten& kitten,
                                        const TractivePet* pet, int size, double radius)
     : name_(kitten.name), size_(size), radius_(radius) {
@@ -247,24 +251,28 @@ bool KittenHealthAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
-namespace {
-
-std::string lowerTrim(const std::string& s) {
-  gchar* stripped = g_strstrip(g_strdup(s.c_str()));
-  gchar* lower = g_utf8_strdown(stripped, -1);
-  std::string out = lower;
-  g_free(lower);
-  g_free(stripped);
-  return out;
-}
-
-}  // namespace
-
-const TractivePet* kittenPetForName(const std::vector<TractivePet>& pets, const std::string& name) {
-  const auto target = lowerTrim(name);
-  for (const auto& p : pets)
-    if (lowerTrim(p.name) == target || (p.displayName && lowerTrim(*p.displayName) == target)) return &p;
-  return nullptr;
+std::string showPetHealthPlaceholder(Gtk::Box& box, PetHealthPlaceholder kind, const std::string& failure) {
+  if (kind == PetHealthPlaceholder::loading) {
+    auto* loader = Gtk::make_managed<AppLoader>(36);
+    loader->set_halign(Gtk::ALIGN_CENTER);
+    loader->set_valign(Gtk::ALIGN_CENTER);
+    box.pack_start(*loader, Gtk::PACK_EXPAND_WIDGET);
+    box.show_all();
+    return {};
+  }
+  const std::string text = kind == PetHealthPlaceholder::failed
+                               ? failure
+                               : petHealthText("Kitten health records are only available to kitten tracking viewers.",
+                                               "Az egészségügyi adatok csak a macskakövetés nézői számára érhetők el.");
+  auto* l = petHealthLabel(text, "pet-health-grey", true);
+  l->set_xalign(0.5);
+  l->set_justify(Gtk::JUSTIFY_CENTER);
+  l->set_margin_start(24);
+  l->set_margin_end(24);
+  l->set_valign(Gtk::ALIGN_CENTER);
+  box.pack_start(*l, Gtk::PACK_EXPAND_WIDGET);
+  box.show_all();
+  return text;
 }
 
 std::string formatKittenAgeText(VetraneDate birth, VetraneDate today) {

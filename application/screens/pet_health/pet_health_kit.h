@@ -12,6 +12,7 @@
 #include <gtkmm/label.h>
 
 #include "application/core/pet_health/vetrane_dates.h"
+#include "application/core/pet_health/vetrane_image.h"
 #include "application/models/pet_health/vetrane_kitten.h"
 #include "application/models/pets/kitten_models.h"
 #include "platform/async/guarded.h"
@@ -53,13 +54,11 @@ Gtk::Widget* petHealthDivider(int height = 16);
 // The pet's picture: the pet-health picture (fetched without credentials, whatever its host),
 // else the tracker's picture through the app's server, else a placeholder (a paw from 64 px up,
 // else the name's first letter).
-struct KittenHealthImage {
-  bool needsCredentials = false;
-  std::optional<std::string> url;
-  bool operator==(const KittenHealthImage&) const = default;
-};
-KittenHealthImage resolveKittenHealthImage(const std::shared_ptr<ApiClient>& api, const VetraneKitten& kitten,
-                                           const TractivePet* pet);
+// What a pet-health page shows before (or instead of) its records: the access text while pet
+// health is hidden, the failure's text, or the loader. Packed into `box`, which is shown; gives
+// the text shown (empty for the loader).
+enum class PetHealthPlaceholder { hidden, failed, loading };
+std::string showPetHealthPlaceholder(Gtk::Box& box, PetHealthPlaceholder kind, const std::string& failure = {});
 
 class KittenHealthAvatar : public Gtk::DrawingArea {
  public:
@@ -79,8 +78,6 @@ class KittenHealthAvatar : public Gtk::DrawingArea {
   platform::Lifetime lifetime_;
 };
 
-// The tracked pet whose trimmed lower-cased name, else display name, equals the record's name.
-const TractivePet* kittenPetForName(const std::vector<TractivePet>& pets, const std::string& name);
 // "1 year old", "3 years old", "5 months old", "1 month old" / "1 éves", "5 hónapos".
 std::string formatKittenAgeText(VetraneDate birth, VetraneDate today);
 

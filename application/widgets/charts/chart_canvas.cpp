@@ -44,6 +44,32 @@ ChartGeometry ChartGeometry::of(double w, double h) {
           std::max(1.0, h - ChartSpec::kTopGap - ChartSpec::kBottomRow)};
 }
 
+ChartGeometry ChartGeometry::of(const ChartSpec& s, double w, double h) {
+  if (!s.plot) return of(w, h);
+  const auto& p = *s.plot;
+  return {p.left, p.top, std::max(1.0, w - p.left - p.right), std::max(1.0, h - p.top - p.bottom)};
+}
+
+std::pair<double, double> chartPaddedRange(const std::vector<double>& values) {
+  if (values.empty()) return {0, 1};
+  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+  const double widen = *hi - *lo >= 1 ? 1 : 2;
+  return {*lo - widen, *hi + widen};
+}
+
+std::vector<int> chartLabelIndices(int n) {
+  std::vector<int> out;
+  if (n <= 0) return out;
+  if (n <= 4) {
+    for (int i = 0; i < n; ++i) out.push_back(i);
+    return out;
+  }
+  const int step = std::clamp(static_cast<int>(std::ceil((n - 1) / 3.0)), 1, n);
+  for (int i = 0; i < n; i += step) out.push_back(i);
+  if (out.back() != n - 1) out.push_back(n - 1);
+  return out;
+}
+
 double ChartGeometry::xOf(const ChartSpec& s, int index) const {
   const auto n = s.values.size();
   if (s.form == ChartSpec::Form::bars) {
@@ -62,7 +88,7 @@ double ChartGeometry::yOf(const ChartSpec& s, double v) const {
 }
 
 std::optional<int> chartHitTest(const ChartSpec& s, double w, double h, double x, double y) {
-  const auto g = ChartGeometry::of(w, h);
+  const auto g = ChartGeometry::of(s, w, h);
   std::optional<int> best;
   double bestDx = 1e9;
   for (std::size_t i = 0; i < s.values.size(); ++i) {
@@ -80,7 +106,7 @@ std::optional<int> chartHitTest(const ChartSpec& s, double w, double h, double x
 }
 
 void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& s, double w, double h) {
-  const auto g = ChartGeometry::of(w, h);
+  const auto g = ChartGeometry::of(s, w, h);
   const auto n = s.values.size();
   cr->save();
   // Axis title, turned along the left edge.

@@ -46,6 +46,12 @@ struct ChartSpec {
   std::vector<Line> lines;  // over the series, in order
   std::optional<int> touched;
   std::function<std::string(int)> tooltip;  // text of the touched item
+  // The plot's distances from the canvas edges, for charts without the axis column and title
+  // strip (a small curve in a panel); none: the axis layout below.
+  struct PlotInsets {
+    double left, right, top, bottom;
+  };
+  std::optional<PlotInsets> plot;
 
   // Geometry of the plot inside a canvas of w x h.
   static constexpr double kTitleStrip = 18, kLabelColumn = 42, kBottomRow = 28, kTopGap = 8, kRightGap = 8;
@@ -57,7 +63,15 @@ struct ChartGeometry {
   double xOf(const ChartSpec& s, int index) const;
   double yOf(const ChartSpec& s, double value) const;
   static ChartGeometry of(double w, double h);
+  // The spec's own plot insets when it has them, else the axis layout.
+  static ChartGeometry of(const ChartSpec& s, double w, double h);
 };
+// The value range widened so no point touches the plot's edge: by 1 on each side, or by 2 when
+// the values span less than 1. {0, 1} without values.
+std::pair<double, double> chartPaddedRange(const std::vector<double>& values);
+// The indices that get a bottom label: all of up to four points; else every ceil((n - 1) / 3)-th
+// point and the last.
+std::vector<int> chartLabelIndices(int n);
 // The index under (x, y): for the area form the nearest point within 10 px horizontally, for bars
 // the bar whose box grown by 4 px holds the point; none otherwise.
 std::optional<int> chartHitTest(const ChartSpec& spec, double w, double h, double x, double y);

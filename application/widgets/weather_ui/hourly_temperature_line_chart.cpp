@@ -1,5 +1,7 @@
 #include "application/widgets/weather_ui/hourly_temperature_line_chart.h"
 
+#include <tuple>
+
 #include <pangomm/layout.h>
 
 #include "application/core/weather/home_weather_ui.h"
@@ -34,28 +36,41 @@ void paintTextCentred(const Cairo::RefPtr<Cairo::Context>& cr, const std::string
 
 }  // namespace
 
-std::optional<LineChartLayout> temperatureChartLayout(const std::vector<HourlyForecast>& hours, double w, double h) {
-  std::vector<double> values;
-  values.reserve(hours.size());
-  for (const auto& x : hours) values.push_back(x.temperatureF);
-  return computeLineChartLayout(values, w, h);
+std::optional<ChartSpec> temperatureChartSpec(const std::vector<HourlyForecast>& hours, double w, double h) {
+  constexpr ChartSpec::PlotInsets kInsets{18, 18, 25.75, 28};
+  if (hours.size() < 2 || w - kInsets.left - kInsets.right <= 0 || h - (kInsets.bottom + 4) <= 0 ||
+      h - kInsets.bottom - kInsets.top <= 0)
+    return std::nullopt;
+  ChartSpec spec;
+  spec.plot = kInsets;
+  spec.values.reserve(hours.size());
+  for (const auto& x : hours) spec.values.push_back(x.temperatureF);
+  std::tie(spec.minY, spec.maxY) = chartPaddedRange(spec.values);
+  return spec;
 }
 
 void paintTemperatureChart(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<HourlyForecast>& hours, double w,
                            double h) {
-  const auto layout = temperatureChartLayout(hours, w, h);
-  if (!layout) return;
-  const auto& pts = layout->points;
+  const auto spec = temperatureChartSpec(hours, w, h);
+  if (!spec) return;
+  const auto g = ChartGeometry::of(*spec, w, h);
+  const double baseline = g.top + g.height;
+  struct Point {
+    double x, y;
+  };
+  std::vector<Point> pts;
+  for (std::size_t i = 0; i < spec->values.size(); ++i)
+    pts.push_back({g.xOf(*spec, static_cast<int>(i)), g.yOf(*spec, spec->values[i])});
   cr->save();
   auto curve = [&] {
     cr->move_to(pts[0].x, pts[0].y);
     for (std::size_t i = 1; i < pts.size(); ++i) cr->line_to(pts[i].x, pts[i].y);
   };
   curve();
-  cr->line_to(pts.back().x, layout->baseline);
-  cr->line_to(pts.front().x, layout->baseline);
+  cr->line_to(pts.back().x, baseline);
+  cr->line_to(pts.front().x, baseline);
   cr->close_path();
-  auto area = Cairo::LinearGradient::create(layout->leftInset, layout->plotTop, layout->leftInset, layout->baseline);
+  auto area = Cairo::LinearGradient::create(g.left, g.top, g.left, baseline);
   addStop(area, 0, kOrange, 0.28);
   addStop(area, 1, kLightBlue, 0.05);
   cr->set_source(area);
@@ -80,9 +95,8 @@ void paintTemperatureChart(const Cairo::RefPtr<Cairo::Context>& cr, const std::v
     disc(cr, p.x, p.y, 4);
     cr->stroke();
   }
-  for (int i : lineChartLabelIndices(static_cast<int>(pts.size())))
-    paintTextCentred(cr, weatherHourText(hours[i].time), pts[i].x, layout->baseline + 14, 10, Pango::WEIGHT_MEDIUM,
-                     0.55);
+  for (int i : chartLabelIndices(static_cast<int>(pts.size())))
+    paintTextCentred(cr, weatherHourText(hours[i].time), pts[i].x, baseline + 14, 10, Pango::WEIGHT_MEDIUM, 0.55);
   // Each dot's temperature in a 36 × 10 box whose bottom lies 5 above the ring's outer edge.
   for (std::size_t i = 0; i < pts.size(); ++i)
     paintTextCentred(cr, std::to_string(roundedDegrees(hours[i].temperatureF)) + "°", pts[i].x,

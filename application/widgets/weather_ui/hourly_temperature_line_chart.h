@@ -10,12 +10,13 @@
 #include <gtkmm/label.h>
 
 #include "application/core/weather/weather_display_model.h"
-#include "application/widgets/charts/line_chart_layout.h"
+#include "application/widgets/charts/chart_canvas.h"
 
 namespace vantrel {
 
-// The chart's layout for an area of w × h (none when it cannot be drawn).
-std::optional<LineChartLayout> temperatureChartLayout(const std::vector<HourlyForecast>& hours, double w, double h);
+// The curve on the chart layer for an area of w × h: 18 px at the sides, room above for the dots'
+// temperatures and below for the hour labels, the range padded (none when it cannot be drawn).
+std::optional<ChartSpec> temperatureChartSpec(const std::vector<HourlyForecast>& hours, double w, double h);
 // Paints curve, area, dots, hour labels and the dots' temperatures.
 void paintTemperatureChart(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<HourlyForecast>& hours, double w,
                            double h);

@@ -30,7 +30,7 @@ class VetraneKittensListTest : public testsupport::SharedStateTest {
                   {{"email", "demo1@example.com"},
                    {"enabled", true},
                    {"access", true},
-                   {"pets", {{{"id", "tp-mici"}, {"trackerId", "t1"}, {"name", "Mici"}}}}});
+                   {"pets", {{{"id", "pet-borak"}, {"trackerId", "t1"}, {"name", "Borak"}}}}});
     server_->call("POST", "/api/dev/vetrane/demo", {{"email", "demo1@example.com"}});
     signIn();
     me_ = AppUser::fromJson(server_->call("GET", "/api/users/me", nullptr, token_)["user"]);
@@ -72,9 +72,9 @@ TEST_F(VetraneKittensListTest, TheGateStartsTheListAndBothTimersRunOnTheFakeCloc
   goOnline();
   container_->read(vetraneWeightDiffsBootstrapProvider);
   container_->read(vetraneKittensListBootstrapProvider);
-  ASSERT_TRUE(pumpUntil([&] { return container_->read(vetraneShowHealthProvider) && names().size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return container_->read(vetraneShowHealthProvider) && names().size() == 3; }));
   ASSERT_TRUE(testsupport::settleRealWork());
-  EXPECT_EQ(names(), (std::vector<std::string>{"Mici", "Bajusz"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Borak", "Tessu", "Mimi"}));
   EXPECT_TRUE(list().refreshScheduled());
   // Vaccinations the list left out come from each pet's endpoint.
   EXPECT_FALSE(container_->read(vetraneKittensListProvider).valueOrNull()->front().vaccinations.empty());
@@ -100,7 +100,7 @@ TEST_F(VetraneKittensListTest, TheGateStartsTheListAndBothTimersRunOnTheFakeCloc
   };
   const int asked = statusCalls();
   server_->call("POST", "/api/dev/tractive",
-                {{"email", "demo1@example.com"}, {"pets", {{{"id", "tp-mici"}, {"trackerId", "t1"}, {"name", "Mici"},
+                {{"email", "demo1@example.com"}, {"pets", {{{"id", "pet-borak"}, {"trackerId", "t1"}, {"name", "Borak"},
                                                             {"batteryPercent", 55}}}}});
   ASSERT_TRUE(pumpUntil([&] {
     const auto& pets = container_->read(kittenTrackingProvider).pets;
@@ -121,20 +121,20 @@ TEST_F(VetraneKittensListTest, TheGateStartsTheListAndBothTimersRunOnTheFakeCloc
 
 TEST_F(VetraneKittensListTest, AnOfflineStartShowsTheCachedListAndRecord) {
   goOnline();
-  ASSERT_TRUE(pumpUntil([&] { return names().size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return names().size() == 3; }));
   ASSERT_TRUE(testsupport::settleRealWork());
   // The record goes to the cache with its summaries, but never its identification numbers.
   const auto pet = platform::blockOn(
       [](platform::state::ProviderContainer& c) -> platform::Task<VetraneKitten> {
-        auto& p = vetraneKittenDetailProvider("vk-mici");
+        auto& p = vetraneKittenDetailProvider("vk-borak");
         c.read(p);
         while (c.read(p).isLoading()) co_await platform::delay(10ms);
         co_return c.read(p).value();
       }(*container_),
       30s);
-  EXPECT_EQ(pet.name, "Mici");
-  EXPECT_EQ(rowsInFile("key = 'vetrane:kitten:vk-mici'"), 1);
-  EXPECT_EQ(rowsInFile("key = 'vetrane:summaries:vk-mici'"), 1);
+  EXPECT_EQ(pet.name, "Borak");
+  EXPECT_EQ(rowsInFile("key = 'vetrane:kitten:vk-borak'"), 1);
+  EXPECT_EQ(rowsInFile("key = 'vetrane:summaries:vk-borak'"), 1);
   EXPECT_EQ(rowsInFile("json LIKE '%900215000123456%'"), 0);
   // Numbers a server did send never reach the file, under any of their keys.
   platform::blockOn(VetraneHealthCache(db_).writeKitten(
@@ -149,20 +149,20 @@ TEST_F(VetraneKittensListTest, AnOfflineStartShowsTheCachedListAndRecord) {
   const int before = kittensCalls();
   session().setSession(SessionState::degraded(*me_));
   container_->invalidate(vetraneKittensListProvider);
-  container_->invalidate(vetraneKittenDetailProvider("vk-mici"));
+  container_->invalidate(vetraneKittenDetailProvider("vk-borak"));
   ASSERT_TRUE(pumpUntil([&] { return !container_->read(vetraneKittensListProvider).isLoading(); }));
-  EXPECT_EQ(names(), (std::vector<std::string>{"Mici", "Bajusz"}));
-  ASSERT_TRUE(pumpUntil([&] { return !container_->read(vetraneKittenDetailProvider("vk-mici")).isLoading(); }));
-  EXPECT_EQ(container_->read(vetraneKittenDetailProvider("vk-mici")).value().weightRecords.size(), 53u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Borak", "Tessu", "Mimi"}));
+  ASSERT_TRUE(pumpUntil([&] { return !container_->read(vetraneKittenDetailProvider("vk-borak")).isLoading(); }));
+  EXPECT_EQ(container_->read(vetraneKittenDetailProvider("vk-borak")).value().weightRecords.size(), 53u);
   // A cat never opened online has nothing saved.
-  ASSERT_TRUE(pumpUntil([&] { return !container_->read(vetraneKittenDetailProvider("vk-bajusz")).isLoading(); }));
-  EXPECT_TRUE(container_->read(vetraneKittenDetailProvider("vk-bajusz")).hasError());
+  ASSERT_TRUE(pumpUntil([&] { return !container_->read(vetraneKittenDetailProvider("vk-tessu")).isLoading(); }));
+  EXPECT_TRUE(container_->read(vetraneKittenDetailProvider("vk-tessu")).hasError());
   EXPECT_EQ(kittensCalls(), before);
 }
 
 TEST_F(VetraneKittensListTest, ASignOutLeavesNoRowAndTheNextUserSeesNothing) {
   goOnline();
-  ASSERT_TRUE(pumpUntil([&] { return names().size() == 2; }));
+  ASSERT_TRUE(pumpUntil([&] { return names().size() == 3; }));
   ASSERT_TRUE(testsupport::settleRealWork());
   ASSERT_GT(rowsInFile(), 0);
   session().setSession(SessionState::signedOut());

@@ -60,7 +60,7 @@ class PetHealthScreensGuiTest : public testsupport::HomeGuiFixture {
                   {{"email", email},
                    {"enabled", true},
                    {"access", true},
-                   {"pets", json::array({json{{"id", "tp-mici"}, {"trackerId", "TMICI01"}, {"name", "Mici"},
+                   {"pets", json::array({json{{"id", "pet-borak"}, {"trackerId", "TRK-BORAK"}, {"name", "Borak"},
                                               {"supportsVitals", true}, {"heartRateBpm", 121},
                                               {"heartRateStatus", "NORMAL"}, {"respiratoryRateRpm", 24},
                                               {"respiratoryRateStatus", "ELEVATED"}, {"heartRangeLower", 100},
@@ -110,7 +110,11 @@ TEST_F(PetHealthScreensGuiTest, FromTheHomeCardToACatsPageAndAWeighInThroughTheD
   seed("demo1@example.com");
   signIn("demo1@example.com");
   auto& list = openListFromHome();
-  ASSERT_EQ(list.cards().size(), 2u);
+  ASSERT_EQ(list.cards().size(), 3u);
+  // The cards come in one after another and then stand still: opaque, in place, no card or tile
+  // ticking on (the photos' glow breathes on its own).
+  ASSERT_TRUE(pumpUntilDone([&] { return list.motionSettled(); }));
+  for (auto* card : list.cards()) EXPECT_DOUBLE_EQ(card->get_opacity(), 1.0);
   ASSERT_NE(list.tivolanButton(), nullptr);
   EXPECT_TRUE(list.tivolanButton()->get_visible()) << "tracking is on";
   ASSERT_TRUE(pumpUntilIdle());
@@ -120,7 +124,7 @@ TEST_F(PetHealthScreensGuiTest, FromTheHomeCardToACatsPageAndAWeighInThroughTheD
   ASSERT_TRUE(pumpUntilDone([&] { return visible<KittenHealthDetailScreen>() != nullptr; }));
   auto* detail = visible<KittenHealthDetailScreen>();
   ASSERT_TRUE(pumpUntilDone([&] { return detail->body() == KittenHealthDetailScreen::Body::record; }));
-  EXPECT_EQ(detail->title(), "Mici");
+  EXPECT_EQ(detail->title(), "Borak");
   EXPECT_EQ(detail->sectionTitles(),
             (std::vector<std::string>{"Weight history", "Resting vitals", "Vaccinations", "Blood tests", "Events", "Notes",
                                       "Past health reports"}));
@@ -146,7 +150,7 @@ TEST_F(PetHealthScreensGuiTest, FromTheHomeCardToACatsPageAndAWeighInThroughTheD
   shot("health_detail_light_en");
 
   // The dial starts at the newest weight; three steps down the wheel and Save post that weight.
-  const auto& record = *container_.read(vetraneKittenDetailProvider("vk-mici")).valueOrNull();
+  const auto& record = *container_.read(vetraneKittenDetailProvider("vk-borak")).valueOrNull();
   const int newest = vetraneWeightsByDate(record.weightRecords).back().weightGrams;
   const auto before = record.weightRecords.size();
   click(detail->addWeightButton());
@@ -170,7 +174,7 @@ TEST_F(PetHealthScreensGuiTest, FromTheHomeCardToACatsPageAndAWeighInThroughTheD
   ASSERT_TRUE(pumpUntilDone([&] { return devLog("demo1@example.com")["weightPosts"].size() == 1; }));
   EXPECT_EQ(devLog("demo1@example.com")["weightPosts"][0], (json{{"weightGrams", newest + 3}}));
   ASSERT_TRUE(pumpUntilDone([&] {
-    const auto* k = container_.read(vetraneKittenDetailProvider("vk-mici")).valueOrNull();
+    const auto* k = container_.read(vetraneKittenDetailProvider("vk-borak")).valueOrNull();
     return k && k->weightRecords.size() == before + 1 && detail->body() == KittenHealthDetailScreen::Body::record;
   }));
   // The card outlives the reload: the numbers stay revealed.
@@ -192,10 +196,10 @@ TEST_F(PetHealthScreensGuiTest, FromTheHomeCardToACatsPageAndAWeighInThroughTheD
   ASSERT_TRUE(pumpUntilDone([&] { return detail->offlineBannerShown(); }))
       << container_.read(vetraneShowHealthProvider) << container_.read(isOfflineProvider)
       << container_.read(vetraneHealthShowingCachedProvider) << container_.read(sessionProvider).offline;
-  container_.invalidate(vetraneKittenDetailProvider("vk-mici"));
+  container_.invalidate(vetraneKittenDetailProvider("vk-borak"));
   ASSERT_TRUE(pumpUntilDone([&] { return detail->body() == KittenHealthDetailScreen::Body::record; }));
   EXPECT_TRUE(detail->offlineBannerShown());
-  EXPECT_EQ(detail->title(), "Mici");
+  EXPECT_EQ(detail->title(), "Borak");
   shot("health_detail_offline_light_en");
 
   // The pictures came from the picture host, and never with a bearer.
@@ -220,7 +224,7 @@ TEST_F(PetHealthScreensGuiTest, ANonAdminNeverAsksForTheNumbers) {
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(devLog("demo2@example.com")["sensitiveCalls"], 0);
   // The server refuses a forged request as well.
-  EXPECT_THROW(server_->call("GET", "/api/vetrane/kittens/vk-mici/sensitive", nullptr, token_), std::exception);
+  EXPECT_THROW(server_->call("GET", "/api/vetrane/kittens/vk-borak/sensitive", nullptr, token_), std::exception);
   EXPECT_EQ(devLog("demo2@example.com")["sensitiveCalls"], 1);
 }
 
@@ -239,11 +243,11 @@ TEST_F(PetHealthScreensGuiTest, ThePagesInBothThemesAndLanguages) {
       pushAppPage(appNavigator(), AppPage{"KittenHealthListScreen", ""}).detach();
       ASSERT_TRUE(pumpUntilDone([&] {
         auto* l = visible<KittenHealthListScreen>();
-        return l && l->body() == KittenHealthListScreen::Body::cards;
+        return l && l->body() == KittenHealthListScreen::Body::cards && l->motionSettled();
       }));
       ASSERT_TRUE(pumpUntilIdle());
       shot("health_list_" + suffix);
-      pushAppPage(appNavigator(), AppPage{"KittenHealthDetailScreen", "vk-mici"}).detach();
+      pushAppPage(appNavigator(), AppPage{"KittenHealthDetailScreen", "vk-borak"}).detach();
       ASSERT_TRUE(pumpUntilDone([&] {
         auto* d = visible<KittenHealthDetailScreen>();
         return d && d->body() == KittenHealthDetailScreen::Body::record;

@@ -7,7 +7,7 @@
 
 #include <cairomm/surface.h>
 
-#include "application/widgets/charts/line_chart_layout.h"
+#include "application/widgets/charts/chart_canvas.h"
 #include "application/widgets/weather_ui/animated_weather_icon.h"
 #include "application/widgets/weather_ui/cartoon_background.h"
 #include "application/widgets/weather_ui/hourly_temperature_line_chart.h"
@@ -182,30 +182,35 @@ TEST_F(WeatherPaintersGuiTest, ChartLayoutLabelsAndRangeBar) {
       out.push_back({testsupport::localTime(2026, 5, 1, 12 + static_cast<int>(i), 0), temps[i], 0, true});
     return out;
   };
-  auto two = temperatureChartLayout(hours({60, 70}), 300, 156);
+  const auto at = [](const ChartSpec& spec, int i) {
+    const auto g = ChartGeometry::of(spec, 300, 156);
+    return std::pair{g.xOf(spec, i), g.yOf(spec, spec.values[i])};
+  };
+  auto two = temperatureChartSpec(hours({60, 70}), 300, 156);
   ASSERT_TRUE(two);
-  EXPECT_DOUBLE_EQ(two->points[0].x, 18);
-  EXPECT_DOUBLE_EQ(two->points[1].x, 282);
-  EXPECT_DOUBLE_EQ(two->baseline, 128);
-  auto flat = temperatureChartLayout(hours({50, 50, 50}), 300, 156);
+  EXPECT_DOUBLE_EQ(at(*two, 0).first, 18);
+  EXPECT_DOUBLE_EQ(at(*two, 1).first, 282);
+  const auto g = ChartGeometry::of(*two, 300, 156);
+  EXPECT_DOUBLE_EQ(g.top + g.height, 128) << "the baseline";
+  auto flat = temperatureChartSpec(hours({50, 50, 50}), 300, 156);
   ASSERT_TRUE(flat);
-  EXPECT_DOUBLE_EQ(flat->points[1].y, (25.75 + 128) / 2) << "widened by 2 each side: half way";
-  auto one = computeLineChartLayout({10, 11}, 300, 156);
-  EXPECT_DOUBLE_EQ(one->points[0].y, 128 - 1.0 / 3 * (128 - 25.75)) << "a spread of 1 widens by 1";
-  auto tenth = computeLineChartLayout({10, 10.9}, 300, 156);
-  EXPECT_DOUBLE_EQ(tenth->points[0].y, 128 - 2.0 / 4.9 * (128 - 25.75)) << "0.9 widens by 2";
-  EXPECT_FALSE(temperatureChartLayout(hours({60, 70}), 300, 53.75));
-  EXPECT_TRUE(temperatureChartLayout(hours({60, 70}), 300, 54));
-  EXPECT_FALSE(temperatureChartLayout(hours({60, 70}), 36, 156));
-  EXPECT_FALSE(temperatureChartLayout(hours({60}), 300, 156));
+  EXPECT_DOUBLE_EQ(at(*flat, 1).second, (25.75 + 128) / 2) << "widened by 2 each side: half way";
+  EXPECT_EQ(chartPaddedRange({10, 11}), (std::pair<double, double>{9, 12})) << "a spread of 1 widens by 1";
+  EXPECT_EQ(chartPaddedRange({10, 10.5}), (std::pair<double, double>{8, 12.5})) << "less than 1 widens by 2";
+  auto tenth = temperatureChartSpec(hours({10, 10.9}), 300, 156);
+  EXPECT_DOUBLE_EQ(at(*tenth, 0).second, 128 - 2.0 / 4.9 * (128 - 25.75)) << "0.9 widens by 2";
+  EXPECT_FALSE(temperatureChartSpec(hours({60, 70}), 300, 53.75));
+  EXPECT_TRUE(temperatureChartSpec(hours({60, 70}), 300, 54));
+  EXPECT_FALSE(temperatureChartSpec(hours({60, 70}), 36, 156));
+  EXPECT_FALSE(temperatureChartSpec(hours({60}), 300, 156));
 
-  EXPECT_EQ(lineChartLabelIndices(4), (std::vector<int>{0, 1, 2, 3}));
-  EXPECT_EQ(lineChartLabelIndices(5), (std::vector<int>{0, 2, 4}));
-  EXPECT_EQ(lineChartLabelIndices(6), (std::vector<int>{0, 2, 4, 5}));
-  EXPECT_EQ(lineChartLabelIndices(7), (std::vector<int>{0, 2, 4, 6}));
-  EXPECT_EQ(lineChartLabelIndices(8), (std::vector<int>{0, 3, 6, 7}));
-  EXPECT_EQ(lineChartLabelIndices(12), (std::vector<int>{0, 4, 8, 11}));
-  EXPECT_EQ(lineChartLabelIndices(13), (std::vector<int>{0, 4, 8, 12}));
+  EXPECT_EQ(chartLabelIndices(4), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(chartLabelIndices(5), (std::vector<int>{0, 2, 4}));
+  EXPECT_EQ(chartLabelIndices(6), (std::vector<int>{0, 2, 4, 5}));
+  EXPECT_EQ(chartLabelIndices(7), (std::vector<int>{0, 2, 4, 6}));
+  EXPECT_EQ(chartLabelIndices(8), (std::vector<int>{0, 3, 6, 7}));
+  EXPECT_EQ(chartLabelIndices(12), (std::vector<int>{0, 4, 8, 11}));
+  EXPECT_EQ(chartLabelIndices(13), (std::vector<int>{0, 4, 8, 12}));
 
   EXPECT_DOUBLE_EQ(dailyRangeBarWidth("70°F", "68°F"), 24);
   EXPECT_DOUBLE_EQ(dailyRangeBarWidth("90°F", "60°F"), 60);
