@@ -92,15 +92,17 @@ SettingsAppMakerScreen::SettingsAppMakerScreen()
   create_.signal_clicked().connect([] { openWebAppEditor(std::nullopt); });
   addFloating(create_);
 
-  scope_.watch(showWebAppsOnHomeProvider, [this](bool on) { homeSwitch_->setValue(on); });
-  scope_.watch(webAppsProvider, [this](const WebAppsState& s) {
-    spinner_.set_visible(s.syncing);
-    if (auto* g = dynamic_cast<Gtk::Box*>(sync_.get_child())) g->get_children().front()->set_visible(!s.syncing);
-    perRow_->setValue(s.catalog.iconsPerRow);
-    showCatalog();
-  });
+  scope_.listen(showWebAppsOnHomeProvider, [this](const bool*, const bool& on) { homeSwitch_->setValue(on); });
+  scope_.listen(webAppsProvider, [this](const WebAppsState*, const WebAppsState& s) { showState(s); });
   show_all();
-  spinner_.set_visible(scope_.read(webAppsProvider).syncing);
+  showState(scope_.read(webAppsProvider));
+}
+
+void SettingsAppMakerScreen::showState(const WebAppsState& s) {
+  spinner_.set_visible(s.syncing);
+  if (auto* g = dynamic_cast<Gtk::Box*>(sync_.get_child())) g->get_children().front()->set_visible(!s.syncing);
+  perRow_->setValue(s.catalog.iconsPerRow);
+  showCatalog();
 }
 
 void SettingsAppMakerScreen::showCatalog() {

@@ -7,6 +7,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/spinner.h>
 
+#include "application/core/web_apps/web_apps_notifier.h"
 #include "application/models/web_apps/web_app_records.h"
 #include "application/screens/settings/kit/settings_choice_picker.h"
 #include "application/web_apps/web_app_settings_frame.h"
@@ -33,6 +34,7 @@ class SettingsAppMakerScreen : public WebAppSettingsFrame {
   Gtk::Button* firstAppButton() { return firstApp_; }
 
  private:
+  void showState(const WebAppsState& state);
   void showCatalog();
   void choosePerRow(int n);
   platform::state::WatchScope scope_;

@@ -207,10 +207,9 @@ WebAppFlyingControls::WebAppFlyingControls() {
     if (morphing()) return;
     if (!docked_ && dragOrigin_) dragBy(dx, dy);
     if (docked_ && std::abs(dy) > std::abs(dx)) {
-      static double last = 0;
-      if (!dragging_) last = 0;
-      slideLeafBy(dy - last);
-      last = dy;
+      if (!dragging_) leafDragLast_ = 0;
+      slideLeafBy(dy - leafDragLast_);
+      leafDragLast_ = dy;
     }
   });
   drag_->signal_drag_end().connect([this](double dx, double dy) {

@@ -66,6 +66,7 @@ class WebAppFlyingControls : public Gtk::EventBox {
   Gtk::Button& popupButton() { return popups_; }
   Gtk::Button& adButton() { return ads_; }
   Gtk::Button& closeButton() { return close_; }
+  Gtk::Button& leafButton() { return leaf_; }
   // A long press on a control, as the gesture reports it.
   void longPressClose();
   void longPressAds();
@@ -90,6 +91,7 @@ class WebAppFlyingControls : public Gtk::EventBox {
   bool docked_ = false;
   bool dragging_ = false;
   std::optional<double> dockCentre_;
+  double leafDragLast_ = 0;  // the vertical offset of the leaf's drag so far
   guint tick_ = 0;
   gint64 morphStart_ = 0;
   double morphFrom_ = 0, morphTo_ = 0;

@@ -107,7 +107,7 @@ const char* webAppGlyphIconName(const std::string& glyph) {
       {"hide_image", "view-conceal-symbolic"},
       {"undo", "edit-undo-symbolic"},
       {"rule", "view-list-bullet-symbolic"},
-      {"view_column", "view-column-symbolic"},
+      {"view_column", "view-dual-symbolic"},
       {"grid_view", "view-grid-symbolic"},
       {"apps", "view-app-grid-symbolic"},
       {"chevron_right", "go-next-symbolic"},
