@@ -42,13 +42,11 @@ class AppMakerEditorScreen : public WebAppSettingsFrame {
   Gtk::Button* deleteButton() { return delete_; }
   Gtk::Button& shadeButton(const std::string& id);
   Gtk::Button& pictogramButton(const std::string& id);
-  SettingsNavTile& galleryRow() { return *gallery_; }
   const WebAppIcon& preview() const { return *preview_; }
   // The preview's entry as it would be saved now.
   WebAppEntry previewEntry() const;
   std::optional<std::string> markedPictogram() const;
   const std::string& shade() const { return shade_; }
-  const std::optional<std::string>& localPicture() const { return localPicture_; }
   bool busy() const { return busy_; }
 
   platform::Task<void> saveNow();

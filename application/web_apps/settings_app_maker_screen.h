@@ -26,8 +26,6 @@ class SettingsAppMakerScreen : public WebAppSettingsFrame {
 
   Gtk::Button& syncButton() { return sync_; }
   Gtk::Button& createButton() { return create_; }
-  bool syncSpinnerShown() const { return spinner_.get_visible(); }
-  SettingsSwitchTile& homeSwitch() { return *homeSwitch_; }
   SettingsChoicePicker<int>& perRow() { return *perRow_; }
   // The rows of the list, in catalog order (none in the empty state).
   const std::vector<Gtk::Widget*>& rows() const { return rows_; }

@@ -62,8 +62,6 @@ class WebAppFlyingControls : public Gtk::EventBox {
   void slideLeafBy(double dy);
 
   Gtk::Button& backButton() { return back_; }
-  Gtk::Button& homeButton() { return home_; }
-  Gtk::Button& popupButton() { return popups_; }
   Gtk::Button& adButton() { return ads_; }
   Gtk::Button& closeButton() { return close_; }
   Gtk::Button& leafButton() { return leaf_; }

@@ -30,7 +30,6 @@ class WebAppViewerScreen : public Gtk::Overlay {
 
   const WebAppEntry& entry() const { return entry_; }
   bool loading() const { return loading_; }
-  bool exiting() const { return exiting_; }
   bool popupBlocking() const { return popupBlocking_; }
   bool adBlocking() const { return adBlocking_; }
   bool showingCard() const;
