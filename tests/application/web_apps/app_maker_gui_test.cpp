@@ -6,6 +6,7 @@
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/web_apps/app_maker_editor_screen.h"
 #include "application/web_apps/settings_app_maker_screen.h"
+#include "application/core/data/state_io.h"
 #include "application/core/home/home_prefs.h"
 #include "application/web_apps/web_app_icon_view.h"
 #include "application/web_apps/web_app_viewer_screen.h"
@@ -244,6 +245,56 @@ TEST_F(WebAppsHomeSectionGuiTest, TilesFollowTheSizeRuleTheSwitchHidesThemAndATa
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->entry().id, "app_2");
   EXPECT_EQ(viewer->entry().url, "https://app2.example");
+}
+
+}  // namespace
+}  // namespace vantrel::webappstest
+
+namespace vantrel::webappstest {
+namespace {
+
+// A photo of 640 x 480 saved as a JPEG.
+std::string appMakerTestPhoto(const std::filesystem::path& dir) {
+  GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 640, 480);
+  gdk_pixbuf_fill(p, 0xE05A3CFF);
+  const auto path = (dir / "cropped.jpg").string();
+  EXPECT_TRUE(gdk_pixbuf_save(p, path.c_str(), "jpeg", nullptr, nullptr));
+  g_object_unref(p);
+  return path;
+}
+
+TEST_F(AppMakerGuiTest, AGalleryPictureIsUploadedOnSaveAndATapOnAShadeDropsIt) {
+  testsupport::TempDir photos;
+  const std::string photo = appMakerTestPhoto(photos.path());
+  AppMakerEditorScreen::setImagePickerForTesting(
+      [photo](Gtk::Widget*) { return platform::readyTask(std::optional<std::string>(photo)); });
+  auto* maker = open<SettingsAppMakerScreen>({"SettingsAppMakerScreen", ""});
+  ASSERT_NE(maker, nullptr);
+  ASSERT_TRUE(settled());
+  click(maker->createButton());
+  auto* editor = waitFor<AppMakerEditorScreen>();
+  ASSERT_NE(editor, nullptr);
+  type(editor->nameField(), "Photo");
+  type(editor->urlField(), "photo.example");
+  click(*testsupport::findWidget<SettingsNavTile>(editor, [](auto&) { return true; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return !editor->markedPictogram().has_value(); })) << "the picture wins";
+  // A shade brings the composed icon back; picking again chooses the picture once more.
+  click(editor->shadeButton("pink"));
+  EXPECT_EQ(editor->markedPictogram(), std::optional<std::string>("globe"));
+  click(*testsupport::findWidget<SettingsNavTile>(editor, [](auto&) { return true; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return !editor->markedPictogram().has_value(); }));
+  const int iconsBefore = server_->call("GET", "/api/dev/web-apps?email=demo1%40example.com")["icons"];
+  EXPECT_EQ(iconsBefore, 0) << "nothing is uploaded before Save";
+  click(editor->saveButton());
+  ASSERT_NE(waitFor<SettingsAppMakerScreen>(), nullptr);
+  ASSERT_TRUE(settled());
+  const json saved = serverCatalog()["entries"].at(0);
+  ASSERT_TRUE(saved.contains("galleryIconUrl"));
+  EXPECT_FALSE(saved.contains("iconShade"));
+  EXPECT_FALSE(saved.contains("letterIconText"));
+  const std::string bytes = platform::blockOn(apiGetBytes(*api_, saved["galleryIconUrl"].get<std::string>())).body;
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  AppMakerEditorScreen::setImagePickerForTesting({});
 }
 
 }  // namespace

@@ -159,6 +159,10 @@ TEST_F(WebAppViewerGuiTest, TheControlsDockToALeafComeBackAndAHoldOnCloseLeaves)
   EXPECT_EQ(c.boxOrigin(), std::make_pair(0.0, 0.0));
   longPress(c.closeButton());
   ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<WebAppViewerScreen*>(visible()) == nullptr; }));
+  // Escape (the desktop's back) closes the page too.
+  ASSERT_NE(openViewer(viewerEntry("app_garden", gardenUrl())), nullptr);
+  testsupport::pressKey(*window_, GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<WebAppViewerScreen*>(visible()) == nullptr; }));
 }
 
 TEST_F(WebAppViewerGuiTest, TheBlockedItemsSheetUnblocksOneRuleOrAll) {
