@@ -43,6 +43,9 @@ void ensureViewerStyles() {
     .web-app-rule.domain { background-color: rgba(243, 143, 182, 0.07); }
     .web-app-rule.selector { background-color: rgba(124, 111, 240, 0.07); }
     .web-app-rule-title { font-weight: 700; }
+    .web-app-rule.domain > image { color: #F38FB6; }
+    .web-app-rule.selector > image { color: #7C6FF0; }
+    .web-app-sheet-icon { color: #7C6FF0; }
   )css");
 }
 
@@ -270,7 +273,9 @@ void WebAppViewerScreen::showBlockedItems() {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     content->set_size_request(-1, height);
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    header->pack_start(*icon("rule", 24), Gtk::PACK_SHRINK);
+    auto* ruleIcon = icon("rule", 24);
+    ruleIcon->get_style_context()->add_class("web-app-sheet-icon");
+    header->pack_start(*ruleIcon, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* title = Gtk::make_managed<Gtk::Label>(tx(T::blockedItems));
     title->set_xalign(0);
