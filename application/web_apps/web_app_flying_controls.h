@@ -62,6 +62,7 @@ class WebAppFlyingControls : public Gtk::EventBox {
   void slideLeafBy(double dy);
 
   Gtk::Button& backButton() { return back_; }
+  Gtk::Button& popupButton() { return popups_; }
   Gtk::Button& adButton() { return ads_; }
   Gtk::Button& closeButton() { return close_; }
   Gtk::Button& leafButton() { return leaf_; }

@@ -89,7 +89,16 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   return FALSE;
 }
 
-GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+// A script's new window: nowhere while popups are blocked, else in this view.
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  if (impl->popupBlocking) return nullptr;
+  auto* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri && WebAppWebSurface::showableUrl(uri) && !WebAppWebSurface::hostBlocked(uri, impl->blockedDomains))
+    webkit_web_view_load_request(impl->view, request);
+  return nullptr;
+}
 
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
@@ -192,7 +201,10 @@ void WebAppWebSurface::load(const std::string& url) {
 
 void WebAppWebSurface::goBack() { webkit_web_view_go_back(impl_->view); }
 
-void WebAppWebSurface::setPopupBlocking(bool on) { impl_->popupBlocking = on; }
+void WebAppWebSurface::setPopupBlocking(bool on) {
+  impl_->popupBlocking = on;
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(impl_->view), !on);
+}
 
 void WebAppWebSurface::setBlocking(std::vector<WebAppBlockRule> rules, bool adBlocking) {
   impl_->rules = std::move(rules);

@@ -21,6 +21,8 @@ const DEMO_PAGES = {
   garden: { title: 'Garden planner', colour: '#5CCBB4', text: 'Tomatoes, basil and a row of sunflowers for the balcony.' },
   recipes: { title: 'Family recipes', colour: '#F6B964', text: 'Sunday goulash, Mimi\u2019s plum dumplings and a quick lentil soup.' },
   tram: { title: 'Tram times', colour: '#6FB1F0', text: 'Line 4 every 6 minutes; the last one leaves at 23:40.' },
+  // Opens the tram page in a new window as soon as it loads (what a popup blocker is for).
+  popup: { title: 'Offers', colour: '#F38FB6', text: 'A page that opens another window.', script: "window.open('/demo/web-apps/tram');" },
 };
 
 module.exports = function (app, ctx) {
@@ -112,7 +114,8 @@ module.exports = function (app, ctx) {
 main{margin:48px auto;max-width:520px;background:#fff;border-radius:24px;padding:32px;box-shadow:0 8px 24px rgba(0,0,0,.12)}
 h1{margin-top:0}.tracker{width:64px;height:64px;border-radius:12px}</style></head>
 <body><main><h1 id="title">${page.title}</h1><p>${page.text}</p>
-<img class="tracker" alt="" src="http://localhost:${port}/demo/web-apps-assets/tracker.png"></main></body></html>`);
+<img class="tracker" alt="" src="http://localhost:${port}/demo/web-apps-assets/tracker.png"></main>
+${page.script ? `<script>${page.script}</script>` : ''}</body></html>`);
   });
   app.get('/demo/web-apps-assets/tracker.png', (req, res) => {
     res.type('png').send(encodePng(8, 8, () => [0xf3, 0x8f, 0xb6]));

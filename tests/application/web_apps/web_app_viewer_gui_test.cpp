@@ -90,6 +90,19 @@ TEST_F(WebAppViewerGuiTest, ALoopbackPageShowsAndADomainRuleKeepsItsRequestsAway
   platform::prefs::Preferences::setInstanceForTesting(before);
 }
 
+TEST_F(WebAppViewerGuiTest, APageOpensNoWindowWhilePopupsAreBlockedAndInTheViewOtherwise) {
+  server_->call("POST", "/api/dev/reset-log");
+  auto* viewer = openViewer(viewerEntry("app_popup", server_->url() + "/demo/web-apps/popup"));
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_TRUE(loaded(*viewer, "Offers"));
+  EXPECT_EQ(requestsTo("/demo/web-apps/tram"), 0);
+  EXPECT_TRUE(viewer->popupBlocking());
+  click(viewer->controls().popupButton());
+  EXPECT_FALSE(viewer->popupBlocking());
+  ASSERT_TRUE(loaded(*viewer, "Tram times")) << viewer->surface().title();
+  EXPECT_EQ(requestsTo("/demo/web-apps/tram"), 1);
+}
+
 TEST_F(WebAppViewerGuiTest, AnAppThatCannotBeReachedShowsTheCardAndTriesAgain) {
   testsupport::RefusingLoopbackPort refusing;
   auto* viewer = openViewer(viewerEntry("app_gone", refusing.url() + "/"));
