@@ -85,7 +85,7 @@ const platform::state::Provider<HomeModuleCardsInputs> homeModuleCardsInputsProv
       in.ticketPicked = ref.watch(homeTicketProvider).has_value();
       in.showWebAppsOnHome = ref.watch(showWebAppsOnHomeProvider);
       if (in.showWebAppsOnHome) {
-        in.webAppsPresent = !ref.watch(webAppsProvider).catalog.entries.empty();
+        in.webAppsPresent = ref.watch(webAppsPresentProvider);
       }
       const auto& tracking = ref.watch(kittenTrackingProvider);
       const auto& slots = ref.watch(homeModuleSlotsProvider);

@@ -262,4 +262,8 @@ Task<std::string> WebAppsNotifier::uploadGalleryIcon(std::string path) {
 
 const platform::state::NotifierProvider<WebAppsNotifier> webAppsProvider({.name = "webApps"});
 
+const platform::state::Provider<bool> webAppsPresentProvider(
+    [](platform::state::Ref& ref) { return !ref.watch(webAppsProvider).catalog.entries.empty(); },
+    {.name = "webAppsPresent"});
+
 }  // namespace vantrel

@@ -89,5 +89,8 @@ class WebAppsNotifier : public platform::state::Notifier<WebAppsState> {
 };
 
 extern const platform::state::NotifierProvider<WebAppsNotifier> webAppsProvider;
+// Whether the catalog holds any app: changes only when that does (the home's card list reads it,
+// so a sync's busy flag does not reach the home).
+extern const platform::state::Provider<bool> webAppsPresentProvider;
 
 }  // namespace vantrel
