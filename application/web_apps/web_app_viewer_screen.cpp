@@ -9,6 +9,8 @@
 #include <cmath>
 #include <memory>
 
+#include "application/core/chat/signed_in_user.h"
+#include "application/core/common/app_provider_container.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/web_apps/web_app_block_rules_store.h"
@@ -129,7 +131,7 @@ WebAppViewerScreen::WebAppViewerScreen(const AppPage& page) {
   current_ = entry_.url;
 
   // The page, or the card where it cannot be shown.
-  surface_ = Gtk::make_managed<WebAppWebSurface>();
+  surface_ = Gtk::make_managed<WebAppWebSurface>(appProviderContainer().read(signedInUserIdProvider));
   surface_->onLoading = [this](bool on) { setLoading(on); };
   surface_->onFailed = [this] {
     setLoading(false);

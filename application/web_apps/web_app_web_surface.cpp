@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "application/core/common/posix_file.h"
@@ -36,6 +37,25 @@ std::string patternFor(const std::string& domain) {
     escaped.push_back(c);
   }
   return "^[a-z]+://([^/]*\\.)?" + escaped + "[:/]";
+}
+
+// One web context per account, kept for the process's life (each owns a network process).
+WebKitWebContext* contextFor(const std::string& account) {
+  static std::map<std::string, WebKitWebContext*> contexts;
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, account.c_str(), -1);
+  const std::string key(digest);
+  g_free(digest);
+  if (auto it = contexts.find(key); it != contexts.end()) return it->second;
+  const auto data = std::filesystem::path(g_get_user_data_dir()) / "vantrel" / "web-apps" / key;
+  const auto cache = std::filesystem::path(g_get_user_cache_dir()) / "vantrel" / "web-apps" / key;
+  ensureOwnPrivateDir(data, "web-app data folder");
+  ensureOwnPrivateDir(cache, "web-app cache folder");
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  contexts.emplace(key, context);
+  return context;
 }
 
 std::filesystem::path filterFolder() {
@@ -168,11 +188,13 @@ void onFilterSaved(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-WebAppWebSurface::WebAppWebSurface() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), impl_(new Impl) {
+WebAppWebSurface::WebAppWebSurface(const std::string& account)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), impl_(new Impl) {
   set_name("WebAppWebSurface");
   impl_->owner = this;
   impl_->content = webkit_user_content_manager_new();
-  impl_->view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(impl_->content));
+  impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contextFor(account),
+                                             "user-content-manager", impl_->content, nullptr));
   auto* settings = webkit_web_view_get_settings(impl_->view);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);

@@ -17,7 +17,9 @@ namespace vantrel {
 
 class WebAppWebSurface : public Gtk::Box {
  public:
-  WebAppWebSurface();
+  // `account`: the signed-in user's id; each account keeps its own cookies, storage and cache
+  // (under folders named by a digest of the id), so one account's web logins never reach another.
+  explicit WebAppWebSurface(const std::string& account);
   ~WebAppWebSurface() override;
 
   // Loads `url` once the rules are in force (a rule list is compiled before the first request).

@@ -58,6 +58,12 @@ TEST_F(WebAppViewerGuiTest, ALoopbackPageShowsAndADomainRuleKeepsItsRequestsAway
   EXPECT_FALSE(viewer->showingCard());
   EXPECT_EQ(requestsTo("/demo/web-apps/garden"), 1);
   EXPECT_EQ(requestsTo(kTracker), 1) << "the page's picture from the other loopback name";
+  // The account's own web data folder, this user's only.
+  gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, meId_.c_str(), -1);
+  const auto data = std::filesystem::path(g_get_user_data_dir()) / "vantrel" / "web-apps" / digest;
+  g_free(digest);
+  ASSERT_TRUE(std::filesystem::is_directory(data));
+  EXPECT_EQ(std::filesystem::status(data).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
   const auto dir = testsupport::outDir().parent_path() / "test-artifacts" / "web_apps";
   std::filesystem::create_directories(dir);
   bool done = false, ok = false;
