@@ -48,12 +48,19 @@ WebKitWebContext* contextFor(const std::string& account) {
   if (auto it = contexts.find(key); it != contexts.end()) return it->second;
   const auto data = std::filesystem::path(g_get_user_data_dir()) / "vantrel" / "web-apps" / key;
   const auto cache = std::filesystem::path(g_get_user_cache_dir()) / "vantrel" / "web-apps" / key;
-  ensureOwnPrivateDir(data, "web-app data folder");
-  ensureOwnPrivateDir(cache, "web-app cache folder");
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
+  WebKitWebContext* context = nullptr;
+  try {
+    ensureOwnPrivateDir(data, "web-app data folder");
+    ensureOwnPrivateDir(cache, "web-app cache folder");
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+  } catch (const std::exception& e) {
+    // No private folder (a link, another user's): nothing of the account is kept on disk.
+    g_warning("web app: %s; this run keeps no web data", e.what());
+    context = webkit_web_context_new_ephemeral();
+  }
   contexts.emplace(key, context);
   return context;
 }
