@@ -40,7 +40,6 @@
   X(pageTitleWallpaperStore, "Wallpaper Store") \
   X(pageTitleWeather, "Weather") \
   X(pageTitleTicketPreview, "Ticket preview") \
-  X(pageTitleWebApp, "Web App") \
   X(pageTitleTrackHistory, "Track history") \
   X(pageTitleGeofences, "Geofences") \
   /* Sign-in, account and connection texts. */ \

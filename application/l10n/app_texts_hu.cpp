@@ -43,7 +43,6 @@ constexpr TextEntry kFixed[] = {
     {TextKey::pageTitleWallpaperStore, "Wallpaper Store"},
     {TextKey::pageTitleWeather, "Időjárás"},
     {TextKey::pageTitleTicketPreview, "Jegy előnézet"},
-    {TextKey::pageTitleWebApp, "Webapp"},
     {TextKey::pageTitleTrackHistory, "Útvonal előzmények"},
     {TextKey::pageTitleGeofences, "Geokerítések"},
     {TextKey::setupTagline, "Az üzenetküldés újragondolva.."},

@@ -1,37 +1,30 @@
 #include "application/web_apps/web_apps_feature.h"
 
-#include "application/core/common/pref_reads.h"
-#include "application/core/home/home_module_sources.h"
 #include "application/core/shell/feature_registry.h"
-#include "application/core/shell/preloaded_value.h"
+#include "application/core/web_apps/web_apps_cache.h"
+#include "application/core/web_apps/web_apps_notifier.h"
+#include "application/web_apps/app_maker_editor_screen.h"
+#include "application/web_apps/settings_app_maker_screen.h"
+#include "application/web_apps/web_app_viewer_screen.h"
 
 namespace vantrel {
 
 namespace {
 
-PreloadedValue<std::optional<nlohmann::json>>& cache() {
-  static PreloadedValue<std::optional<nlohmann::json>> v;
-  return v;
-}
-
 platform::Task<void> webAppsStep(platform::state::ProviderContainer&) {
-  cache().set(loadWebAppsCache());
+  preloadWebAppsCache();
   co_return;
 }
 
 }  // namespace
 
-std::optional<nlohmann::json> loadWebAppsCache() { return storedJsonCache("web_apps_cache_v1", nullptr); }
-const std::optional<nlohmann::json>& preloadedWebAppsCache() { return cache().get(); }
-
-void installHomeWebAppsCache() {
-  setHomeWebAppsCacheReader([] { return preloadedWebAppsCache(); });
-}
-
 void registerWebAppsFeature(FeatureRegistry& r) {
-  installHomeWebAppsCache();
   r.addPreloadStep(21, "web apps", webAppsStep);
-  r.addRealtimeSubscription(kWebAppsUpdated, ServiceWatchScope::signedIn);  // the catalog refresh is not built yet
+  // The catalog's notifier (core/web_apps) takes the event from the socket while it is read.
+  r.addRealtimeSubscription(kWebAppsUpdatedEvent, ServiceWatchScope::signedIn);
+  r.registerPage<SettingsAppMakerScreen>();
+  r.registerPage<AppMakerEditorScreen>();
+  r.registerPage<WebAppViewerScreen>();
 }
 
 }  // namespace vantrel

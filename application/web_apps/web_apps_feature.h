@@ -1,23 +1,9 @@
 #pragma once
-// The web-apps catalog at start-up: its cache, decoded.
-#include <optional>
-#include <string_view>
-
-#include <nlohmann/json.hpp>
-
+// The web-apps feature: the cached catalog at start-up, its realtime event and its pages.
 namespace vantrel {
 
 class FeatureRegistry;
 
-inline constexpr std::string_view kWebAppsUpdated = "web_apps_updated";
-
-// None when missing or damaged.
-std::optional<nlohmann::json> loadWebAppsCache();
-const std::optional<nlohmann::json>& preloadedWebAppsCache();
-
-// Makes the preloaded cache the home's cached catalog (core/home/home_module_sources.h).
-void installHomeWebAppsCache();
-
-void registerWebAppsFeature(FeatureRegistry& registry);  // step 21
+void registerWebAppsFeature(FeatureRegistry& registry);  // preload step 21
 
 }  // namespace vantrel

@@ -29,7 +29,7 @@
 #include "application/features.h"
 #include "application/core/vault/vault_feature.h"
 #include "application/core/weather/weather_location_prefs.h"
-#include "application/web_apps/web_apps_feature.h"
+#include "application/core/web_apps/web_apps_cache.h"
 #include "application/l10n/app_localizations.h"
 #include "platform/prefs/preferences.h"
 #include "support/test_env.h"
@@ -221,7 +221,7 @@ TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
   EXPECT_EQ(preloadedLastVisibleChatCount(), -1);
   EXPECT_FALSE(preloadedSeasonalSnoozeEventKey());
   EXPECT_EQ(preloadedWeatherLocation().mode, WeatherLocationMode::device);
-  EXPECT_FALSE(preloadedKittenTrackingCache() || preloadedWebAppsCache());
+  EXPECT_FALSE(preloadedKittenTrackingCache() || webAppsCacheCopy());
   EXPECT_EQ(container_.read(inAppKeyboardSourceProvider), InAppKeyboardSource::vantrel);
   EXPECT_TRUE(UbuntuTouchSystemKeyboard::inAppSourceSelected());
   EXPECT_FALSE(preloadedBubbleOutlineSettings().enabled);
@@ -245,7 +245,7 @@ TEST_F(BootstrapTest, StoredOwnerValuesAreNormalised) {
   prefs_->setString("ubuntu_touch_keyboard_source_v1", "system");
   prefs_->setString("in_app_keyboard_appearance_v1", "miniRound");
   prefs_->setString("kitten_tracking_cache_v1", "{not json");
-  prefs_->setString("web_apps_cache_v1", R"({"apps":[]})");
+  prefs_->setString("web_apps_cache_v1", R"({"ownerId":"u1","catalog":{"entries":[{"id":"a","name":"A","url":"https://a.example"}],"iconsPerRow":9},"pending":true})");
   platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
   EXPECT_EQ(preloadedChatBubbleFontWeight(), 400);
   EXPECT_EQ(preloadedChatBubbleFontSize(), 22);
@@ -264,8 +264,11 @@ TEST_F(BootstrapTest, StoredOwnerValuesAreNormalised) {
   EXPECT_EQ(prefs_->getString("in_app_keyboard_appearance_v1"), std::optional<std::string>("purple"));
   EXPECT_EQ(prefs_->getString("in_app_keyboard_size_v1"), std::optional<std::string>("miniRound"));
   EXPECT_FALSE(preloadedKittenTrackingCache());
-  ASSERT_TRUE(preloadedWebAppsCache());
-  EXPECT_TRUE(preloadedWebAppsCache()->contains("apps"));
+  ASSERT_TRUE(webAppsCacheCopy());
+  EXPECT_EQ(webAppsCacheCopy()->ownerId, "u1");
+  EXPECT_EQ(webAppsCacheCopy()->catalog.entries.size(), 1u);
+  EXPECT_EQ(webAppsCacheCopy()->catalog.iconsPerRow, 4);
+  EXPECT_TRUE(webAppsCacheCopy()->pending);
 }
 
 TEST(BootstrapLoaders, KeyboardLayoutFollowsTheDeviceLanguage) {

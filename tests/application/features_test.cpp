@@ -77,7 +77,7 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 76u);
+  EXPECT_EQ(r.pages().size(), 79u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));
@@ -120,7 +120,6 @@ TEST(Features, RegistrationInstallsEveryPortOfTheStateCode) {
   setReadAloudVoice(nullptr);
   setNudgeBanner(nullptr);
   setShareAlbumPayloadLoader(nullptr);
-  setHomeWebAppsCacheReader(nullptr);
   FeatureRegistry r;
   registerFeatures(r);
   EXPECT_TRUE(appNoticeSink());
@@ -128,6 +127,5 @@ TEST(Features, RegistrationInstallsEveryPortOfTheStateCode) {
   EXPECT_TRUE(readAloudVoice());
   EXPECT_TRUE(nudgeBanner());
   EXPECT_TRUE(shareAlbumPayloadLoader());
-  EXPECT_TRUE(homeWebAppsCacheReader());
   testsupport::installAppPorts();
 }

@@ -1,12 +1,11 @@
 #pragma once
 // The ports the application installs when its features register (toasts and questions, the
-// upload queue, the read-aloud voice, the nudge banner, the shared album's payload, the home's
-// cached web-app catalog, the capture preview of shared media), installed the same way for a test program that registers no
+// upload queue, the read-aloud voice, the nudge banner, the shared album's payload, the capture
+// preview of shared media), installed the same way for a test program that registers no
 // features. Each call installs them again, so a test that replaced one can put the app's back.
 #include "application/services/media/albums/gallery_album_client.h"
 #include "application/services/speech/speech_engine.h"
 #include "application/services/upload/media_upload_queue.h"
-#include "application/web_apps/web_apps_feature.h"
 #include "application/widgets/capture_preview/capture_preview_feature.h"
 #include "application/widgets/nudges/nudge_flying_banner.h"
 #include "application/widgets/shell/app_notice_sink.h"
@@ -19,7 +18,6 @@ inline void installAppPorts() {
   vantrel::installEspeakReadAloudVoice();
   vantrel::installNudgeFlyingBanner();
   vantrel::GalleryAlbumClient::installShareAlbumPayloadLoader();
-  vantrel::installHomeWebAppsCache();
   vantrel::installMediaCapturePreviewOpener();
 }
 

@@ -3,39 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "application/core/common/text_trim.h"
 
 namespace vantrel {
-
-namespace {
-
-constexpr std::size_t kMaxWebApps = 25;
-
-std::string textAt(const nlohmann::json& j, const char* key) {
-  const auto it = j.find(key);
-  return it != j.end() && it->is_string() ? trimmedText(it->get<std::string>()) : std::string();
-}
-
-}  // namespace
-
-HomeWebAppsCatalog homeWebAppsCatalogFrom(const nlohmann::json& catalog) {
-  HomeWebAppsCatalog out;
-  if (!catalog.is_object()) return out;
-  if (const auto per = catalog.find("iconsPerRow"); per != catalog.end() && per->is_number()) {
-    const auto n = static_cast<long long>(per->get<double>());
-    if (n >= 3 && n <= 5) out.iconsPerRow = static_cast<int>(n);
-  }
-  const auto entries = catalog.find("entries");
-  if (entries == catalog.end() || !entries->is_array()) return out;
-  for (const auto& e : *entries) {
-    if (out.entries.size() == kMaxWebApps) break;
-    if (!e.is_object()) continue;
-    HomeWebApp app{textAt(e, "id"), textAt(e, "name"), textAt(e, "url")};
-    if (app.url.empty()) continue;  // nothing to open
-    out.entries.push_back(std::move(app));
-  }
-  return out;
-}
 
 KittenHomeCard kittenHomeCardFor(const KittenHomeCardInputs& in) {
   if (!in.trackerSlot) return KittenHomeCard::hidden;

@@ -11,21 +11,6 @@
 
 namespace vantrel {
 
-// The web-app catalog as the home section reads it: the entries in the user's order (at most
-// 25) and the tiles per row (3, 4 or 5; anything else 4).
-struct HomeWebApp {
-  std::string id;
-  std::string name;
-  std::string url;
-  bool operator==(const HomeWebApp&) const = default;
-};
-struct HomeWebAppsCatalog {
-  std::vector<HomeWebApp> entries;
-  int iconsPerRow = 4;
-  bool operator==(const HomeWebAppsCatalog&) const = default;
-};
-HomeWebAppsCatalog homeWebAppsCatalogFrom(const nlohmann::json& catalog);
-
 // The pet-tracking card: hidden, its placeholder while the tracker loads (or refreshes) without
 // pets, or the card.
 enum class KittenHomeCard { hidden, loading, card };

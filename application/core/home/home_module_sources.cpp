@@ -20,6 +20,7 @@
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/transport/api_client.h"
+#include "application/core/web_apps/web_apps_notifier.h"
 #include "application/core/shell/home_first_frame.h"
 #include "platform/async/clock.h"
 
@@ -39,40 +40,11 @@ Task<HomeJournalItems> loadJournal(std::shared_ptr<LocalDb> db) {
   co_return out;
 }
 
-HomeWebAppsCacheReader& cacheReader() {
-  static HomeWebAppsCacheReader read;
-  return read;
-}
-
-HomeWebAppsCatalog cachedCatalog() {
-  std::optional<json> cache;
-  if (cacheReader()) cache = cacheReader()();
-  return cache ? homeWebAppsCatalogFrom(*cache) : HomeWebAppsCatalog{};
-}
-
-Task<HomeWebAppsCatalog> fetchWebApps(std::shared_ptr<ApiClient> api, bool offline) {
-  if (!api || offline) co_return cachedCatalog();
-  co_await afterHomeFirstFrame();
-  std::exception_ptr failure;
-  try {
-    auto res = co_await apiGet(*api, "/api/users/me/web-apps");
-    const auto it = res.data.is_object() ? res.data.find("catalog") : res.data.end();
-    if (res.data.is_object() && it != res.data.end() && it->is_object()) co_return homeWebAppsCatalogFrom(*it);
-    co_return HomeWebAppsCatalog{};
-  } catch (const std::exception& e) {
-    g_debug("web apps for the home: %s; using the cached catalog", e.what());
-  }
-  co_return cachedCatalog();
-}
-
 std::int64_t wallNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(platform::clock().wallNow().time_since_epoch()).count();
 }
 
 }  // namespace
-
-void setHomeWebAppsCacheReader(HomeWebAppsCacheReader read) { cacheReader() = std::move(read); }
-const HomeWebAppsCacheReader& homeWebAppsCacheReader() { return cacheReader(); }
 
 int HomeMinuteTickNotifier::build() {
   timer_ = platform::Timer::periodic(std::chrono::minutes(1), [this] { setState(state() + 1); });
@@ -106,12 +78,6 @@ const platform::state::Provider<std::optional<JournalHomeTicketSelection>> homeT
     },
     {.autoDispose = true, .name = "homeTicket", .scope = platform::state::Scope::session});
 
-const platform::state::FutureProvider<HomeWebAppsCatalog> homeWebAppsProvider(
-    [](platform::state::Ref& ref) {
-      return fetchWebApps(ref.read(apiClientInputProvider), ref.read(isOfflineInputProvider));
-    },
-    {.name = "homeWebApps", .scope = platform::state::Scope::session});
-
 const platform::state::Provider<HomeModuleCardsInputs> homeModuleCardsInputsProvider(
     [](platform::state::Ref& ref) {
       HomeModuleCardsInputs in;
@@ -119,8 +85,7 @@ const platform::state::Provider<HomeModuleCardsInputs> homeModuleCardsInputsProv
       in.ticketPicked = ref.watch(homeTicketProvider).has_value();
       in.showWebAppsOnHome = ref.watch(showWebAppsOnHomeProvider);
       if (in.showWebAppsOnHome) {
-        const auto* apps = ref.watch(homeWebAppsProvider).valueOrNull();
-        in.webAppsPresent = apps && !apps->entries.empty();
+        in.webAppsPresent = ref.watch(webAppsPresentProvider);
       }
       const auto& tracking = ref.watch(kittenTrackingProvider);
       const auto& slots = ref.watch(homeModuleSlotsProvider);

@@ -47,14 +47,6 @@ extern const platform::state::FutureProvider<HomeJournalItems> homeJournalItemsP
 // loads, when it failed or when none qualifies. Recomputed every minute while watched.
 extern const platform::state::Provider<std::optional<JournalHomeTicketSelection>> homeTicketProvider;
 
-// GET /api/users/me/web-apps; its "catalog" (the start-up cache when the call fails).
-extern const platform::state::FutureProvider<HomeWebAppsCatalog> homeWebAppsProvider;
-// The catalog cached at start-up, read when the server cannot be; the web-apps feature installs
-// its reader. Without one there is no cached catalog.
-using HomeWebAppsCacheReader = std::function<std::optional<nlohmann::json>()>;
-void setHomeWebAppsCacheReader(HomeWebAppsCacheReader read);
-const HomeWebAppsCacheReader& homeWebAppsCacheReader();
-
 // What each module card would show now.
 extern const platform::state::Provider<HomeModuleCardsInputs> homeModuleCardsInputsProvider;
 

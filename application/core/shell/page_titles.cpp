@@ -17,7 +17,6 @@ constexpr TitledPage kTitledPages[] = {
     {"NotesScreen", TextKey::pageTitleNotes},
     {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},
     {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
-    {"WebAppViewerScreen", TextKey::pageTitleWebApp},
     {"KittenHistoryScreen", TextKey::pageTitleTrackHistory},
     {"KittenGeofencesScreen", TextKey::pageTitleGeofences},
 };

@@ -19,6 +19,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/l10n/app_update_texts.h"
 #include "application/screens/app_update/app_update_cards.h"
+#include "application/web_apps/web_apps_home_section.h"
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -269,74 +270,6 @@ void HomeUpcomingTicketCard::update() {
   date_.set_text(formatTicketDate(*pick->item.ticketDateMs));
   dismiss_.set_visible(pick->isPast);
   chevron_->set_visible(!pick->isPast);
-}
-
-// Web apps.
-
-WebAppsHomeSection::WebAppsHomeSection(platform::state::ProviderContainer& container)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), scope_(container) {
-  ensureHomeStyles();
-  ensureModuleCardStyles();
-  set_name("WebAppsHomeSection");
-  set_margin_start(32);
-  set_margin_end(32);
-  set_margin_top(12);
-  set_margin_bottom(12);
-  auto* title = Gtk::make_managed<Gtk::Label>(tr("Web Apps", "Webappok"));
-  title->set_xalign(0);
-  title->set_margin_top(4);
-  title->get_style_context()->add_class("home-section-title");
-  pack_start(*title, Gtk::PACK_SHRINK);
-  tiles_.set_selection_mode(Gtk::SELECTION_NONE);
-  tiles_.set_homogeneous(true);
-  tiles_.set_row_spacing(12);
-  tiles_.set_column_spacing(6);
-  pack_start(tiles_, Gtk::PACK_SHRINK);
-  scope_.listen(homeWebAppsProvider, [this](const auto*, const auto&) { update(); });
-  update();
-  show_all();
-}
-
-std::vector<std::string> WebAppsHomeSection::tileNames() const {
-  std::vector<std::string> out;
-  for (const auto* child : tiles_.get_children()) {
-    const auto* flowChild = dynamic_cast<const Gtk::FlowBoxChild*>(child);
-    const auto* button = flowChild ? dynamic_cast<const Gtk::Button*>(flowChild->get_child()) : nullptr;
-    if (button) out.push_back(button->get_tooltip_text());
-  }
-  return out;
-}
-
-void WebAppsHomeSection::update() {
-  const auto* catalog = scope_.read(homeWebAppsProvider).valueOrNull();
-  discardChildren(tiles_);
-  if (!catalog) return;
-  tiles_.set_min_children_per_line(static_cast<guint>(catalog->iconsPerRow));
-  tiles_.set_max_children_per_line(static_cast<guint>(catalog->iconsPerRow));
-  for (const auto& app : catalog->entries) {
-    auto* tile = Gtk::make_managed<Gtk::Button>();
-    tile->set_relief(Gtk::RELIEF_NONE);
-    tile->set_tooltip_text(app.name);
-    tile->get_style_context()->add_class("home-banner");
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
-    auto* badge = Gtk::make_managed<HomeCardFrame>(HomeCardLook{.radius = 14, .fill = 0x1F7C6FF0, .borderless = true});
-    badge->set_size_request(48, 48);
-    badge->set_halign(Gtk::ALIGN_CENTER);
-    const Glib::ustring name(app.name);
-    auto* letter = Gtk::make_managed<Gtk::Label>(name.empty() ? Glib::ustring("?") : name.substr(0, 1).uppercase());
-    letter->get_style_context()->add_class("home-card-title");
-    badge->pack_start(*letter, Gtk::PACK_EXPAND_WIDGET);
-    column->pack_start(*badge, Gtk::PACK_SHRINK);
-    auto* label = Gtk::make_managed<Gtk::Label>(app.name);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    label->set_max_width_chars(10);
-    label->get_style_context()->add_class("home-tile-name");
-    column->pack_start(*label, Gtk::PACK_SHRINK);
-    tile->add(*column);
-    tile->signal_clicked().connect([id = app.id] { openPage(AppPage{"WebAppViewerScreen", id}); });
-    tiles_.add(*tile);
-  }
-  tiles_.show_all();
 }
 
 // The column.

@@ -17,6 +17,7 @@
 
 #include "application/core/home/home_module_cards_rules.h"
 #include "application/widgets/home/home_card_frame.h"
+#include "application/web_apps/web_apps_home_section.h"  // the tiles card
 #include "application/widgets/pets/kitten_tracking_card.h"
 #include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
@@ -92,18 +93,6 @@ class HomeUpcomingTicketCard : public HomeModuleCardButton {
   Gtk::Widget* chevron_ = nullptr;
   std::string localId_;
   platform::Lifetime lifetime_;
-};
-
-// "Web Apps" and one tile per app of the catalog; a tile opens the app's viewer page.
-class WebAppsHomeSection : public Gtk::Box {
- public:
-  explicit WebAppsHomeSection(platform::state::ProviderContainer& container);
-  std::vector<std::string> tileNames() const;
-
- private:
-  void update();
-  platform::state::WatchScope scope_;
-  Gtk::FlowBox tiles_;
 };
 
 // The module cards that have something to show, in the layout's order; a card that stays keeps

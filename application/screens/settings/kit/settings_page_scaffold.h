@@ -28,6 +28,8 @@ class SettingsPageScaffold : public Gtk::Box {
   const Gtk::Label& titleLabel() const { return title_; }
   // A managed control at the right end of the title bar.
   void addBarAction(Gtk::Widget& action) { bar_.pack_end(action, Gtk::PACK_SHRINK); }
+  // A managed control floating over the body (a floating action button), placed by its alignment.
+  void addFloating(Gtk::Widget& control) { area_.add_overlay(control); }
 
  private:
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 6};

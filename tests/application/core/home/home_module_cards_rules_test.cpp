@@ -1,4 +1,4 @@
-// What the home shows of other modules: the web-app catalog, the pet card and the cards' order
+// What the home shows of other modules: the pet card and the cards' order
 // in each layout (the update card's own rule is the snapshot's, tested with it).
 #include <gtest/gtest.h>
 
@@ -8,23 +8,6 @@
 
 using namespace vantrel;
 using nlohmann::json;
-
-TEST(HomeModuleCardsRules, TheWebAppCatalogKeepsOrderClampsTilesPerRowAndSkipsAddresslessEntries) {
-  const json catalog = {{"iconsPerRow", 5},
-                        {"entries", json::array({{{"id", "b"}, {"name", " Beta "}, {"url", "https://b.example"}},
-                                                 {{"id", "x"}, {"name", "No address"}},
-                                                 "not an object",
-                                                 {{"id", "a"}, {"name", "Alpha"}, {"url", "https://a.example"}}})}};
-  const auto c = homeWebAppsCatalogFrom(catalog);
-  EXPECT_EQ(c.iconsPerRow, 5);
-  EXPECT_EQ(c.entries, (std::vector<HomeWebApp>{{"b", "Beta", "https://b.example"}, {"a", "Alpha", "https://a.example"}}));
-  for (const auto& [per, read] : std::vector<std::pair<json, int>>{{2, 4}, {6, 4}, {3.9, 3}, {"5", 4}, {nullptr, 4}})
-    EXPECT_EQ(homeWebAppsCatalogFrom({{"iconsPerRow", per}}).iconsPerRow, read) << per;
-  json many = {{"entries", json::array()}};
-  for (int i = 0; i < 30; ++i) many["entries"].push_back({{"id", std::to_string(i)}, {"url", "https://x.example"}});
-  EXPECT_EQ(homeWebAppsCatalogFrom(many).entries.size(), 25u);
-  EXPECT_TRUE(homeWebAppsCatalogFrom(json::array()).entries.empty());
-}
 
 TEST(HomeModuleCardsRules, ThePetCardShowsPetsItsPlaceholderWhileLoadingAndNothingWithoutTheSlot) {
   struct Case {
