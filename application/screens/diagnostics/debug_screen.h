@@ -3,6 +3,7 @@
 // The settings home shows its entry only while the server's configuration allows the menu; the
 // page checks the switch again itself and shows only "—" when it is off.
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
 #include <memory>
@@ -16,6 +17,7 @@ namespace vantrel {
 
 class DesktopBack;
 class SettingsSwitchTile;
+class VantrelRefreshIndicator;
 
 class DebugScreen : public Gtk::Box {
  public:
@@ -29,12 +31,20 @@ class DebugScreen : public Gtk::Box {
   Gtk::Widget* offlineRow() const { return offlineRow_; }
   SettingsSwitchTile* hudSwitch() const { return hudSwitch_; }
   SettingsSwitchTile* telemetrySwitch() const { return telemetrySwitch_; }
+  SettingsSwitchTile* linkScanSwitch() const { return linkScanSwitch_; }
+  VantrelRefreshIndicator* refresher() const { return refresher_; }
+  Gtk::Button* refreshButton() const { return refreshButton_; }
+  // Pull to refresh (F5, or the bar's button): the device figures anew and both server loads
+  // again, the older loads' answers dropped; ends when both loads have.
+  platform::Task<void> refresh();
+  int loadsStarted() const { return generation_; }
   Gtk::Box& weatherSlot() { return weatherSlot_; }
   Gtk::Box& socketSlot() { return socketSlot_; }
   const Gtk::Label& hudLine() const { return hudLine_; }
 
  private:
   void syncHudLine();
+  void readDeviceFigures();
   platform::Task<void> loadServerCards();
 
   platform::state::WatchScope scope_;
@@ -44,6 +54,11 @@ class DebugScreen : public Gtk::Box {
   SettingsSwitchTile* hudSwitch_ = nullptr;
   SettingsSwitchTile* uploadSwitch_ = nullptr;
   SettingsSwitchTile* telemetrySwitch_ = nullptr;
+  SettingsSwitchTile* linkScanSwitch_ = nullptr;
+  VantrelRefreshIndicator* refresher_ = nullptr;
+  Gtk::Button* refreshButton_ = nullptr;
+  Gtk::Label* memoryNote_ = nullptr;
+  int generation_ = 0;
   Gtk::Label hudLine_;
   int perfListener_ = 0;
   bool hu_ = false;

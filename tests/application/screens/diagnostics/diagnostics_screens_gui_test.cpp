@@ -404,3 +404,29 @@ TEST_F(DiagnosticsScreensGuiTest, AnAdminReadsAndDeletesTheFieldTelemetrySession
   EXPECT_TRUE(server_->call("GET", "/api/dev/ut-debug")["sessions"].empty());
   EXPECT_NE(dynamic_cast<AdminUtRemoteDebugScreen*>(app_->visiblePage()), nullptr) << "the delete opened nothing";
 }
+
+// The menu's refresh (the bar's button, as a pull would) loads the server's cards again with the
+// new figures; the link-device scan switch is kept on this device.
+TEST_F(DiagnosticsScreensGuiTest, TheMenuRefreshesItsCardsAndKeepsTheLinkScanSwitch) {
+  server_->call("POST", "/api/dev/weather-usage", {{"totalCalls", 500}});
+  showHome();
+  auto* debug = openDiagnostics();
+  ASSERT_NE(debug, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(debug, "500 / 1000 total across all users and Orlaine"); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return !debug->socketSlot().get_children().empty(); }));
+  const int loads = debug->loadsStarted();
+  server_->call("POST", "/api/dev/weather-usage", {{"totalCalls", 900}});
+  ASSERT_NE(debug->refreshButton(), nullptr);
+  click(*debug->refreshButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(debug, "900 / 1000 total across all users and Orlaine"); }))
+      << "the refresh loaded the new figures";
+  EXPECT_EQ(debug->loadsStarted(), loads + 1);
+  ASSERT_TRUE(pumpUntilDone([&] { return !debug->socketSlot().get_children().empty(); })) << "the admin's card came back";
+  server_->call("POST", "/api/dev/weather-usage", {{"reset", true}});
+
+  ASSERT_NE(debug->linkScanSwitch(), nullptr);
+  EXPECT_FALSE(container_.read(e2eLinkScanDebugProvider)) << "off until turned on";
+  click(debug->linkScanSwitch()->toggle());
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(e2eLinkScanDebugProvider); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return prefs_.prefs().getBool(kE2eLinkScanDebugKey) == std::optional<bool>(true); }));
+}
