@@ -32,7 +32,6 @@ class DebugScreen : public Gtk::Box {
   SettingsSwitchTile* hudSwitch() const { return hudSwitch_; }
   SettingsSwitchTile* telemetrySwitch() const { return telemetrySwitch_; }
   SettingsSwitchTile* linkScanSwitch() const { return linkScanSwitch_; }
-  VantrelRefreshIndicator* refresher() const { return refresher_; }
   Gtk::Button* refreshButton() const { return refreshButton_; }
   // Pull to refresh (F5, or the bar's button): the device figures anew and both server loads
   // again, the older loads' answers dropped; ends when both loads have.

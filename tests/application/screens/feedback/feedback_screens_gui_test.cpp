@@ -25,6 +25,7 @@
 #include "support/pointer_events.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
 using namespace vantrel;
@@ -33,6 +34,8 @@ using testsupport::clickWidget;
 using testsupport::pumpUntilDone;
 
 namespace {
+
+constexpr const char* kFeedbackReferences = "tests/application/screens/feedback/reference";
 
 class FeedbackScreensGuiTest : public testsupport::HomeGuiFixture {
  protected:
@@ -60,10 +63,14 @@ class FeedbackScreensGuiTest : public testsupport::HomeGuiFixture {
     pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
     auto* home = waitFor<SettingsScreen>();
     if (!home) return nullptr;
-    auto* row = home->row("FeedbackScreen");
-    EXPECT_NE(row, nullptr);
+    // The home may build its rows again once its data arrives: the row is looked up afresh.
+    Gtk::Widget* row = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] {
+      row = home->row("FeedbackScreen");
+      return row && row->get_mapped() && row->get_allocated_width() > 1;
+    }));
     if (!row) return nullptr;
-    click(*row);
+    clickWidget(row->gobj());
     return waitFor<FeedbackScreen>();
   }
   void picture(const std::string& name) { testsupport::screenshot(*window_, name, "feedback"); }
@@ -95,6 +102,8 @@ TEST_F(FeedbackScreensGuiTest, ABugWithAPictureIsFiledOpenedAndResolved) {
   auto* form = waitFor<FeedbackNewScreen>();
   ASSERT_NE(form, nullptr);
   EXPECT_FALSE(form->submitButton().get_sensitive());
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(*form, kFeedbackReferences, "feedback", "feedback_new_empty_light_en"));
   form->textView().grab_focus();
   testsupport::typeKeys(*window_, "   ");
   ASSERT_TRUE(testsupport::pumpUntilIdle());
@@ -205,6 +214,11 @@ TEST_F(FeedbackScreensGuiTest, TheFeedbackPagesInHungarian) {
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(testsupport::showsLabel(form, "Új jegy"));
   picture("feedback_new_light_hu");
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(*form, kFeedbackReferences, "feedback", "feedback_new_empty_light_hu"));
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(*form, kFeedbackReferences, "feedback", "feedback_new_empty_dark_hu"));
 }
 
 // On the phone the attachment comes from its own gallery (there is no file dialog), and the text
