@@ -71,13 +71,14 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "JournalTicketDetailScreen", "JournalTicketPreviewScreen", "SettingsJournalScreen", "JournalShareToChatScreen",
         "SettingsReadAloudScreen", "SettingsCarScreen", "KittenHealthListScreen", "KittenHealthDetailScreen",
         "BoardScreen", "BoardImagePlacementScreen", "BoardShareToChatScreen", "WeatherScreen",
-        "WallpaperStoreScreen", "AdminWallpapersScreen", "KittenTrackingScreen"}) {
+        "WallpaperStoreScreen", "AdminWallpapersScreen", "KittenTrackingScreen", "AdminScreen",
+        "AdminFeatureFlagsScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 75u);
+  EXPECT_EQ(r.pages().size(), 77u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));

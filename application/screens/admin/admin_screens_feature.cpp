@@ -1,6 +1,8 @@
 #include "application/screens/admin/admin_screens_feature.h"
 
 #include "application/core/shell/feature_registry.h"
+#include "application/screens/admin/admin_feature_flags_screen.h"
+#include "application/screens/admin/admin_users_screen.h"
 #include "application/screens/admin/admin_ut_remote_debug_screen.h"
 #include "application/screens/admin/settings_admin_screen.h"
 
@@ -8,6 +10,8 @@ namespace vantrel {
 
 void registerAdminScreensFeature(FeatureRegistry& r) {
   r.registerPage<SettingsAdminScreen>();
+  r.registerPage<AdminScreen>();
+  r.registerPage<AdminFeatureFlagsScreen>();
   r.registerPage<AdminUtRemoteDebugScreen>();
   r.registerPage<UtDebugDetailScreen>([](const AppPage& page) { return Gtk::make_managed<UtDebugDetailScreen>(page.arg); });
 }

@@ -25,16 +25,20 @@ struct AdminRow {
   const char* pageType;
 };
 
-// Only the rows whose pages exist in this client.
+// The menu's rows in its order; only those whose pages exist in this client.
 const std::vector<AdminRow>& adminRows() {
   static const std::vector<AdminRow> rows = {
+      {"system-users-symbolic", "Users", "Felhasználók", "Add, deactivate, and promote accounts",
+       "Felhasználók hozzáadása, deaktiválása és kinevezése", "AdminScreen"},
+      {"emblem-default-symbolic", "Feature switches", "Funkciókapcsolók", "Turn modules on or off for everyone",
+       "Modulok ki-be kapcsolása mindenkinek", "AdminFeatureFlagsScreen"},
       {"preferences-desktop-wallpaper-symbolic", "Manage wallpapers", "Hátterek kezelése",
        "Upload, organize, move, and delete store wallpapers", "Feltöltés, rendezés, áthelyezés és törlés a háttérboltban",
        "AdminWallpapersScreen"},
       {"bookmark-new-symbolic", "Sticker labels", "Matrica címkék", "Teach Orlaine what each sticker means",
        "Tanítsd meg Orlainének, mit jelentenek a matricák", "StickerLabelsScreen"},
-      {"phone-symbolic", "UT remote debug", "UT remote debug", "Field telemetry sessions from Ubuntu Touch phones",
-       "Ubuntu Touch telefonok terepi telemetria-munkamenetei", "AdminUtRemoteDebugScreen"},
+      {"phone-symbolic", "UT remote debug", "UT remote debug", "field logs (DPI / keyboard) — temporary",
+       "field logs (DPI / keyboard) — temporary", "AdminUtRemoteDebugScreen"},
   };
   return rows;
 }

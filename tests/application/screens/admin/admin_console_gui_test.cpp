@@ -1,0 +1,260 @@
+// The admin console's users and feature-switch pages under Xvfb against the devserver, reached by
+// clicks from the settings home: the founder's own row, promoting, deactivating and a new
+// password through each row's menu, adding an account through the dialog, the server's founder
+// rules, and a feature switch that changes the server's configuration for every device. Pictures
+// in test-artifacts/admin/, light and dark, English and Hungarian.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "application/core/session/app_feature_flags.h"
+#include "application/core/shell/app_theme_mode.h"
+#include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_feature_flags_screen.h"
+#include "application/screens/admin/admin_users_screen.h"
+#include "application/screens/admin/settings_admin_screen.h"
+#include "application/screens/settings/home/settings_screen.h"
+#include "application/screens/settings/kit/settings_tiles.h"
+#include "support/key_events.h"
+#include "support/modal_queries.h"
+#include "support/pointer_events.h"
+#include "support/scoped_test_prefs.h"
+#include "tests/application/screens/home/home_gui_fixture.h"
+
+using namespace vantrel;
+using nlohmann::json;
+using testsupport::clickWidget;
+using testsupport::findWidget;
+using testsupport::pumpUntilDone;
+
+namespace {
+
+class AdminConsoleGuiTest : public testsupport::HomeGuiFixture {
+ protected:
+  void SetUp() override {
+    HomeGuiFixture::SetUp();
+    layout(AppLayoutPreference::mobile);
+    window_->set_default_size(420, 860);
+    signIn("demo1@example.com");  // the founder, an admin
+  }
+  void TearDown() override {
+    platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
+    platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
+    HomeGuiFixture::TearDown();
+  }
+  template <class P>
+  P* waitFor() {
+    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<P*>(app_->visiblePage()) && app_->visiblePage()->get_mapped(); }));
+    return dynamic_cast<P*>(app_->visiblePage());
+  }
+  void click(Gtk::Widget& w) {
+    ASSERT_TRUE(pumpUntilDone([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
+    clickWidget(w.gobj());
+  }
+  // Settings home, "Administrator", then the menu's row with this title.
+  template <class P>
+  P* openFromAdminMenu(const std::string& rowTitle) {
+    pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
+    auto* home = waitFor<SettingsScreen>();
+    if (!home) return nullptr;
+    // The home may build its rows again once its data arrives: the row is looked up afresh.
+    Gtk::Widget* row = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] {
+      row = home->adminRow();
+      return row && row->get_mapped() && row->get_allocated_width() > 1;
+    }));
+    if (!row) return nullptr;
+    clickWidget(row->gobj());
+    auto* menu = waitFor<SettingsAdminScreen>();
+    if (!menu || !menu->row(rowTitle)) return nullptr;
+    // The menu's own rows are the menu's test's; here the page may still be sliding in.
+    menu->row(rowTitle)->clicked();
+    auto* page = waitFor<P>();
+    if (!page) ADD_FAILURE() << "shown: " << (app_->visiblePage() ? app_->visiblePage()->get_name() : "none");
+    return page;
+  }
+  std::string idOf(const std::string& email) {
+    const json users = server_->call("GET", "/api/users", nullptr, token_)["users"];
+    for (const auto& u : users)
+      if (u["email"] == email) return u["id"];
+    return {};
+  }
+  json userOf(const std::string& id) { return server_->call("GET", "/api/users/" + id, nullptr, token_)["user"]; }
+  std::string subtitleOf(AdminScreen& page, const std::string& id) {
+    auto* row = dynamic_cast<SettingsListTile*>(page.rowOf(id));
+    return row && row->subtitleLabel() ? std::string(row->subtitleLabel()->get_text()) : std::string("?");
+  }
+  // Opens a row's menu and clicks its action. A push from the server builds the rows anew, so
+  // the menu is looked up afresh (and opened again) until its item is on screen.
+  void chooseAction(AdminScreen& page, const std::string& id, const std::string& action) {
+    Gtk::MenuButton* opened = nullptr;
+    Gtk::Button* item = nullptr;
+    ASSERT_TRUE(pumpUntilDone([&] {
+      auto* menu = page.menuOf(id);
+      if (!menu || !menu->get_mapped() || menu->get_allocated_width() <= 1) return false;
+      if (menu != opened) {
+        opened = menu;
+        clickWidget(GTK_WIDGET(menu->gobj()));
+        return false;
+      }
+      auto* popover = menu->get_popover();
+      item = popover ? findWidget<Gtk::Button>(popover, [&](Gtk::Button& b) { return b.get_name() == "admin-user-action-" + action; })
+                     : nullptr;
+      return item && item->get_mapped() && item->get_allocated_width() > 1;
+    })) << action;
+    clickWidget(GTK_WIDGET(item->gobj()));
+  }
+  // Types into a field of the dialog on top.
+  void typeInto(const std::string& fieldName, const std::string& text) {
+    auto* field = findWidget<Gtk::Entry>(testsupport::topModal(), [&](Gtk::Entry& e) { return e.get_name() == fieldName; });
+    ASSERT_NE(field, nullptr) << fieldName;
+    click(*field);
+    field->grab_focus();
+    testsupport::typeKeys(*window_, text);
+    ASSERT_TRUE(pumpUntilDone([&] { return field->get_text() == text; })) << fieldName << ": " << field->get_text();
+  }
+  void picture(const std::string& name) { testsupport::screenshot(*window_, name, "admin"); }
+  json loginAs(const std::string& email, const std::string& password) {
+    return server_->call("POST", "/api/auth/login", {{"email", email}, {"password", password}});
+  }
+
+  testsupport::ScopedTestPrefs prefs_{dir_.path()};
+};
+
+}  // namespace
+
+TEST_F(AdminConsoleGuiTest, AnAdminManagesTheUsersAndTheServerKeepsTheFoundersAccount) {
+  showHome();
+  auto* page = openFromAdminMenu<AdminScreen>("Users");
+  ASSERT_NE(page, nullptr);
+  const std::string me = idOf("demo1@example.com"), two = idOf("demo2@example.com");
+  ASSERT_TRUE(pumpUntilDone([&] { return page->rowOf(me) && page->rowOf(two); }));
+  EXPECT_EQ(page->menuOf(me), nullptr) << "no menu on the own row";
+  EXPECT_TRUE(testsupport::showsLabel(page->rowOf(me), "You"));
+  EXPECT_EQ(subtitleOf(*page, me), "demo1@example.com - founder admin");
+  EXPECT_EQ(subtitleOf(*page, two), "demo2@example.com");
+  picture("admin_users_light_en");
+
+  // Promote, deactivate: each through the row's menu, each reloading the list.
+  chooseAction(*page, two, "promote");
+  ASSERT_TRUE(pumpUntilDone([&] { return subtitleOf(*page, two) == "demo2@example.com - admin"; }));
+  EXPECT_EQ(userOf(two)["role"], "admin");
+  chooseAction(*page, two, "deactivate");
+  ASSERT_TRUE(pumpUntilDone([&] { return subtitleOf(*page, two) == "demo2@example.com - admin - deactivated"; }));
+  EXPECT_ANY_THROW(loginAs("demo2@example.com", "vantrel-demo")) << "a deactivated account cannot sign in";
+  chooseAction(*page, two, "activate");
+  ASSERT_TRUE(pumpUntilDone([&] { return subtitleOf(*page, two) == "demo2@example.com - admin"; }));
+
+  // A new password: blanks around it are trimmed; an empty one sends nothing.
+  chooseAction(*page, two, "reset");
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  EXPECT_TRUE(testsupport::showsLabel(testsupport::topModal(), "New password (min 8 chars)"));
+  typeInto("admin-reset-password", "  fresh-pass-1  ");
+  click(*testsupport::buttonLabelled(testsupport::topModal(), "OK"));
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::toastText() == "Password updated"; }));
+  EXPECT_NO_THROW(loginAs("demo2@example.com", "fresh-pass-1"));
+
+  // A new account through the dialog.
+  click(page->addButton());
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  typeInto("admin-add-name", "Demo Five");
+  typeInto("admin-add-email", "demo5@example.com");
+  typeInto("admin-add-password", "five-pass-5");
+  picture("admin_add_user_light_en");
+  click(*testsupport::buttonLabelled(testsupport::topModal(), "Add"));
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::toastText() == "User added"; }));
+  const std::string five = idOf("demo5@example.com");
+  ASSERT_FALSE(five.empty());
+  ASSERT_TRUE(pumpUntilDone([&] { return page->rowOf(five) != nullptr; }));
+  EXPECT_NO_THROW(loginAs("demo5@example.com", "five-pass-5"));
+
+  // A refusal reaches the user: the same e-mail again.
+  click(page->addButton());
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  typeInto("admin-add-name", "Again");
+  typeInto("admin-add-email", "demo5@example.com");
+  typeInto("admin-add-password", "five-pass-5");
+  click(*testsupport::buttonLabelled(testsupport::topModal(), "Add"));
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::toastText() == "A user with this email already exists."; }))
+      << testsupport::toastText();
+
+  // The server's rules: the founder's account is the founder's own, no admin drops their own
+  // role, and someone who is no admin changes nothing.
+  const std::string twoToken = loginAs("demo2@example.com", "fresh-pass-1")["accessToken"];
+  for (const json& change : {json{{"isActive", false}}, json{{"role", "user"}}, json{{"password", "taken-over-1"}}}) {
+    SCOPED_TRACE(change.dump());
+    EXPECT_ANY_THROW(server_->call("PATCH", "/api/users/" + me, change, twoToken));
+  }
+  EXPECT_TRUE(userOf(me)["isActive"]);
+  EXPECT_EQ(userOf(me)["role"], "admin");
+  EXPECT_ANY_THROW(server_->call("PATCH", "/api/users/" + two, {{"role", "user"}}, twoToken)) << "their own role";
+  server_->call("PATCH", "/api/users/" + two, {{"role", "user"}}, token_);
+  EXPECT_ANY_THROW(server_->call("PATCH", "/api/users/" + five, {{"isActive", false}}, twoToken)) << "no admin";
+  EXPECT_ANY_THROW(server_->call("POST", "/api/users", {{"displayName", "X"}, {"email", "x@example.com"}, {"password", "xxxxxxxx"}},
+                                 twoToken));
+  ASSERT_TRUE(pumpUntilDone([&] { return subtitleOf(*page, two) == "demo2@example.com"; }));
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  picture("admin_users_dark_en");
+}
+
+TEST_F(AdminConsoleGuiTest, AFeatureSwitchChangesTheServersConfigurationForEveryone) {
+  showHome();
+  auto* page = openFromAdminMenu<AdminFeatureFlagsScreen>("Feature switches");
+  ASSERT_NE(page, nullptr);
+  auto* issues = page->switchOf("issuesUiEnabled");
+  ASSERT_NE(issues, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return issues->value(); }));
+  picture("admin_feature_flags_light_en");
+  click(issues->toggle());
+  ASSERT_TRUE(pumpUntilDone([&] { return !container_.read(appFeatureFlagsProvider).issuesUiEnabled; }));
+  EXPECT_FALSE(server_->call("GET", "/api/app-config")["issuesUiEnabled"]) << "the server's configuration changed";
+  ASSERT_TRUE(pumpUntilDone([&] { return !issues->value() && !page->saving() && issues->enabled(); }));
+
+  // Another admin's change elsewhere arrives here through the server's push.
+  server_->call("PATCH", "/api/admin/feature-flags", {{"kittenModuleEnabled", false}}, token_);
+  ASSERT_TRUE(pumpUntilDone([&] { return !page->switchOf("kittenModuleEnabled")->value(); }));
+  server_->call("PATCH", "/api/admin/feature-flags", {{"kittenModuleEnabled", true}, {"issuesUiEnabled", true}}, token_);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->switchOf("kittenModuleEnabled")->value() && issues->value(); }));
+
+  // Someone who is no admin is refused by the server, and the page shows only the dash.
+  const std::string twoToken = server_->login("demo2@example.com")["accessToken"];
+  EXPECT_ANY_THROW(server_->call("PATCH", "/api/admin/feature-flags", {{"issuesUiEnabled", false}}, twoToken));
+}
+
+TEST_F(AdminConsoleGuiTest, TheUsersAndSwitchesInHungarian) {
+  platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
+  showHome();
+  auto* users = openFromAdminMenu<AdminScreen>("Felhasználók");
+  ASSERT_NE(users, nullptr);
+  const std::string me = idOf("demo1@example.com");
+  ASSERT_TRUE(pumpUntilDone([&] { return users->rowOf(me) != nullptr; }));
+  EXPECT_EQ(subtitleOf(*users, me), "demo1@example.com - alapító admin");
+  EXPECT_TRUE(testsupport::showsLabel(users->rowOf(me), "Te"));
+  picture("admin_users_light_hu");
+  popAppRoute(appNavigator());
+  auto* menu = waitFor<SettingsAdminScreen>();
+  ASSERT_NE(menu, nullptr);
+  picture("admin_menu_light_hu");
+  menu->row("Funkciókapcsolók")->clicked();
+  auto* flags = waitFor<AdminFeatureFlagsScreen>();
+  ASSERT_NE(flags, nullptr);
+  EXPECT_TRUE(testsupport::showsLabel(flags, "Ezek a kapcsolók azonnal minden felhasználóra érvényesek."));
+  picture("admin_feature_flags_light_hu");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  picture("admin_feature_flags_dark_hu");
+}
+
+// Someone who is no admin and reaches the pages anyway sees the dash and sends no admin request.
+TEST_F(AdminConsoleGuiTest, AUserWhoIsNoAdminSeesOnlyTheDash) {
+  signIn("demo2@example.com");
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"AdminScreen", {}}).detach();
+  auto* users = waitFor<AdminScreen>();
+  ASSERT_NE(users, nullptr);
+  EXPECT_TRUE(users->showsDash());
+  EXPECT_EQ(users->rowOf(idOf("demo1@example.com")), nullptr);
+  pushAppPage(appNavigator(), AppPage{"AdminFeatureFlagsScreen", {}}).detach();
+  auto* flags = waitFor<AdminFeatureFlagsScreen>();
+  ASSERT_NE(flags, nullptr);
+  EXPECT_TRUE(flags->showsDash());
+  EXPECT_EQ(flags->switchOf("issuesUiEnabled"), nullptr);
+}
