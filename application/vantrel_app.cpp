@@ -428,6 +428,7 @@ void VantrelApp::updateFirstScreen() {
   const auto& session = container_.read(sessionProvider);
   const auto& cutoff = container_.read(clientCutoffProvider);
   if (session.ready()) watchdog_.cancel();
+  const bool wasForced = first_ == FirstScreen::update;
   first_ = chooseFirstScreen(cutoff.active, session.ready(), session.loggedIn());
   AppPage page;
   switch (first_) {
@@ -439,6 +440,9 @@ void VantrelApp::updateFirstScreen() {
   // No home frame comes to end the hold.
   if (first_ == FirstScreen::update || first_ == FirstScreen::setup) endHomeFirstFrameHold();
   appNavigator().setHomePage(page);
+  // A cutoff that arrives while pages are open holds the whole interface: they close once, as
+  // the forced page comes, and the pages it opens itself stay.
+  if (first_ == FirstScreen::update && !wasForced) appNavigator().popUntil([](const AppRoute&) { return false; });
 }
 
 void VantrelApp::syncNotificationAlerts() {

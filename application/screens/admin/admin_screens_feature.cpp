@@ -1,6 +1,7 @@
 #include "application/screens/admin/admin_screens_feature.h"
 
 #include "application/core/shell/feature_registry.h"
+#include "application/screens/admin/admin_client_cutoff_screen.h"
 #include "application/screens/admin/admin_feature_flags_screen.h"
 #include "application/screens/admin/admin_users_screen.h"
 #include "application/screens/admin/admin_ut_remote_debug_screen.h"
@@ -12,6 +13,7 @@ void registerAdminScreensFeature(FeatureRegistry& r) {
   r.registerPage<SettingsAdminScreen>();
   r.registerPage<AdminScreen>();
   r.registerPage<AdminFeatureFlagsScreen>();
+  r.registerPage<AdminClientCutoffScreen>();
   r.registerPage<AdminUtRemoteDebugScreen>();
   r.registerPage<UtDebugDetailScreen>([](const AppPage& page) { return Gtk::make_managed<UtDebugDetailScreen>(page.arg); });
 }

@@ -32,6 +32,8 @@ const std::vector<AdminRow>& adminRows() {
        "Felhasználók hozzáadása, deaktiválása és kinevezése", "AdminScreen"},
       {"emblem-default-symbolic", "Feature switches", "Funkciókapcsolók", "Turn modules on or off for everyone",
        "Modulok ki-be kapcsolása mindenkinek", "AdminFeatureFlagsScreen"},
+      {"action-unavailable-symbolic", "Client cutoff", "Kliens kizárás", "Block Vantrel builds older than a version",
+       "Régi Vantrel verziók letiltása", "AdminClientCutoffScreen"},
       {"preferences-desktop-wallpaper-symbolic", "Manage wallpapers", "Hátterek kezelése",
        "Upload, organize, move, and delete store wallpapers", "Feltöltés, rendezés, áthelyezés és törlés a háttérboltban",
        "AdminWallpapersScreen"},

@@ -9,11 +9,15 @@
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_client_cutoff_screen.h"
 #include "application/screens/admin/admin_feature_flags_screen.h"
+#include "application/screens/admin/semver_radial_picker.h"
+#include "application/core/transport/app_version.h"
 #include "application/screens/admin/admin_users_screen.h"
 #include "application/screens/admin/settings_admin_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
+#include "application/widgets/shell/app_snack_bar.h"
 #include "support/key_events.h"
 #include "support/modal_queries.h"
 #include "support/pointer_events.h"
@@ -37,6 +41,7 @@ class AdminConsoleGuiTest : public testsupport::HomeGuiFixture {
     signIn("demo1@example.com");  // the founder, an admin
   }
   void TearDown() override {
+    AppSnackBar::hide();  // the cutoff's "Client cutoff updated"
     platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
     platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
     HomeGuiFixture::TearDown();
@@ -257,4 +262,82 @@ TEST_F(AdminConsoleGuiTest, AUserWhoIsNoAdminSeesOnlyTheDash) {
   ASSERT_NE(flags, nullptr);
   EXPECT_TRUE(flags->showsDash());
   EXPECT_EQ(flags->switchOf("issuesUiEnabled"), nullptr);
+}
+
+TEST(AdminClientCutoffRules, VersionTextsReadIntoWheelPartsAndOrderByTheirNumber) {
+  struct Case {
+    const char* text;
+    SemverParts parts;
+  } cases[] = {
+      {"v2.8.2-260930", {2, 8, 2}}, {"  V3  ", {3, 0, 0}}, {"1.2", {1, 2, 0}},   {"1.2.3.4", {1, 2, 3}},
+      {"2.150.7", {2, 99, 7}},      {"abc", {0, 0, 0}},    {"", {0, 0, 0}},      {"4.5.6+build", {4, 5, 6}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseSemverParts(c.text), c.parts) << c.text;
+  EXPECT_EQ(formatSemverParts({2, 8, 2}), "2.8.2");
+  EXPECT_TRUE(isPlainSemver("10.0.0"));
+  for (const char* bad : {"2.8", "v2.8.2", "2.8.2 ", "2.x.1"}) EXPECT_FALSE(isPlainSemver(bad)) << bad;
+  EXPECT_EQ(appBuildNumberFromSemver("2.8.2"), 20802);
+  EXPECT_EQ(appBuildNumberFromSemver("1.100.0"), appBuildNumberFromSemver("2.0.0"));
+  // The warning's second paragraph only above a plain live version.
+  const auto one = clientCutoffSaveMessage("2.8.2", std::string("2.8.2"), false);
+  EXPECT_EQ(one.find("\n\n"), std::string::npos) << one;
+  const auto two = clientCutoffSaveMessage("2.8.3", std::string("2.8.2"), false);
+  EXPECT_NE(two.find("This is newer than the latest published client (v2.8.2)."), std::string::npos) << two;
+  EXPECT_EQ(clientCutoffSaveMessage("9.0.0", std::nullopt, false).find("\n\n"), std::string::npos);
+  EXPECT_EQ(clientCutoffSaveMessage("9.0.0", std::string("2.8"), false).find("\n\n"), std::string::npos);
+}
+
+// The wheels start at the live version; a wheel turn and "Save cutoff" (after its warning) set the
+// server's minimum; "Clear cutoff" removes it; a minimum above this build holds this very client
+// on the forced update screen, as every signed-in device is.
+TEST_F(AdminConsoleGuiTest, TheCutoffIsPickedOnTheWheelsSavedClearedAndLocksOlderClientsOut) {
+  server_->call("PATCH", "/api/admin/feature-flags", {{"liveClientVersion", "1.4.2"}}, token_);
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(appFeatureFlagsProvider).liveClientVersion == "1.4.2"; }));
+  showHome();
+  auto* page = openFromAdminMenu<AdminClientCutoffScreen>("Client cutoff");
+  ASSERT_NE(page, nullptr);
+  auto& picker = *page->picker();
+  EXPECT_EQ(picker.version(), "1.4.2") << "no minimum: the live version";
+  EXPECT_EQ(page->minimumValue().get_text(), "No cutoff (all versions allowed)");
+  EXPECT_FALSE(page->clearButton()->get_sensitive()) << "nothing to clear";
+  picture("admin_client_cutoff_light_en");
+
+  // One notch down on the patch wheel: 1.4.3, above the live client, so the warning has two parts.
+  ASSERT_TRUE(pumpUntilDone([&] { return picker.wheel(2).get_mapped() && picker.wheel(2).get_allocated_height() > 1; }));
+  testsupport::wheelOver(GTK_WIDGET(picker.wheel(2).gobj()), GDK_SCROLL_DOWN);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->draftVersion() == "1.4.3"; }));
+  EXPECT_EQ(picker.hero().get_text(), "v1.4.3");
+  click(*page->saveButton());
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  EXPECT_TRUE(testsupport::showsLabel(testsupport::topModal(), "Block older clients?"));
+  EXPECT_NE(testsupport::topDialog()->messageText().find("newer than the latest published client (v1.4.2)"), std::string::npos);
+  picture("admin_client_cutoff_confirm_light_en");
+  auto* confirm = testsupport::findWidget<Gtk::Button>(testsupport::topModal(), [](Gtk::Button& b) {
+    return testsupport::findWidget<Gtk::Label>(&b, [](Gtk::Label& l) { return l.get_text() == "Save cutoff"; }) != nullptr;
+  });
+  ASSERT_NE(confirm, nullptr);
+  click(*confirm);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->minimumValue().get_text() == "v1.4.3"; }));
+  EXPECT_EQ(server_->call("GET", "/api/app-config")["minClientVersion"], "1.4.3");
+  ASSERT_TRUE(pumpUntilDone([&] { return page->clearButton()->get_sensitive(); }));
+
+  click(*page->clearButton());
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  EXPECT_TRUE(testsupport::showsLabel(testsupport::topModal(), "Clear client cutoff?"));
+  auto* clear = testsupport::findWidget<Gtk::Button>(testsupport::topModal(), [](Gtk::Button& b) {
+    return testsupport::findWidget<Gtk::Label>(&b, [](Gtk::Label& l) { return l.get_text() == "Clear cutoff"; }) != nullptr;
+  });
+  ASSERT_NE(clear, nullptr);
+  click(*clear);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->minimumValue().get_text() == "No cutoff (all versions allowed)"; }));
+  EXPECT_TRUE(server_->call("GET", "/api/app-config")["minClientVersion"].is_null());
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  picture("admin_client_cutoff_dark_en");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
+
+  // A minimum above this build reaches every signed-in client, this one included.
+  server_->call("PATCH", "/api/admin/feature-flags", {{"minClientVersion", "99.0.0"}}, token_);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->visiblePage() && app_->visiblePage()->get_name() == "AppUpdateScreen"; }))
+      << "shown: " << (app_->visiblePage() ? app_->visiblePage()->get_name() : "none");
+  server_->call("PATCH", "/api/admin/feature-flags", {{"minClientVersion", nullptr}}, token_);
 }
