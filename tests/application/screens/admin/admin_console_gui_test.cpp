@@ -331,6 +331,12 @@ TEST_F(AdminConsoleGuiTest, TheCutoffIsPickedOnTheWheelsSavedClearedAndLocksOlde
   click(*clear);
   ASSERT_TRUE(pumpUntilDone([&] { return page->minimumValue().get_text() == "No cutoff (all versions allowed)"; }));
   EXPECT_TRUE(server_->call("GET", "/api/app-config")["minClientVersion"].is_null());
+  // "Use live" moves the wheels back to the latest client and saves nothing.
+  EXPECT_EQ(page->draftVersion(), "1.4.3");
+  ASSERT_NE(page->useLiveButton(), nullptr);
+  click(*page->useLiveButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return page->draftVersion() == "1.4.2" && picker.hero().get_text() == "v1.4.2"; }));
+  EXPECT_TRUE(server_->call("GET", "/api/app-config")["minClientVersion"].is_null());
   platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
   picture("admin_client_cutoff_dark_en");
   platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
