@@ -5,6 +5,7 @@
 #include "application/screens/admin/admin_feature_flags_screen.h"
 #include "application/screens/admin/admin_users_screen.h"
 #include "application/screens/admin/admin_ut_remote_debug_screen.h"
+#include "application/screens/admin/background_jobs_debug_screen.h"
 #include "application/screens/admin/settings_admin_screen.h"
 
 namespace vantrel {
@@ -14,6 +15,7 @@ void registerAdminScreensFeature(FeatureRegistry& r) {
   r.registerPage<AdminScreen>();
   r.registerPage<AdminFeatureFlagsScreen>();
   r.registerPage<AdminClientCutoffScreen>();
+  r.registerPage<BackgroundJobsDebugScreen>();
   r.registerPage<AdminUtRemoteDebugScreen>();
   r.registerPage<UtDebugDetailScreen>([](const AppPage& page) { return Gtk::make_managed<UtDebugDetailScreen>(page.arg); });
 }

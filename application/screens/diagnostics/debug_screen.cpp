@@ -224,6 +224,11 @@ DebugScreen::DebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProv
                         tr(hu, "When the app lost or restored server connection",
                            "Mikor veszítette el vagy állította helyre a szerverkapcsolatot"),
                         "OfflineDebugScreen");
+  if (const auto& me = appProviderContainer().read(sessionProvider).me; me && me->role == "admin") {
+    jobsRow_ = navCard(*column, "alarm-symbolic", tr(hu, "Background jobs", "Háttérfeladatok"),
+                       tr(hu, "Cron and Orlaine database update history", "Cron és Orlaine adatbázis-frissítések naplója"),
+                       "BackgroundJobsDebugScreen");
+  }
 
   scroller->add(*column);
   refresher_ = Gtk::make_managed<VantrelRefreshIndicator>([this] { return refresh(); }, *scroller);

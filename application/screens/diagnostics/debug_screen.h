@@ -29,6 +29,8 @@ class DebugScreen : public Gtk::Box {
   const Gtk::Label& memoryValue() const { return memory_; }
   Gtk::Widget* issueLogRow() const { return issueLogRow_; }
   Gtk::Widget* offlineRow() const { return offlineRow_; }
+  // Admins only.
+  Gtk::Widget* jobsRow() const { return jobsRow_; }
   SettingsSwitchTile* hudSwitch() const { return hudSwitch_; }
   SettingsSwitchTile* telemetrySwitch() const { return telemetrySwitch_; }
   SettingsSwitchTile* linkScanSwitch() const { return linkScanSwitch_; }
@@ -50,6 +52,7 @@ class DebugScreen : public Gtk::Box {
   Gtk::Label display_, shared_, memory_;
   Gtk::Widget* issueLogRow_ = nullptr;
   Gtk::Widget* offlineRow_ = nullptr;
+  Gtk::Widget* jobsRow_ = nullptr;
   SettingsSwitchTile* hudSwitch_ = nullptr;
   SettingsSwitchTile* uploadSwitch_ = nullptr;
   SettingsSwitchTile* telemetrySwitch_ = nullptr;

@@ -10,6 +10,8 @@
 #include "application/core/shell/app_theme_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/admin/admin_client_cutoff_screen.h"
+#include "application/screens/admin/background_jobs_debug_screen.h"
+#include "application/screens/diagnostics/debug_screen.h"
 #include "application/screens/admin/admin_feature_flags_screen.h"
 #include "application/screens/admin/semver_radial_picker.h"
 #include "application/core/transport/app_version.h"
@@ -21,6 +23,7 @@
 #include "support/key_events.h"
 #include "support/modal_queries.h"
 #include "support/pointer_events.h"
+#include "support/fake_clock_steps.h"
 #include "support/scoped_test_prefs.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
@@ -346,4 +349,96 @@ TEST_F(AdminConsoleGuiTest, TheCutoffIsPickedOnTheWheelsSavedClearedAndLocksOlde
   ASSERT_TRUE(pumpUntilDone([&] { return app_->visiblePage() && app_->visiblePage()->get_name() == "AppUpdateScreen"; }))
       << "shown: " << (app_->visiblePage() ? app_->visiblePage()->get_name() : "none");
   server_->call("PATCH", "/api/admin/feature-flags", {{"minClientVersion", nullptr}}, token_);
+}
+
+TEST(BackgroundJobsRules, AnAnswerReadsIntoJobsAndADamagedJobCostsOnlyItself) {
+  const Timestamp now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  EXPECT_TRUE(parseBackgroundJobs(json::object(), now).empty());
+  EXPECT_TRUE(parseBackgroundJobs(json{{"jobs", "none"}}, now).empty());
+  const json body = {{"jobs",
+                      {json{{"displayName", "A"}, {"lastRun", {{"id", "r"}}}},
+                       json{{"displayName", 7}},                                   // a number for a text
+                       json{{"displayName", "B"}, {"recentRuns", "often"}},        // not a list
+                       "not an object",
+                       json{{"displayName", "C"}, {"category", "orlaine"},
+                            {"recentRuns", {json{{"status", "error"}, {"startedAt", "2026-05-01T10:00:00Z"}}, 3}}}}}};
+  const auto jobs = parseBackgroundJobs(body, now);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].displayName, "A");
+  EXPECT_EQ(jobs[0].category, "cron") << "no category: a cron";
+  ASSERT_TRUE(jobs[0].lastRun);
+  EXPECT_EQ(jobs[0].lastRun->status, "unknown");
+  EXPECT_EQ(jobs[0].lastRun->startedAt, now) << "no start: the time of reading";
+  EXPECT_EQ(jobs[1].displayName, "C");
+  ASSERT_EQ(jobs[1].recentRuns.size(), 1u);
+  EXPECT_EQ(jobs[1].recentRuns[0].status, "error");
+  EXPECT_EQ(backgroundJobStatusColor("error"), 0xE57373u);
+  EXPECT_EQ(backgroundJobStatusColor("queued"), backgroundJobStatusColor("skipped"));
+}
+
+// From the diagnostic menu an admin reads the jobs by section, opens a job's earlier runs and
+// sees a failed load; someone else gets no row, only "—", and asks the server nothing.
+TEST_F(AdminConsoleGuiTest, AnAdminReadsTheBackgroundJobsFromTheDiagnosticMenu) {
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"DebugScreen", {}}).detach();
+  auto* debug = waitFor<DebugScreen>();
+  ASSERT_NE(debug, nullptr);
+  ASSERT_NE(debug->jobsRow(), nullptr);
+  click(*debug->jobsRow());
+  auto* page = waitFor<BackgroundJobsDebugScreen>();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->state() == "jobs"; })) << page->state();
+  for (const char* header : {"SCHEDULED CRONS", "BACKGROUND SCHEDULERS", "ORLAINE DATABASE WRITES"})
+    EXPECT_TRUE(testsupport::showsLabel(page, header)) << header;
+  ASSERT_NE(page->cardOf("Blood test interpretation"), nullptr);
+  EXPECT_TRUE(testsupport::showsLabel(page->cardOf("Blood test interpretation"), "Last run: Never"));
+  auto* cleanup = page->cardOf("Expired session cleanup");
+  ASSERT_NE(cleanup, nullptr);
+  EXPECT_TRUE(testsupport::showsLabel(cleanup, "Show recent runs"));
+  EXPECT_FALSE(testsupport::showsLabel(page->cardOf("Vetrane tracker sync"), "Show recent runs")) << "one run: no toggle";
+  picture("background_jobs_light_en");
+  click(*cleanup);
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(cleanup, "Hide recent runs"); }));
+  auto* earlier = findWidget<Gtk::Label>(cleanup, [](Gtk::Label& l) { return l.get_text() == "Database busy"; });
+  ASSERT_NE(earlier, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return earlier->get_mapped(); })) << "the second and third runs show";
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  picture("background_jobs_expanded_dark_en");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
+
+  server_->call("POST", "/api/dev/background-jobs", {{"fail", true}});
+  click(*page->refreshButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return page->state() == "failed"; }));
+  EXPECT_TRUE(testsupport::showsLabel(page, "Could not load background job history."));
+  server_->call("POST", "/api/dev/background-jobs", {{"fail", false}, {"jobs", json::array()}});
+  click(*page->refreshButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return page->state() == "empty"; }));
+
+}
+
+TEST_F(AdminConsoleGuiTest, SomeoneWhoIsNoAdminGetsNoJobsRowAndAsksNothing) {
+  signIn("demo2@example.com");
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"DebugScreen", {}}).detach();
+  auto* debug = waitFor<DebugScreen>();
+  ASSERT_NE(debug, nullptr);
+  EXPECT_EQ(debug->jobsRow(), nullptr);
+  pushAppPage(appNavigator(), AppPage{"BackgroundJobsDebugScreen", {}}).detach();
+  auto* page = waitFor<BackgroundJobsDebugScreen>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->showsDash());
+  ASSERT_TRUE(testsupport::settleRealWork());
+  EXPECT_EQ(server_->call("GET", "/api/dev/background-jobs")["requests"], 0) << "no admin request";
+}
+
+TEST_F(AdminConsoleGuiTest, TheBackgroundJobsInHungarian) {
+  platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"BackgroundJobsDebugScreen", {}}).detach();
+  auto* page = waitFor<BackgroundJobsDebugScreen>();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->state() == "jobs"; }));
+  EXPECT_TRUE(testsupport::showsLabel(page, "ÜTEMEZETT CRONOK"));
+  EXPECT_TRUE(testsupport::showsLabel(page->cardOf("Blood test interpretation"), "Utolsó futás: Még nem futott"));
+  picture("background_jobs_light_hu");
 }
