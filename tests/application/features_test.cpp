@@ -72,13 +72,14 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "SettingsReadAloudScreen", "SettingsCarScreen", "KittenHealthListScreen", "KittenHealthDetailScreen",
         "BoardScreen", "BoardImagePlacementScreen", "BoardShareToChatScreen", "WeatherScreen",
         "WallpaperStoreScreen", "AdminWallpapersScreen", "KittenTrackingScreen", "AdminScreen",
-        "AdminFeatureFlagsScreen", "AdminClientCutoffScreen", "BackgroundJobsDebugScreen"}) {
+        "AdminFeatureFlagsScreen", "AdminClientCutoffScreen", "BackgroundJobsDebugScreen",
+        "AdminCrashReportsScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 79u);
+  EXPECT_EQ(r.pages().size(), 80u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));

@@ -2,6 +2,7 @@
 
 #include "application/core/shell/feature_registry.h"
 #include "application/screens/admin/admin_client_cutoff_screen.h"
+#include "application/screens/admin/admin_crash_reports_screen.h"
 #include "application/screens/admin/admin_feature_flags_screen.h"
 #include "application/screens/admin/admin_users_screen.h"
 #include "application/screens/admin/admin_ut_remote_debug_screen.h"
@@ -16,6 +17,7 @@ void registerAdminScreensFeature(FeatureRegistry& r) {
   r.registerPage<AdminFeatureFlagsScreen>();
   r.registerPage<AdminClientCutoffScreen>();
   r.registerPage<BackgroundJobsDebugScreen>();
+  r.registerPage<AdminCrashReportsScreen>();
   r.registerPage<AdminUtRemoteDebugScreen>();
   r.registerPage<UtDebugDetailScreen>([](const AppPage& page) { return Gtk::make_managed<UtDebugDetailScreen>(page.arg); });
 }

@@ -12,7 +12,9 @@
 #include "application/screens/admin/admin_client_cutoff_screen.h"
 #include "application/screens/admin/background_jobs_debug_screen.h"
 #include "application/screens/diagnostics/debug_screen.h"
+#include "application/screens/admin/admin_crash_reports_screen.h"
 #include "application/screens/admin/admin_feature_flags_screen.h"
+#include "application/screens/feedback/feedback_detail_screen.h"
 #include "application/screens/admin/semver_radial_picker.h"
 #include "application/core/transport/app_version.h"
 #include "application/screens/admin/admin_users_screen.h"
@@ -110,6 +112,16 @@ class AdminConsoleGuiTest : public testsupport::HomeGuiFixture {
       return item && item->get_mapped() && item->get_allocated_width() > 1;
     })) << action;
     clickWidget(GTK_WIDGET(item->gobj()));
+  }
+  // Clicks what `find` gives once it is on screen, looked up afresh at every turn (a list built
+  // anew replaces its buttons).
+  void clickFresh(const std::function<Gtk::Widget*()>& find) {
+    Gtk::Widget* w = nullptr;
+    ASSERT_TRUE(pumpUntilDone([&] {
+      w = find();
+      return w && w->get_mapped() && w->get_allocated_width() > 1;
+    }));
+    clickWidget(w->gobj());
   }
   // Types into a field of the dialog on top.
   void typeInto(const std::string& fieldName, const std::string& text) {
@@ -441,4 +453,90 @@ TEST_F(AdminConsoleGuiTest, TheBackgroundJobsInHungarian) {
   EXPECT_TRUE(testsupport::showsLabel(page, "ÜTEMEZETT CRONOK"));
   EXPECT_TRUE(testsupport::showsLabel(page->cardOf("Blood test interpretation"), "Utolsó futás: Még nem futott"));
   picture("background_jobs_light_hu");
+}
+
+TEST(CrashReportRules, ReportsReadIntoRecordsAndFileAsADeviceEntrysPayload) {
+  const Timestamp now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  const json body = {{"reports",
+                      {json{{"id", "R"}, {"fingerprint", "F"}, {"message", "boom\nsecond line"}, {"userId", "u1"},
+                            {"appVersion", "v2.8.2"}, {"route", "/chat"}, {"firstAt", "garbage"},
+                            {"context", {{"userName", "old"}, {"screen", "chat"}}}, {"telemetry", {{"platform", "kept"}}}},
+                       json{{"id", "E"}, {"message", ""}},             // no message: left out
+                       json{{"id", "N"}, {"message", 5}},              // a number for a text: left out
+                       json{{"id", "C"}, {"message", "ok"}, {"count", "7"}},  // a text for a number: left out
+                       json{{"id", "D"}, {"message", "fine"}, {"count", 7.9}, {"userName", ""}, {"appVersion", "v1"},
+                            {"route", "/home"}}}}};
+  const auto reports = parseCrashReports(body, now);
+  ASSERT_EQ(reports.size(), 2u);
+  const auto& r = reports[0];
+  EXPECT_EQ(r.userName, "Unknown");
+  EXPECT_EQ(r.source, "unknown");
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.firstAt, now) << "an unreadable time: now";
+  EXPECT_EQ(reports[1].count, 7);
+  EXPECT_EQ(reports[1].metaLine(), "v1 \u00b7 /home");
+  const auto p = r.toReportPayload();
+  std::vector<std::string> keys;
+  for (auto it = p.begin(); it != p.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "source", "message", "stack", "count", "firstAt", "lastAt", "context",
+                                            "telemetry"}));
+  EXPECT_EQ(p["id"], "F") << "the device's fingerprint, not the server's id";
+  EXPECT_EQ(p["context"]["crashReportId"], "R");
+  EXPECT_EQ(p["context"]["userName"], "Unknown");
+  EXPECT_EQ(p["context"]["screen"], "chat");
+  EXPECT_EQ(p["telemetry"]["platform"], "kept") << "no platform of its own: the telemetry's stays";
+  EXPECT_EQ(p["telemetry"]["appVersion"], "v2.8.2");
+  const auto shown = filterCrashReports(reports, "v1");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->id, "D");
+  EXPECT_TRUE(filterCrashReports(reports, "/home").empty()) << "the route is not searched";
+}
+
+// The admin searches the reports, files one as a bug and lands on its ticket, comes back to the
+// filed mark, deletes another; the server refuses anyone else.
+TEST_F(AdminConsoleGuiTest, ACrashReportIsFiledAsABugAndItsTicketOpens) {
+  showHome();
+  auto* page = openFromAdminMenu<AdminCrashReportsScreen>("Server crash reports");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->state() == "list" && page->reports().size() == 3u; })) << page->state();
+  EXPECT_TRUE(testsupport::showsLabel(page, "3 reports"));
+  picture("crash_reports_light_en");
+  click(page->searchField());
+  page->searchField().grab_focus();
+  testsupport::typeKeys(*window_, "  MEDIA ");
+  ASSERT_TRUE(pumpUntilDone([&] { return page->searchField().get_text() == "  MEDIA "; })) << page->searchField().get_text();
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(page, "1 of 3 reports"); }))
+      << "typed: '" << page->searchField().get_text() << "'";
+  std::string mediaId;
+  for (const auto& r : page->reports())
+    if (r.source == "media_cache") mediaId = r.id;
+  ASSERT_NE(page->fileButtonOf(mediaId), nullptr);
+  const auto before = server_->call("GET", "/api/feedback", nullptr, token_)["tickets"].size();
+  clickFresh([&]() -> Gtk::Widget* { return page->fileButtonOf(mediaId); });
+  auto* detail = waitFor<FeedbackDetailScreen>();
+  ASSERT_NE(detail, nullptr) << "the new ticket's detail";
+  ASSERT_TRUE(pumpUntilDone([&] { return !detail->loading() && detail->ticket().has_value(); }));
+  EXPECT_NE(detail->ticket()->body.find("Media cache index unreadable"), std::string::npos);
+  EXPECT_EQ(server_->call("GET", "/api/feedback", nullptr, token_)["tickets"].size(), before + 1);
+  popAppRoute(appNavigator());
+  page = waitFor<AdminCrashReportsScreen>();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return page->cardOf(mediaId) && testsupport::showsLabel(page->cardOf(mediaId), "Filed"); }));
+  EXPECT_TRUE(page->isFiled(mediaId));
+
+  page->searchField().set_text("");
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(page, "3 reports"); }));
+  clickFresh([&]() -> Gtk::Widget* { return page->deleteButtonOf(mediaId); });
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  EXPECT_TRUE(testsupport::showsLabel(testsupport::topModal(), "Delete crash report?"));
+  click(*testsupport::buttonLabelled(testsupport::topModal(), "Delete"));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->reports().size() == 2u && testsupport::showsLabel(page, "2 reports"); }));
+  EXPECT_FALSE(page->isFiled(mediaId)) << "a deleted report leaves the filed marks";
+  EXPECT_EQ(server_->call("GET", "/api/crash-reports", nullptr, token_)["reports"].size(), 2u);
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  picture("crash_reports_dark_en");
+
+  const std::string twoToken = server_->login("demo2@example.com")["accessToken"];
+  EXPECT_ANY_THROW(server_->call("GET", "/api/crash-reports", nullptr, twoToken));
+  EXPECT_ANY_THROW(server_->call("DELETE", "/api/crash-reports", nullptr, twoToken));
 }

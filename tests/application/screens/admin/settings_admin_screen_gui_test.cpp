@@ -66,6 +66,7 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   window_->show_all();
   ASSERT_TRUE(testsupport::chatpage::pumpUntilPainted(*window_));
   EXPECT_EQ(menu.rowTitles(), (std::vector<std::string>{"Users", "Feature switches", "Client cutoff", "Manage wallpapers", "Sticker labels",
+                                                        "Server crash reports",
                                                         "UT remote debug"}));
   EXPECT_FALSE(menu.showsDash());
   testsupport::chatpage::screenshot(*window_, "admin", "settings_admin");
@@ -84,7 +85,7 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   serverSetsRole("admin");
   ASSERT_TRUE(pumpUntilDone([&] { return sessionRole() == "admin"; }));
   EXPECT_TRUE(home.adminRow());
-  EXPECT_EQ(menu.rowTitles().size(), 6u);
+  EXPECT_EQ(menu.rowTitles().size(), 7u);
 
   // Roles are compared exactly.
   for (const char* role : {"Admin", "administrator", " admin"}) {
