@@ -535,6 +535,16 @@ TEST_F(AdminConsoleGuiTest, ACrashReportIsFiledAsABugAndItsTicketOpens) {
   EXPECT_EQ(server_->call("GET", "/api/crash-reports", nullptr, token_)["reports"].size(), 2u);
   platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
   picture("crash_reports_dark_en");
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
+
+  // "Clear all" empties the server's store; with nothing left it goes from the bar.
+  clickFresh([&]() -> Gtk::Widget* { return page->clearAllButton(); });
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
+  EXPECT_TRUE(testsupport::showsLabel(testsupport::topModal(), "Clear all crash reports?"));
+  click(*testsupport::buttonLabelled(testsupport::topModal(), "Clear all"));
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(page, "No crash reports on the server yet."); }));
+  EXPECT_FALSE(page->clearAllButton()->get_visible());
+  EXPECT_TRUE(server_->call("GET", "/api/crash-reports", nullptr, token_)["reports"].empty());
 
   const std::string twoToken = server_->login("demo2@example.com")["accessToken"];
   EXPECT_ANY_THROW(server_->call("GET", "/api/crash-reports", nullptr, twoToken));
