@@ -73,13 +73,13 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "BoardScreen", "BoardImagePlacementScreen", "BoardShareToChatScreen", "WeatherScreen",
         "WallpaperStoreScreen", "AdminWallpapersScreen", "KittenTrackingScreen", "AdminScreen",
         "AdminFeatureFlagsScreen", "AdminClientCutoffScreen", "BackgroundJobsDebugScreen",
-        "AdminCrashReportsScreen"}) {
+        "AdminCrashReportsScreen", "AdminSeasonalPreviewScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 80u);
+  EXPECT_EQ(r.pages().size(), 81u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));

@@ -43,6 +43,8 @@ const std::vector<AdminRow>& adminRows() {
        "Browse uploaded errors from all devices", "Minden eszközről feltöltött hibák böngészése", "AdminCrashReportsScreen"},
       {"phone-symbolic", "UT remote debug", "UT remote debug", "field logs (DPI / keyboard) — temporary",
        "field logs (DPI / keyboard) — temporary", "AdminUtRemoteDebugScreen"},
+      {"starred-symbolic", "Seasonal preview", "Ünnepi előnézet", "Try holiday decorations for 60 seconds",
+       "Ünnepi díszítés kipróbálása 60 másodpercig", "AdminSeasonalPreviewScreen"},
   };
   return rows;
 }
@@ -126,7 +128,14 @@ void SettingsAdminScreen::rebuild() {
   const bool hu = AppLocalizations::of().isHungarian();
   bool first = true;
   for (const auto& r : adminRows()) {
-    if (!first) list_->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    // The seasonal preview stands apart, below a gap.
+    if (!first && std::string_view(r.pageType) == "AdminSeasonalPreviewScreen") {
+      auto* gap = Gtk::make_managed<Gtk::Box>();
+      gap->set_size_request(-1, 16);
+      list_->pack_start(*gap, Gtk::PACK_SHRINK);
+    } else if (!first) {
+      list_->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    }
     first = false;
     auto* button = navRow(r, hu);
     list_->pack_start(*button, Gtk::PACK_SHRINK);

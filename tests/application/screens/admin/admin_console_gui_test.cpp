@@ -14,6 +14,9 @@
 #include "application/screens/diagnostics/debug_screen.h"
 #include "application/screens/admin/admin_crash_reports_screen.h"
 #include "application/screens/admin/admin_feature_flags_screen.h"
+#include "application/screens/admin/admin_seasonal_preview_screen.h"
+#include "application/core/appearance/seasonal_theme.h"
+#include "platform/async/clock.h"
 #include "application/screens/feedback/feedback_detail_screen.h"
 #include "application/screens/admin/semver_radial_picker.h"
 #include "application/core/transport/app_version.h"
@@ -549,4 +552,44 @@ TEST_F(AdminConsoleGuiTest, ACrashReportIsFiledAsABugAndItsTicketOpens) {
   const std::string twoToken = server_->login("demo2@example.com")["accessToken"];
   EXPECT_ANY_THROW(server_->call("GET", "/api/crash-reports", nullptr, twoToken));
   EXPECT_ANY_THROW(server_->call("DELETE", "/api/crash-reports", nullptr, twoToken));
+}
+
+TEST(SeasonalPreviewRules, TheTimeLeftReadsAsMinutesAndSeconds) {
+  using namespace std::chrono_literals;
+  EXPECT_EQ(formatSeasonalPreviewRemaining(60s), "1:00");
+  EXPECT_EQ(formatSeasonalPreviewRemaining(59900ms), "0:59");
+  EXPECT_EQ(formatSeasonalPreviewRemaining(-3s), "0:00");
+  EXPECT_EQ(formatSeasonalPreviewRemaining(5000s), "16:39");
+}
+
+// A tap forces the theme with a minute on the clock, which counts down each second; "Turn off"
+// ends it at once, and without it the minute's end removes the card.
+TEST_F(AdminConsoleGuiTest, ASeasonalThemeIsForcedForAMinuteAndTurnedOff) {
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(std::chrono::system_clock::now());
+  showHome();
+  auto* page = openFromAdminMenu<AdminSeasonalPreviewScreen>("Seasonal preview");
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->activeCard().get_parent()->get_visible()) << "no theme forced";
+  ASSERT_NE(page->themeRow("Halloween"), nullptr);
+  click(*page->themeRow("Halloween"));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->activeCard().get_parent()->get_visible(); }));
+  EXPECT_EQ(page->activeTitle().get_text(), "Halloween");
+  EXPECT_EQ(page->activeSubtitle().get_text(), "Clears in 1:00");
+  const auto forced = container_.read(seasonalPreviewProvider);
+  ASSERT_TRUE(forced);
+  EXPECT_EQ(forced->themeId, SeasonalThemeId::halloween);
+  clock.advance(std::chrono::seconds(3));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->activeSubtitle().get_text() == "Clears in 0:57"; }))
+      << page->activeSubtitle().get_text();
+  picture("seasonal_preview_light_en");
+  click(page->turnOffButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return !page->activeCard().get_parent()->get_visible(); }));
+  EXPECT_FALSE(container_.read(seasonalPreviewProvider));
+
+  click(*page->themeRow("Tessu's birthday"));
+  ASSERT_TRUE(pumpUntilDone([&] { return page->activeTitle().get_text() == "Tessu's birthday"; }));
+  clock.advance(std::chrono::seconds(61));
+  ASSERT_TRUE(pumpUntilDone([&] { return !page->activeCard().get_parent()->get_visible(); })) << "the minute is over";
+  EXPECT_FALSE(container_.read(seasonalPreviewProvider));
 }
