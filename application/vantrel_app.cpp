@@ -30,6 +30,8 @@
 #include "application/screens/shell/splash_screen.h"
 #include "application/core/shell/issue_log_route_observer.h"
 #include "application/features.h"
+#include "application/core/keyboard/keyboard_view_inset.h"
+#include "application/services/diagnostics/ut_remote_debug.h"
 #include "application/widgets/shell/app_root_layers.h"
 #include "application/widgets/kit/app_theme.h"
 #include "platform/async/delay.h"
@@ -188,6 +190,17 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
   syncSignedInWatches();
   syncNotificationAlerts();
   signal_size_allocate().connect([this](Gtk::Allocation&) { onMetricsChanged(); });
+  // The field telemetry reads this window as its view (it does nothing off Ubuntu Touch).
+  auto alive = life_.token();
+  UtRemoteDebug::instance().setViewHooks(
+      {[this, alive]() -> std::optional<UtMetrics> {
+         if (alive.expired()) return std::nullopt;
+         return viewMetrics();
+       },
+       [this, alive](std::function<void()> after) {
+         if (alive.expired()) return;
+         afterNextFrame(std::move(after));
+       }});
   // A new page (home after start-up or sign-in, the sign-in screen after sign-out) ends a burst
   // of work whose freed heap would otherwise stay resident.
   stack_.property_visible_child().signal_changed().connect([] { platform::releaseFreedHeapWhenQuiet(); });
@@ -362,16 +375,60 @@ void VantrelApp::onMetricsChanged() {
   metricsW_ = w;
   metricsH_ = h;
   metricsScale_ = scale;
-  const nlohmann::json zero = {{"left", 0}, {"top", 0}, {"right", 0}, {"bottom", 0}};
-  nlohmann::json data = {{"size", {{"w", w}, {"h", h}}}, {"devicePixelRatio", scale}, {"padding", zero},
-                         {"viewInsets", zero}, {"viewPadding", zero}};
-  featureRegistry().notifyMetrics(data.dump());
+  if (const auto metrics = viewMetrics()) featureRegistry().notifyMetrics(utMetricsMap(*metrics).dump());
+}
+
+std::optional<UtMetrics> VantrelApp::viewMetrics() const {
+  auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
+  if (!window || window->get_allocated_width() <= 1 || window->get_allocated_height() <= 1) return std::nullopt;
+  UtMetrics m;
+  m.size = {static_cast<double>(window->get_allocated_width()), static_cast<double>(window->get_allocated_height())};
+  m.dpr = window->get_scale_factor();
+  // The font resolution against the 96 dpi a text scale of 1 stands for (GDK_DPI_SCALE moves it).
+  const double dpi = gdk_screen_get_resolution(gtk_widget_get_screen(GTK_WIDGET(window->gobj())));
+  m.textScale = dpi > 0 ? dpi / 96.0 : 1.0;
+  // The keyboard covers the bottom; the window has no reserved or safe-area padding of its own.
+  m.viewInsets.b = container_.read(keyboardViewInsetProvider);
+  if (auto settings = Gtk::Settings::get_default())
+    m.darkBrightness = systemPrefersDarkTheme(settings->property_gtk_application_prefer_dark_theme().get_value(),
+                                              settings->property_gtk_theme_name().get_value());
+  return m;
+}
+
+void VantrelApp::afterNextFrame(std::function<void()> after) {
+  GdkFrameClock* clock = get_realized() ? gtk_widget_get_frame_clock(GTK_WIDGET(gobj())) : nullptr;
+  if (!clock) {
+    // Not on screen yet: the first frame comes once it is.
+    auto alive = life_.token();
+    auto connection = std::make_shared<sigc::connection>();
+    *connection = signal_realize().connect([this, alive, connection, after = std::move(after)]() mutable {
+      connection->disconnect();
+      if (!alive.expired()) afterNextFrame(std::move(after));
+    });
+    return;
+  }
+  struct Once {
+    std::function<void()> after;
+    gulong handler = 0;
+    GdkFrameClock* clock = nullptr;
+  };
+  auto* once = new Once{std::move(after), 0, clock};
+  once->handler = g_signal_connect_data(
+      clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* c, gpointer data) {
+        auto* o = static_cast<Once*>(data);
+        auto run = std::move(o->after);
+        g_signal_handler_disconnect(c, o->handler);  // frees `o`
+        if (run) run();
+      }),
+      once, +[](gpointer data, GClosure*) { delete static_cast<Once*>(data); }, static_cast<GConnectFlags>(0));
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
 }
 
 void VantrelApp::updateFirstScreen() {
   const auto& session = container_.read(sessionProvider);
   const auto& cutoff = container_.read(clientCutoffProvider);
   if (session.ready()) watchdog_.cancel();
+  const bool wasForced = first_ == FirstScreen::update;
   first_ = chooseFirstScreen(cutoff.active, session.ready(), session.loggedIn());
   AppPage page;
   switch (first_) {
@@ -383,6 +440,9 @@ void VantrelApp::updateFirstScreen() {
   // No home frame comes to end the hold.
   if (first_ == FirstScreen::update || first_ == FirstScreen::setup) endHomeFirstFrameHold();
   appNavigator().setHomePage(page);
+  // A cutoff that arrives while pages are open holds the whole interface: they close once, as
+  // the forced page comes, and the pages it opens itself stay.
+  if (first_ == FirstScreen::update && !wasForced) appNavigator().popUntil([](const AppRoute&) { return false; });
 }
 
 void VantrelApp::syncNotificationAlerts() {

@@ -11,6 +11,7 @@
 #include "application/core/shell/startup_marks.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/layout_mode.h"
+#include "application/services/diagnostics/ut_remote_debug.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
@@ -81,6 +82,10 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   bool darkThemeApplied() const { return dark_; }
   // The window's size or scale changed.
   void onMetricsChanged();
+  // The window's media-query values for the field telemetry; none before it has a size.
+  std::optional<UtMetrics> viewMetrics() const;
+  // Once, after the window's next painted frame.
+  void afterNextFrame(std::function<void()> after);
 
   // NavigatorHost
   void addPage(Gtk::Widget* page) override;

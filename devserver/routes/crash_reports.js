@@ -60,6 +60,34 @@ module.exports = function (app, ctx) {
     res.json({ reports: list });
   });
 
+  // The admin console's side: every report under the server's own id (the user and the entry's
+  // id; the entry's id is the device's fingerprint), newest first, at most `limit` (300 unless
+  // given); one or all deleted. Admins only.
+  function adminOnly(req, res) {
+    if (req.user.role === 'admin') return true;
+    res.status(403).json({ error: 'Administrators only.' });
+    return false;
+  }
+  app.get('/api/crash-reports', auth.required, (req, res) => {
+    if (!adminOnly(req, res)) return;
+    const limit = Math.min(Math.max(parseInt(req.query.limit, 10) || 300, 1), 1000);
+    const list = [...reports.entries()]
+      .sort((a, b) => String(b[1].lastAt).localeCompare(String(a[1].lastAt)))
+      .slice(0, limit)
+      .map(([key, r]) => ({ ...r, id: key, fingerprint: r.id }));
+    res.json({ reports: list });
+  });
+  app.delete('/api/crash-reports/:id', auth.required, (req, res) => {
+    if (!adminOnly(req, res)) return;
+    if (!reports.delete(req.params.id)) return res.status(404).json({ error: 'Report not found.' });
+    res.json({ ok: true });
+  });
+  app.delete('/api/crash-reports', auth.required, (req, res) => {
+    if (!adminOnly(req, res)) return;
+    reports.clear();
+    res.json({ ok: true });
+  });
+
   app.get('/api/dev/crash-reports', (req, res) => {
     res.json({ reports: [...reports.values()], batches });
   });

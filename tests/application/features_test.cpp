@@ -71,13 +71,15 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "JournalTicketDetailScreen", "JournalTicketPreviewScreen", "SettingsJournalScreen", "JournalShareToChatScreen",
         "SettingsReadAloudScreen", "SettingsCarScreen", "KittenHealthListScreen", "KittenHealthDetailScreen",
         "BoardScreen", "BoardImagePlacementScreen", "BoardShareToChatScreen", "WeatherScreen",
-        "WallpaperStoreScreen", "AdminWallpapersScreen", "KittenTrackingScreen"}) {
+        "WallpaperStoreScreen", "AdminWallpapersScreen", "KittenTrackingScreen", "AdminScreen",
+        "AdminFeatureFlagsScreen", "AdminClientCutoffScreen", "BackgroundJobsDebugScreen",
+        "AdminCrashReportsScreen", "AdminSeasonalPreviewScreen"}) {
     SCOPED_TRACE(type);
     const auto* page = r.page(type);
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 79u);
+  EXPECT_EQ(r.pages().size(), 85u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));

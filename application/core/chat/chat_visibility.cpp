@@ -50,7 +50,6 @@ bool ChatVisibility::shouldSuppressMessageTray(const std::string& conversationId
 }
 
 const std::optional<std::string>& ChatVisibility::openConversationId() { return vis().openId; }
-int ChatVisibility::claimToken() { return vis().token; }
 void ChatVisibility::setLifecycle(AppLifecycle state) { vis().lifecycle = state; }
 AppLifecycle ChatVisibility::lifecycle() { return vis().lifecycle; }
 void ChatVisibility::resetForTesting() {

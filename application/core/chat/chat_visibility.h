@@ -16,7 +16,6 @@ class ChatVisibility {
   static bool shouldSuppressMessageTray(const std::string& conversationId);
 
   static const std::optional<std::string>& openConversationId();
-  static int claimToken();
   // The application's lifecycle state, set by the shell.
   static void setLifecycle(AppLifecycle state);
   static AppLifecycle lifecycle();

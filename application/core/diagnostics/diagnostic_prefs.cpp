@@ -45,5 +45,6 @@ const platform::state::NotifierProvider<PerformanceHudCompactNotifier> performan
 const platform::state::NotifierProvider<PerformanceHudOffsetNotifier> performanceHudOffsetProvider(
     {.name = "performanceHudOffset"});
 const platform::state::NotifierProvider<UtFieldTelemetryNotifier> utFieldTelemetryProvider({.name = "utFieldTelemetry"});
+const platform::state::NotifierProvider<E2eLinkScanDebugNotifier> e2eLinkScanDebugProvider({.name = "e2eLinkScanDebug"});
 
 }  // namespace vantrel

@@ -1,6 +1,6 @@
 #pragma once
 // The diagnostic tools' device-local switches: the live performance HUD, its sample upload, its
-// compact form and its place on the screen. Each is read
+// compact form, its place on the screen and the link-device scan debug switch. Each is read
 // from its preference when first used and written at every change; nothing is synced.
 #include "platform/async/task.h"
 #include "platform/state/providers.h"
@@ -12,6 +12,7 @@ inline constexpr const char* kPerformanceHudUploadKey = "diagnostic_performance_
 inline constexpr const char* kPerformanceHudCompactKey = "diagnostic_performance_hud_compact";
 inline constexpr const char* kPerformanceHudNxKey = "diagnostic_performance_hud_nx";
 inline constexpr const char* kPerformanceHudNyKey = "diagnostic_performance_hud_ny";
+inline constexpr const char* kE2eLinkScanDebugKey = "diagnostic_e2e_link_scan_debug";
 // The Ubuntu Touch field telemetry runs only once the user turned it on in the diagnostic menu.
 inline constexpr const char* kUtFieldTelemetryKey = "diagnostic_ut_field_telemetry";
 
@@ -40,6 +41,11 @@ class PerformanceHudCompactNotifier : public DiagnosticSwitchNotifier {
   PerformanceHudCompactNotifier() : DiagnosticSwitchNotifier(kPerformanceHudCompactKey, false) {}
 };
 
+class E2eLinkScanDebugNotifier : public DiagnosticSwitchNotifier {
+ public:
+  E2eLinkScanDebugNotifier() : DiagnosticSwitchNotifier(kE2eLinkScanDebugKey, false) {}
+};
+
 class UtFieldTelemetryNotifier : public DiagnosticSwitchNotifier {
  public:
   UtFieldTelemetryNotifier() : DiagnosticSwitchNotifier(kUtFieldTelemetryKey, false) {}
@@ -64,5 +70,8 @@ extern const platform::state::NotifierProvider<PerformanceHudUploadNotifier> per
 extern const platform::state::NotifierProvider<PerformanceHudCompactNotifier> performanceHudCompactProvider;
 extern const platform::state::NotifierProvider<PerformanceHudOffsetNotifier> performanceHudOffsetProvider;
 extern const platform::state::NotifierProvider<UtFieldTelemetryNotifier> utFieldTelemetryProvider;
+// Stored and switched from the diagnostic menu only: the code scanner reads a saved picture, so
+// there are no live decode figures to show yet.
+extern const platform::state::NotifierProvider<E2eLinkScanDebugNotifier> e2eLinkScanDebugProvider;
 
 }  // namespace vantrel

@@ -25,16 +25,26 @@ struct AdminRow {
   const char* pageType;
 };
 
-// Only the rows whose pages exist in this client.
+// The menu's rows in its order; only those whose pages exist in this client.
 const std::vector<AdminRow>& adminRows() {
   static const std::vector<AdminRow> rows = {
+      {"system-users-symbolic", "Users", "Felhasználók", "Add, deactivate, and promote accounts",
+       "Felhasználók hozzáadása, deaktiválása és kinevezése", "AdminScreen"},
+      {"emblem-default-symbolic", "Feature switches", "Funkciókapcsolók", "Turn modules on or off for everyone",
+       "Modulok ki-be kapcsolása mindenkinek", "AdminFeatureFlagsScreen"},
+      {"action-unavailable-symbolic", "Client cutoff", "Kliens kizárás", "Block Vantrel builds older than a version",
+       "Régi Vantrel verziók letiltása", "AdminClientCutoffScreen"},
       {"preferences-desktop-wallpaper-symbolic", "Manage wallpapers", "Hátterek kezelése",
        "Upload, organize, move, and delete store wallpapers", "Feltöltés, rendezés, áthelyezés és törlés a háttérboltban",
        "AdminWallpapersScreen"},
       {"bookmark-new-symbolic", "Sticker labels", "Matrica címkék", "Teach Orlaine what each sticker means",
        "Tanítsd meg Orlainének, mit jelentenek a matricák", "StickerLabelsScreen"},
-      {"phone-symbolic", "UT remote debug", "UT remote debug", "Field telemetry sessions from Ubuntu Touch phones",
-       "Ubuntu Touch telefonok terepi telemetria-munkamenetei", "AdminUtRemoteDebugScreen"},
+      {"emblem-synchronizing-symbolic", "Server crash reports", "Szerver összeomlási jelentések",
+       "Browse uploaded errors from all devices", "Minden eszközről feltöltött hibák böngészése", "AdminCrashReportsScreen"},
+      {"phone-symbolic", "UT remote debug", "UT remote debug", "field logs (DPI / keyboard) — temporary",
+       "field logs (DPI / keyboard) — temporary", "AdminUtRemoteDebugScreen"},
+      {"starred-symbolic", "Seasonal preview", "Ünnepi előnézet", "Try holiday decorations for 60 seconds",
+       "Ünnepi díszítés kipróbálása 60 másodpercig", "AdminSeasonalPreviewScreen"},
   };
   return rows;
 }
@@ -118,7 +128,14 @@ void SettingsAdminScreen::rebuild() {
   const bool hu = AppLocalizations::of().isHungarian();
   bool first = true;
   for (const auto& r : adminRows()) {
-    if (!first) list_->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    // The seasonal preview stands apart, below a gap.
+    if (!first && std::string_view(r.pageType) == "AdminSeasonalPreviewScreen") {
+      auto* gap = Gtk::make_managed<Gtk::Box>();
+      gap->set_size_request(-1, 16);
+      list_->pack_start(*gap, Gtk::PACK_SHRINK);
+    } else if (!first) {
+      list_->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    }
     first = false;
     auto* button = navRow(r, hu);
     list_->pack_start(*button, Gtk::PACK_SHRINK);

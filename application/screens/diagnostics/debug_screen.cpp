@@ -22,6 +22,8 @@
 #include "application/screens/settings/kit/settings_section.h"
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/kit/vantrel_refresh_indicator.h"
+#include "platform/async/errors.h"
 #include "application/widgets/shell/desktop_back.h"
 #include "platform/state/provider_container.h"
 
@@ -93,12 +95,6 @@ DebugScreen::DebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProv
     auto* grid = Gtk::make_managed<Gtk::Grid>();
     grid->set_row_spacing(6);
     grid->set_column_spacing(14);
-    const auto rss = DeviceInfo::processMemoryRssBytes();
-    const std::string display = DeviceInfo::screenResolutionDetailSync();
-    const std::string shared = DeviceInfo::clientLabelSync();
-    display_.set_text(display.empty() ? "\u2014" : display);
-    shared_.set_text(shared.empty() ? "\u2014" : shared);
-    memory_.set_text(rss ? DeviceInfo::formatByteCount(*rss) : tr(hu, "Unavailable", "Nem elérhető"));
     int r = 0;
     for (auto [key, value] : {std::pair{tr(hu, "Display", "Kijelző"), &display_},
                               std::pair{tr(hu, "Shared when online", "Online megosztás"), &shared_},
@@ -119,16 +115,17 @@ DebugScreen::DebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProv
       ++r;
     }
     body->pack_start(*grid, Gtk::PACK_SHRINK);
-    if (!rss) {
-      auto* note = Gtk::make_managed<Gtk::Label>(tr(
-          hu, "Process RSS is not exposed by /proc on this system. Pull to refresh after heavy use.",
-          "A folyamat RSS-e a /proc alatt ezen a rendszeren nem érhető el. Húzd le a frissítéshez nagy terhelés után."));
-      note->get_style_context()->add_class("debug-note");
-      note->set_xalign(0);
-      note->set_line_wrap(true);
-      note->set_max_width_chars(1);
-      body->pack_start(*note, Gtk::PACK_SHRINK);
-    }
+    memoryNote_ = Gtk::make_managed<Gtk::Label>(tr(
+        hu, "Process RSS is not exposed by /proc on this system. Pull to refresh after heavy use.",
+        "A folyamat RSS-e a /proc alatt ezen a rendszeren nem érhető el. Húzd le a frissítéshez nagy terhelés után."));
+    memoryNote_->get_style_context()->add_class("debug-note");
+    memoryNote_->set_xalign(0);
+    memoryNote_->set_line_wrap(true);
+    memoryNote_->set_max_width_chars(1);
+    memoryNote_->set_no_show_all(true);
+    body->pack_start(*memoryNote_, Gtk::PACK_SHRINK);
+    hu_ = hu;
+    readDeviceFigures();
     card->addRow(*body);
     column->pack_start(*card, Gtk::PACK_SHRINK);
   }
@@ -193,6 +190,23 @@ DebugScreen::DebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProv
           tr(hu, "60s FPS history, jank, memory, sockets, battery",
              "60 mp FPS-történet, akadás, memória, socketek, akkumulátor"),
           "SettingsPerformanceLiveScreen");
+  // The link-device scan debug switch.
+  {
+    auto* card = Gtk::make_managed<SettingsCard>();
+    auto& c = appProviderContainer();
+    linkScanSwitch_ = Gtk::make_managed<SettingsSwitchTile>(
+        *settingsPastelIcon("camera-photo-symbolic", "E2eScanDebug"),
+        *settingsTileTitle(tr(hu, "Link device scan debug", "Eszköz összekapcsolás szkennelés debug")),
+        tr(hu, "Show live decode stats while scanning a visual code",
+           "Élő dekódolási statisztikák a vizuális kód szkennelése közben"),
+        c.read(e2eLinkScanDebugProvider), [&c](bool on) {
+          platform::state::notifierOf(c, e2eLinkScanDebugProvider).setEnabled(on).detach();
+        });
+    linkScanSwitch_->set_name("debug-link-scan");
+    card->addRow(*linkScanSwitch_);
+    column->pack_start(*card, Gtk::PACK_SHRINK);
+    scope_.watch(e2eLinkScanDebugProvider, [this](const bool& on) { linkScanSwitch_->setValue(on); });
+  }
 
   // The server's cards: the socket traffic (admins) and the weather-API calls, when they load.
   socketSlot_.set_name("debug-socket-slot");
@@ -210,20 +224,52 @@ DebugScreen::DebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProv
                         tr(hu, "When the app lost or restored server connection",
                            "Mikor veszítette el vagy állította helyre a szerverkapcsolatot"),
                         "OfflineDebugScreen");
+  if (const auto& me = appProviderContainer().read(sessionProvider).me; me && me->role == "admin") {
+    jobsRow_ = navCard(*column, "alarm-symbolic", tr(hu, "Background jobs", "Háttérfeladatok"),
+                       tr(hu, "Cron and Orlaine database update history", "Cron és Orlaine adatbázis-frissítések naplója"),
+                       "BackgroundJobsDebugScreen");
+  }
 
   scroller->add(*column);
-  pack_start(*Gtk::make_managed<SettingsPageScaffold>(title, *scroller), Gtk::PACK_EXPAND_WIDGET);
+  refresher_ = Gtk::make_managed<VantrelRefreshIndicator>([this] { return refresh(); }, *scroller);
+  auto* scaffold = Gtk::make_managed<SettingsPageScaffold>(title, *refresher_);
+  // Without a touch screen the pull is a drag or a wheel past the top; the button says it plainly.
+  refreshButton_ = Gtk::make_managed<Gtk::Button>();
+  refreshButton_->set_name("debug-refresh");
+  refreshButton_->set_relief(Gtk::RELIEF_NONE);
+  refreshButton_->set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
+  refreshButton_->set_tooltip_text(tr(hu, "Refresh", "Frissítés"));
+  refreshButton_->signal_clicked().connect([this] { refresher_->refresh(); });
+  scaffold->addBarAction(*refreshButton_);
+  pack_start(*scaffold, Gtk::PACK_EXPAND_WIDGET);
   back_ = std::make_unique<DesktopBack>(*this);
   show_all();
   syncHudLine();
-  hu_ = hu;
   loadServerCards().detach();
+}
+
+void DebugScreen::readDeviceFigures() {
+  const auto rss = DeviceInfo::processMemoryRssBytes();
+  const std::string display = DeviceInfo::screenResolutionDetailSync();
+  const std::string shared = DeviceInfo::clientLabelSync();
+  display_.set_text(display.empty() ? "\u2014" : display);
+  shared_.set_text(shared.empty() ? "\u2014" : shared);
+  memory_.set_text(rss ? DeviceInfo::formatByteCount(*rss) : tr(hu_, "Unavailable", "Nem elérhető"));
+  memoryNote_->set_visible(!rss);
+}
+
+platform::Task<void> DebugScreen::refresh() {
+  readDeviceFigures();
+  auto loads = loadServerCards();
+  co_await platform::guarded(lifetime_, std::move(loads));
 }
 
 platform::Task<void> DebugScreen::loadServerCards() {
   auto& c = appProviderContainer();
   auto api = c.read(apiProvider);
   if (!api) co_return;
+  // A newer load replaces this one: its answers are dropped.
+  const int generation = ++generation_;
   const auto& me = c.read(sessionProvider).me;
   const bool admin = me && me->role == "admin";
   auto clear = [](Gtk::Box& slot) {
@@ -237,6 +283,7 @@ platform::Task<void> DebugScreen::loadServerCards() {
   try {
     auto loading = apiGet(*api, "/api/weather/usage");
     const auto res = co_await platform::guarded(lifetime_, std::move(loading));
+    if (generation != generation_) co_return;
     if (const auto usage = WeatherUsage::fromJson(res.data)) {
       auto nameOf = [&c](const std::string& id) {
         const auto user = lookupAppUser(c.read(usersProvider).valueOrNull(), id);
@@ -248,19 +295,25 @@ platform::Task<void> DebugScreen::loadServerCards() {
     }
   } catch (const platform::OperationCancelled&) {
     throw;
+  } catch (const platform::OwnerGone&) {
+    throw;  // the page went: nothing of it may be touched
   } catch (...) {
   }
   if (!admin) co_return;  // no request for anyone else
   try {
     auto loading = apiGet(*api, "/api/admin/socket-stats");
     const auto res = co_await platform::guarded(lifetime_, std::move(loading));
-    if (const auto stats = SocketStats::fromJson(res.data)) {
-      clear(socketSlot_);
+    if (generation != generation_) co_return;
+    // The previous card stays while a refresh loads; what comes back replaces it or hides it.
+    clear(socketSlot_);
+    if (const auto stats = SocketStats::fromJson(res.data))
       socketSlot_.pack_start(*socketStatsCard(*stats, hu_), Gtk::PACK_SHRINK);
-    }
   } catch (const platform::OperationCancelled&) {
     throw;
+  } catch (const platform::OwnerGone&) {
+    throw;  // the page went: nothing of it may be touched
   } catch (...) {
+    if (generation == generation_) clear(socketSlot_);
   }
 }
 

@@ -3,6 +3,7 @@
 // The settings home shows its entry only while the server's configuration allows the menu; the
 // page checks the switch again itself and shows only "—" when it is off.
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 
 #include <memory>
@@ -16,6 +17,7 @@ namespace vantrel {
 
 class DesktopBack;
 class SettingsSwitchTile;
+class VantrelRefreshIndicator;
 
 class DebugScreen : public Gtk::Box {
  public:
@@ -27,23 +29,38 @@ class DebugScreen : public Gtk::Box {
   const Gtk::Label& memoryValue() const { return memory_; }
   Gtk::Widget* issueLogRow() const { return issueLogRow_; }
   Gtk::Widget* offlineRow() const { return offlineRow_; }
+  // Admins only.
+  Gtk::Widget* jobsRow() const { return jobsRow_; }
   SettingsSwitchTile* hudSwitch() const { return hudSwitch_; }
   SettingsSwitchTile* telemetrySwitch() const { return telemetrySwitch_; }
+  SettingsSwitchTile* linkScanSwitch() const { return linkScanSwitch_; }
+  Gtk::Button* refreshButton() const { return refreshButton_; }
+  // Pull to refresh (F5, or the bar's button): the device figures anew and both server loads
+  // again, the older loads' answers dropped; ends when both loads have.
+  platform::Task<void> refresh();
+  int loadsStarted() const { return generation_; }
   Gtk::Box& weatherSlot() { return weatherSlot_; }
   Gtk::Box& socketSlot() { return socketSlot_; }
   const Gtk::Label& hudLine() const { return hudLine_; }
 
  private:
   void syncHudLine();
+  void readDeviceFigures();
   platform::Task<void> loadServerCards();
 
   platform::state::WatchScope scope_;
   Gtk::Label display_, shared_, memory_;
   Gtk::Widget* issueLogRow_ = nullptr;
   Gtk::Widget* offlineRow_ = nullptr;
+  Gtk::Widget* jobsRow_ = nullptr;
   SettingsSwitchTile* hudSwitch_ = nullptr;
   SettingsSwitchTile* uploadSwitch_ = nullptr;
   SettingsSwitchTile* telemetrySwitch_ = nullptr;
+  SettingsSwitchTile* linkScanSwitch_ = nullptr;
+  VantrelRefreshIndicator* refresher_ = nullptr;
+  Gtk::Button* refreshButton_ = nullptr;
+  Gtk::Label* memoryNote_ = nullptr;
+  int generation_ = 0;
   Gtk::Label hudLine_;
   int perfListener_ = 0;
   bool hu_ = false;

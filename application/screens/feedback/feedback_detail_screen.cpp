@@ -14,6 +14,7 @@
 #include "application/core/transport/app_version.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/feedback/feedback_widgets.h"
+#include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/widgets/shell/app_dialog.h"
@@ -91,6 +92,13 @@ FeedbackDetailScreen::FeedbackDetailScreen(std::string ticketId)
   show_all();
   // The founder flag follows the signed-in user.
   scope_.watch(sessionProvider, [this](const auto&) { show(); });
+  pictureFrame_.set_name("FeedbackPicture");
+  pictureFrame_.add_events(Gdk::BUTTON_RELEASE_MASK);
+  pictureFrame_.signal_button_release_event().connect([this](GdkEventButton* e) {
+    if (e->button != 1) return false;
+    openMedia();
+    return true;
+  });
   auto alive = lifetime_.token();
   Glib::signal_idle().connect_once([this, alive] {
     if (!alive.expired()) load().detach();
@@ -135,13 +143,26 @@ platform::Task<void> FeedbackDetailScreen::loadPicture(MediaInfo media) {
   }
 }
 
+void FeedbackDetailScreen::openMedia() {
+  if (!ticket_ || !ticket_->media) return;
+  const MediaInfo& media = *ticket_->media;
+  if (media.mimeType && media.mimeType->rfind("video/", 0) == 0) openVideoPlayer(media, {}).detach();
+  else openImageViewer(media).detach();
+}
+
 void FeedbackDetailScreen::show() {
   const bool hu = hu_;
   copy_.set_visible(ticket_.has_value());
   if (loading_) return body_.set_visible_child("loading");
   if (failed_ || !ticket_) return body_.set_visible_child("failed");
   body_.set_visible_child("ticket");
+  // The picture and its frame are kept across rebuilds; the overlay between them is made anew.
+  if (auto* p = pictureFrame_.get_parent()) static_cast<Gtk::Container*>(p)->remove(pictureFrame_);
   if (auto* p = picture_.get_parent()) static_cast<Gtk::Container*>(p)->remove(picture_);
+  if (auto* old = pictureFrame_.get_child()) {
+    pictureFrame_.remove();
+    delete old;
+  }
   for (auto* child : content_.get_children()) {
     content_.remove(*child);
     delete child;
@@ -171,7 +192,9 @@ void FeedbackDetailScreen::show() {
       play->set_valign(Gtk::ALIGN_CENTER);
       overlay->add_overlay(*play);
     }
-    content_.pack_start(*overlay, Gtk::PACK_SHRINK);
+    pictureFrame_.add(*overlay);
+    pictureFrame_.show_all();
+    content_.pack_start(pictureFrame_, Gtk::PACK_SHRINK);
   }
   if (isFounder(appProviderContainer())) {
     const std::string label = nextReleaseVersionLabel();

@@ -4,6 +4,7 @@
 // a resolve gives the updated ticket.
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stack.h>
 
@@ -33,11 +34,14 @@ class FeedbackDetailScreen : public Gtk::Box {
   Gtk::Button* reopenButton() const { return reopen_; }
   Gtk::Button* deleteButton() const { return delete_; }
   bool pictureShown() const { return pictureShown_; }
+  // The picture's frame: a tap opens the image viewer, or the player for a video.
+  Gtk::Widget& pictureFrame() { return pictureFrame_; }
 
  private:
   platform::Task<void> load();
   platform::Task<void> loadPicture(MediaInfo media);
   void show();
+  void openMedia();
   platform::Task<void> onResolve();
   platform::Task<void> onReopen();
   platform::Task<void> onDelete();
@@ -50,6 +54,7 @@ class FeedbackDetailScreen : public Gtk::Box {
   Gtk::Stack body_;
   Gtk::Box content_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Image picture_;
+  Gtk::EventBox pictureFrame_;
   Gtk::Button copy_;
   Gtk::Button* resolve_ = nullptr;
   Gtk::Button* reopen_ = nullptr;

@@ -11,12 +11,15 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/feedback_tickets_notifier.h"
 #include "application/core/shell/app_navigator.h"
+#include "application/core/shell/layout_mode.h"
 #include "application/core/transport/api_provider.h"
 #include "application/core/upload/media_service.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/feedback/feedback_widgets.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/widgets/composer/composer_sheets.h"
+#include "application/widgets/gallery/ut_gallery_pickers.h"
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/shell/app_loader.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/desktop_back.h"
@@ -82,6 +85,8 @@ FeedbackNewScreen::FeedbackNewScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   text_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   text_.set_size_request(-1, 6 * 20);
   text_.set_name("fb-text");
+  // Where the built-in keyboard serves, the system one stays down and the in-app menu serves.
+  prepareEditableField(text_, KeyboardType::multiline);
   text_.get_buffer()->signal_changed().connect([this] { sync(); });
   auto* hintOverlay = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
   auto* hint = Gtk::make_managed<Gtk::Label>(tr(hu, "Describe the bug or idea…", "Írd le a hibát vagy az ötletet…"));
@@ -192,9 +197,15 @@ void FeedbackNewScreen::sync() {
 
 platform::Task<void> FeedbackNewScreen::pick() {
   if (submitting_) co_return;
+  const std::string label = tr(hu_, "Attach image or video", "Kép vagy videó csatolása");
+  if (isUbuntuTouchSession()) {
+    // The phone has no file dialog: its own gallery, whose first pick is taken.
+    const auto items = co_await platform::guarded(lifetime_, pickUbuntuTouchGalleryItems(label, label));
+    if (items && !items->empty()) chooseAttachment(items->front().path, items->front().name);
+    co_return;
+  }
   auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  const auto chosen = co_await platform::guarded(
-      lifetime_, chooseFilesWithGtk(window, tr(hu_, "Attach image or video", "Kép vagy videó csatolása"), true, false, false));
+  const auto chosen = co_await platform::guarded(lifetime_, chooseFilesWithGtk(window, label, true, false, false));
   if (chosen.empty() || chosen.front().empty() || !allowedAttachment(chosen.front())) co_return;
   chooseAttachment(chosen.front(), std::filesystem::path(chosen.front()).filename().string());
 }

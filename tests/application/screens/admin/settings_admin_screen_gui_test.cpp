@@ -65,7 +65,10 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   host_->add(menu);
   window_->show_all();
   ASSERT_TRUE(testsupport::chatpage::pumpUntilPainted(*window_));
-  EXPECT_EQ(menu.rowTitles(), (std::vector<std::string>{"Manage wallpapers", "Sticker labels", "UT remote debug"}));
+  EXPECT_EQ(menu.rowTitles(), (std::vector<std::string>{"Users", "Feature switches", "Client cutoff", "Manage wallpapers", "Sticker labels",
+                                                        "Server crash reports",
+                                                        "UT remote debug",
+                                                        "Seasonal preview"}));
   EXPECT_FALSE(menu.showsDash());
   testsupport::chatpage::screenshot(*window_, "admin", "settings_admin");
   const std::size_t before = vantrel::appNavigator().routes().size();
@@ -83,7 +86,7 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   serverSetsRole("admin");
   ASSERT_TRUE(pumpUntilDone([&] { return sessionRole() == "admin"; }));
   EXPECT_TRUE(home.adminRow());
-  EXPECT_EQ(menu.rowTitles().size(), 3u);
+  EXPECT_EQ(menu.rowTitles().size(), 8u);
 
   // Roles are compared exactly.
   for (const char* role : {"Admin", "administrator", " admin"}) {

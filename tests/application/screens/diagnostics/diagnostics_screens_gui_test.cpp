@@ -24,6 +24,7 @@
 #include "support/modal_queries.h"
 #include "support/pointer_events.h"
 #include "support/scoped_test_prefs.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
 using namespace vantrel;
@@ -34,6 +35,8 @@ using testsupport::pumpUntilDone;
 using testsupport::pumpUntilIdle;
 
 namespace {
+
+constexpr const char* kDiagnosticsReferences = "tests/application/screens/diagnostics/reference";
 
 class DiagnosticsScreensGuiTest : public testsupport::HomeGuiFixture {
  protected:
@@ -69,10 +72,14 @@ class DiagnosticsScreensGuiTest : public testsupport::HomeGuiFixture {
     pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
     auto* home = waitFor<SettingsScreen>();
     if (!home) return nullptr;
-    auto* row = home->row("DebugScreen");
-    EXPECT_NE(row, nullptr);
+    // The home may build its rows again once its data arrives: the row is looked up afresh.
+    Gtk::Widget* row = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] {
+      row = home->row("DebugScreen");
+      return row && row->get_mapped() && row->get_allocated_width() > 1;
+    }));
     if (!row) return nullptr;
-    click(*row);
+    clickWidget(row->gobj());
     return waitFor<DebugScreen>();
   }
   Gtk::Widget* cardOf(IssueLogScreen& s, const std::string& id) {
@@ -348,8 +355,11 @@ TEST_F(DiagnosticsScreensGuiTest, AnAdminReadsAndDeletesTheFieldTelemetrySession
   pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
   auto* home = waitFor<SettingsScreen>();
   ASSERT_NE(home, nullptr);
-  ASSERT_NE(home->adminRow(), nullptr);
-  click(*home->adminRow());
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* row = home->adminRow();
+    return row && row->get_mapped() && row->get_allocated_width() > 1;
+  }));
+  clickWidget(GTK_WIDGET(home->adminRow()->gobj()));
   auto* menu = waitFor<SettingsAdminScreen>();
   ASSERT_NE(menu, nullptr);
   // The menu builds its rows again as the session settles: the row is looked up until shown.
@@ -403,4 +413,41 @@ TEST_F(DiagnosticsScreensGuiTest, AnAdminReadsAndDeletesTheFieldTelemetrySession
       << " shown " << screen->shownSessions().size();
   EXPECT_TRUE(server_->call("GET", "/api/dev/ut-debug")["sessions"].empty());
   EXPECT_NE(dynamic_cast<AdminUtRemoteDebugScreen*>(app_->visiblePage()), nullptr) << "the delete opened nothing";
+}
+
+// The menu's refresh (the bar's button, as a pull would) loads the server's cards again with the
+// new figures; the link-device scan switch is kept on this device.
+TEST_F(DiagnosticsScreensGuiTest, TheMenuRefreshesItsCardsAndKeepsTheLinkScanSwitch) {
+  server_->call("POST", "/api/dev/weather-usage", {{"totalCalls", 500}});
+  showHome();
+  auto* debug = openDiagnostics();
+  ASSERT_NE(debug, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(debug, "500 / 1000 total across all users and Orlaine"); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return !debug->socketSlot().get_children().empty(); }));
+  const int loads = debug->loadsStarted();
+  server_->call("POST", "/api/dev/weather-usage", {{"totalCalls", 900}, {"bySource", {{"orlaine", 40}}}});
+  ASSERT_NE(debug->refreshButton(), nullptr);
+  click(*debug->refreshButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(debug, "900 / 1000 total across all users and Orlaine"); }))
+      << "the refresh loaded the new figures";
+  EXPECT_EQ(debug->loadsStarted(), loads + 1);
+  // The card's look: 900 of 1000 is red, the assistant's own row violet.
+  ASSERT_EQ(debug->weatherSlot().get_children().size(), 1u);
+  auto& card = *debug->weatherSlot().get_children()[0];
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(card, kDiagnosticsReferences, "diagnostics", "weather_usage_card_light_en"));
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(card, kDiagnosticsReferences, "diagnostics", "weather_usage_card_dark_en"));
+  EXPECT_TRUE(testsupport::looksLikeReference(*debug->linkScanSwitch(), kDiagnosticsReferences, "diagnostics",
+                                              "link_scan_switch_dark_en"));
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
+  ASSERT_TRUE(pumpUntilDone([&] { return !debug->socketSlot().get_children().empty(); })) << "the admin's card came back";
+  server_->call("POST", "/api/dev/weather-usage", {{"reset", true}});
+
+  ASSERT_NE(debug->linkScanSwitch(), nullptr);
+  EXPECT_FALSE(container_.read(e2eLinkScanDebugProvider)) << "off until turned on";
+  click(debug->linkScanSwitch()->toggle());
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(e2eLinkScanDebugProvider); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return prefs_.prefs().getBool(kE2eLinkScanDebugKey) == std::optional<bool>(true); }));
 }

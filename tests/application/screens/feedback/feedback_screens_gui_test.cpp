@@ -11,6 +11,12 @@
 #include "application/screens/feedback/feedback_new_screen.h"
 #include "application/screens/feedback/feedback_screen.h"
 #include "application/screens/feedback/feedback_widgets.h"
+#include "application/screens/media_viewer/media_gallery_screen.h"
+#include "application/core/keyboard/ubuntu_touch_system_keyboard.h"
+#include "application/core/shell/layout_mode.h"
+#include "application/widgets/gallery/ut_device_gallery_picker_screen.h"
+#include "application/widgets/gallery/ut_gallery_picker_panel.h"
+#include "application/widgets/gallery/ut_gallery_thumb_tile.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/widgets/kit/app_theme.h"
@@ -18,6 +24,8 @@
 #include "support/modal_queries.h"
 #include "support/pointer_events.h"
 #include "support/scoped_test_prefs.h"
+#include "support/test_env.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
 using namespace vantrel;
@@ -26,6 +34,8 @@ using testsupport::clickWidget;
 using testsupport::pumpUntilDone;
 
 namespace {
+
+constexpr const char* kFeedbackReferences = "tests/application/screens/feedback/reference";
 
 class FeedbackScreensGuiTest : public testsupport::HomeGuiFixture {
  protected:
@@ -53,10 +63,14 @@ class FeedbackScreensGuiTest : public testsupport::HomeGuiFixture {
     pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
     auto* home = waitFor<SettingsScreen>();
     if (!home) return nullptr;
-    auto* row = home->row("FeedbackScreen");
-    EXPECT_NE(row, nullptr);
+    // The home may build its rows again once its data arrives: the row is looked up afresh.
+    Gtk::Widget* row = nullptr;
+    EXPECT_TRUE(pumpUntilDone([&] {
+      row = home->row("FeedbackScreen");
+      return row && row->get_mapped() && row->get_allocated_width() > 1;
+    }));
     if (!row) return nullptr;
-    click(*row);
+    clickWidget(row->gobj());
     return waitFor<FeedbackScreen>();
   }
   void picture(const std::string& name) { testsupport::screenshot(*window_, name, "feedback"); }
@@ -88,6 +102,8 @@ TEST_F(FeedbackScreensGuiTest, ABugWithAPictureIsFiledOpenedAndResolved) {
   auto* form = waitFor<FeedbackNewScreen>();
   ASSERT_NE(form, nullptr);
   EXPECT_FALSE(form->submitButton().get_sensitive());
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(*form, kFeedbackReferences, "feedback", "feedback_new_empty_light_en"));
   form->textView().grab_focus();
   testsupport::typeKeys(*window_, "   ");
   ASSERT_TRUE(testsupport::pumpUntilIdle());
@@ -129,6 +145,14 @@ TEST_F(FeedbackScreensGuiTest, ABugWithAPictureIsFiledOpenedAndResolved) {
   ASSERT_TRUE(pumpUntilDone([&] { return !detail->loading() && detail->pictureShown() && detail->resolveButton(); }));
   EXPECT_EQ(detail->reopenButton(), nullptr);
   picture("feedback_detail_light_en");
+  // A tap on the picture opens it full size; back returns to the ticket.
+  click(detail->pictureFrame());
+  auto* viewer = waitFor<ImageViewerScreen>();
+  ASSERT_NE(viewer, nullptr) << "the picture's viewer";
+  appNavigator().pop();
+  detail = waitFor<FeedbackDetailScreen>();
+  ASSERT_NE(detail, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return detail->resolveButton() != nullptr; }));
   click(*detail->resolveButton());
   ASSERT_TRUE(pumpUntilDone([] { return testsupport::topDialog() != nullptr; }));
   EXPECT_TRUE(testsupport::showsLabel(testsupport::topModal(), "Mark as resolved?"));
@@ -190,4 +214,50 @@ TEST_F(FeedbackScreensGuiTest, TheFeedbackPagesInHungarian) {
   ASSERT_NE(form, nullptr);
   EXPECT_TRUE(testsupport::showsLabel(form, "Új jegy"));
   picture("feedback_new_light_hu");
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(*form, kFeedbackReferences, "feedback", "feedback_new_empty_light_hu"));
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::dark);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(*form, kFeedbackReferences, "feedback", "feedback_new_empty_dark_hu"));
+}
+
+// On the phone the attachment comes from its own gallery (there is no file dialog), and the text
+// field leaves the system keyboard down while the built-in one serves.
+TEST_F(FeedbackScreensGuiTest, OnUbuntuTouchTheAttachmentIsPickedFromThePhoneGallery) {
+  const auto pictures = dir_.path() / "phone";
+  std::filesystem::create_directories(pictures);
+  auto pix = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 80, 60);
+  pix->fill(0x30A46CFF);
+  pix->save((pictures / "IMG_7.png").string(), "png");
+  testsupport::ScopedEnvironment phone({"FORM_FACTOR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "GRID_UNIT_PX",
+                                        "XDG_PICTURES_DIR", "XDG_VIDEOS_DIR", "VANTREL_UT_MALIIT"},
+                                       {{"XDG_CURRENT_DESKTOP", "Lomiri"}, {"FORM_FACTOR", "handset"},
+                                        {"XDG_PICTURES_DIR", pictures.string()}});
+  ASSERT_TRUE(isUbuntuTouchSession());
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"FeedbackScreen", {}}).detach();
+  auto* list = waitFor<FeedbackScreen>();
+  ASSERT_NE(list, nullptr);
+  click(list->newTicketButton());
+  auto* form = waitFor<FeedbackNewScreen>();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(usesVantrelInAppKeyboard());
+  EXPECT_EQ(keyboardTypeOf(GTK_WIDGET(form->textView().gobj())), KeyboardType::none)
+      << "the system keyboard stays down";
+  click(*testsupport::findWidget<Gtk::Button>(form, [](Gtk::Button& b) { return b.get_name() == "fb-attach"; }));
+  UtDeviceGalleryPickerScreen* picker = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* top = appNavigator().top();
+    return (picker = top ? dynamic_cast<UtDeviceGalleryPickerScreen*>(top->widget) : nullptr) != nullptr;
+  })) << "the phone gallery, not a file dialog";
+  EXPECT_EQ(picker->title().get_text(), "Attach image or video");
+  ASSERT_TRUE(pumpUntilDone([&] { return !picker->panel().loading() && picker->panel().tiles().size() == 1u; }));
+  // The tile's picture takes the tap.
+  auto* canvas = testsupport::findWidget<Gtk::DrawingArea>(picker->panel().tiles()[0], [](Gtk::DrawingArea&) { return true; });
+  ASSERT_NE(canvas, nullptr);
+  click(*canvas);
+  form = waitFor<FeedbackNewScreen>();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return form->attachmentName() == std::optional<std::string>("IMG_7.png"); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return form->previewShown(); }));
 }
