@@ -42,7 +42,6 @@
   X(pageTitleTicketPreview, "Ticket preview") \
   X(pageTitleWebApp, "Web App") \
   X(pageTitleTrackHistory, "Track history") \
-  X(pageTitleGeofences, "Geofences") \
   /* Sign-in, account and connection texts. */ \
   X(setupTagline, "Messaging reimagined..") \
   X(setupConnecting, "Connecting to the server...") \

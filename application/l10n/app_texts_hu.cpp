@@ -45,7 +45,6 @@ constexpr TextEntry kFixed[] = {
     {TextKey::pageTitleTicketPreview, "Jegy előnézet"},
     {TextKey::pageTitleWebApp, "Webapp"},
     {TextKey::pageTitleTrackHistory, "Útvonal előzmények"},
-    {TextKey::pageTitleGeofences, "Geokerítések"},
     {TextKey::setupTagline, "Az üzenetküldés újragondolva.."},
     {TextKey::setupConnecting, "Kapcsolódás a szerverhez…"},
     {TextKey::setupCantReachServer, "Nem érhető el a szerver"},

@@ -19,7 +19,6 @@ constexpr TitledPage kTitledPages[] = {
     {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
     {"WebAppViewerScreen", TextKey::pageTitleWebApp},
     {"KittenHistoryScreen", TextKey::pageTitleTrackHistory},
-    {"KittenGeofencesScreen", TextKey::pageTitleGeofences},
 };
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "application/screens/pets/pets_screens_feature.h"
 
 #include "application/core/shell/feature_registry.h"
+#include "application/screens/pets/kitten_geofences_screen.h"
+#include "application/screens/pets/kitten_house_geofence_screen.h"
 #include "application/screens/pets/kitten_tracking_screen.h"
 
 namespace vantrel {
 
 void registerPetsScreensFeature(FeatureRegistry& r) {
   r.registerPage<KittenTrackingScreen>();
+  r.registerPage<KittenGeofencesScreen>();
+  r.registerPage<KittenHouseGeofenceScreen>();
   r.addLifecycleListener([](const std::string& state) { KittenTrackingScreen::notifyLifecycle(state); });
 }
 
