@@ -105,7 +105,7 @@ void KittenGeofencesScreen::onSketchChanged() {
 void KittenGeofencesScreen::rebuildList() {
   const bool editor = canEdit();
   draw_.set_visible(editor);
-  draw_.set_image(*kittenZoneIcon(drawing_ ? "window-close-symbolic" : "list-add-symbolic", 20));
+  setKittenZoneButtonIcon(draw_, drawing_ ? "window-close-symbolic" : "list-add-symbolic");
   draw_.set_tooltip_text(t(drawing_ ? KittenZoneText::stopDrawing : KittenZoneText::addZone));
   panel_.set_visible(drawing_);
 

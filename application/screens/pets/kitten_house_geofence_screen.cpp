@@ -79,7 +79,7 @@ void KittenHouseGeofenceScreen::refresh() {
   const bool editor = canEdit(), active = houseOutline().size() >= 3;
   clear_.set_visible(editor && active && !editing_);
   edit_.set_visible(editor);
-  edit_.set_image(*kittenZoneIcon(editing_ ? "window-close-symbolic" : "go-home-symbolic", 20));
+  setKittenZoneButtonIcon(edit_, editing_ ? "window-close-symbolic" : "go-home-symbolic");
   edit_.set_tooltip_text(t(editing_ ? KittenZoneText::cancel : KittenZoneText::editHouse));
   panel_.set_visible(editing_);
   status_.set_text(t(active ? KittenZoneText::houseActive : KittenZoneText::noHouseYet));

@@ -42,6 +42,15 @@ Gtk::Widget* kittenZoneIcon(const char* name, int size) {
   return image;
 }
 
+void setKittenZoneButtonIcon(Gtk::Button& button, const char* name) {
+  if (auto* image = dynamic_cast<Gtk::Image*>(button.get_image())) {
+    image->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
+    image->set_pixel_size(20);
+    return;
+  }
+  button.set_image(*kittenZoneIcon(name, 20));
+}
+
 KittenZoneMapPage::KittenZoneMapPage(const std::string& name, const std::string& title, double startZoom,
                                      std::uint32_t sketchArgb)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
@@ -164,7 +173,7 @@ void KittenZoneMapPage::toggleStyle() {
   styleValue_ = toggledKittenMapStyle(styleValue_);
   applyKittenMapStyle(*map_, styleValue_);
   const bool satellite = styleValue_ == KittenMapStyle::satellite;
-  style_.set_image(*kittenZoneIcon(satellite ? "view-grid-symbolic" : "image-x-generic-symbolic", 20));
+  setKittenZoneButtonIcon(style_, satellite ? "view-grid-symbolic" : "image-x-generic-symbolic");
   style_.set_tooltip_text(kittenZoneText(satellite ? KittenZoneText::toStreetMap : KittenZoneText::toSatellite));
 }
 

@@ -78,5 +78,7 @@ class KittenZoneMapPage : public Gtk::Box {
 // The map widget buttons' look (white, rounded, violet icon) and the app bar's.
 void installKittenZoneStyles();
 Gtk::Widget* kittenZoneIcon(const char* name, int size);
+// A button's 20 px icon, its one image renamed when it has one (no image left behind unowned).
+void setKittenZoneButtonIcon(Gtk::Button& button, const char* name);
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include "application/screens/pets/kitten_geofences_screen.h"
 #include "application/screens/pets/kitten_house_geofence_screen.h"
 #include "application/screens/pets/kitten_tracking_screen.h"
+#include "application/screens/pets/settings_kitten_screen.h"
 
 namespace vantrel {
 
@@ -11,6 +12,7 @@ void registerPetsScreensFeature(FeatureRegistry& r) {
   r.registerPage<KittenTrackingScreen>();
   r.registerPage<KittenGeofencesScreen>();
   r.registerPage<KittenHouseGeofenceScreen>();
+  r.registerPage<SettingsKittenScreen>();
   r.addLifecycleListener([](const std::string& state) { KittenTrackingScreen::notifyLifecycle(state); });
 }
 
