@@ -41,7 +41,6 @@
   X(pageTitleWeather, "Weather") \
   X(pageTitleTicketPreview, "Ticket preview") \
   X(pageTitleWebApp, "Web App") \
-  X(pageTitleTrackHistory, "Track history") \
   /* Sign-in, account and connection texts. */ \
   X(setupTagline, "Messaging reimagined..") \
   X(setupConnecting, "Connecting to the server...") \

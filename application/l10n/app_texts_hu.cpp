@@ -44,7 +44,6 @@ constexpr TextEntry kFixed[] = {
     {TextKey::pageTitleWeather, "Időjárás"},
     {TextKey::pageTitleTicketPreview, "Jegy előnézet"},
     {TextKey::pageTitleWebApp, "Webapp"},
-    {TextKey::pageTitleTrackHistory, "Útvonal előzmények"},
     {TextKey::setupTagline, "Az üzenetküldés újragondolva.."},
     {TextKey::setupConnecting, "Kapcsolódás a szerverhez…"},
     {TextKey::setupCantReachServer, "Nem érhető el a szerver"},

@@ -115,6 +115,15 @@ Pair pairOf(KittenZoneText key) {
     case K::untilEndOfToday: return {"Until end of today", "A mai nap végéig"};
     case K::couldNotUpdateGeofences: return {"Could not update geofences", "Nem sikerült frissíteni a zónákat"};
     case K::zonesUpdated: return {" zones updated", " zóna frissítve"};
+    case K::historyTitle: return {"Track history", "Útvonal előzmények"};
+    case K::historyRange: return {"Time range", "Időszak"};
+    case K::last6: return {"Last 6 hours", "Utolsó 6 óra"};
+    case K::last12: return {"Last 12 hours", "Utolsó 12 óra"};
+    case K::last24: return {"Last 24 hours", "Utolsó 24 óra"};
+    case K::last48: return {"Last 48 hours", "Utolsó 48 óra"};
+    case K::tracksFailed:
+      return {"Could not load tracks — tap to retry", "Az útvonal betöltése sikertelen — koppints az újrapróbáláshoz"};
+    case K::noTrackPoints: return {"No track points in this time range", "Nincs útvonalpont ebben az időszakban"};
   }
   return {"", ""};
 }

@@ -18,7 +18,6 @@ constexpr TitledPage kTitledPages[] = {
     {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},
     {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
     {"WebAppViewerScreen", TextKey::pageTitleWebApp},
-    {"KittenHistoryScreen", TextKey::pageTitleTrackHistory},
 };
 
 }  // namespace

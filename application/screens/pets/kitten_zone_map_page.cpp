@@ -100,7 +100,7 @@ KittenZoneMapPage::KittenZoneMapPage(const std::string& name, const std::string&
     onTrackingChanged();
     redrawMap();
     // Until the first fit, zones that arrive move the camera onto them after the next frame.
-    if (fitted_ || fitQueued_ || s.geofences.empty()) return;
+    if (!fitsZones() || fitted_ || fitQueued_ || s.geofences.empty()) return;
     fitQueued_ = true;
     Glib::signal_idle().connect_once([this, life = lifetime_.token()] {
       if (life.expired()) return;
@@ -113,7 +113,7 @@ KittenZoneMapPage::KittenZoneMapPage(const std::string& name, const std::string&
     if (life.expired()) return;
     tasks_.spawn([this]() -> platform::Task<void> {
       co_await platform::guarded(lifetime_, tracker().loadGeofences());
-      fitZones();
+      if (fitsZones()) fitZones();
     });
   });
 }
@@ -153,18 +153,30 @@ void KittenZoneMapPage::fitZones() {
   for (const auto& z : trackingState().geofences)
     for (const auto& p : z.polygon)
       if (isFiniteMapCoord(p.lat, p.lng)) points.push_back({p.lat, p.lng});
-  if (points.empty()) return;
+  if (fitPoints(points)) fitted_ = true;
+}
+
+bool KittenZoneMapPage::fitPoints(const std::vector<MapLatLng>& points) {
+  if (points.empty()) return false;
   const double w = map_->get_allocated_width(), h = map_->get_allocated_height();
   const auto target = fitKittenMapToPoints(points, w > 1 ? w : 430, h > 1 ? h : 600, 48, 15, 18);
-  if (!target) return;
-  fitted_ = true;
+  if (!target) return false;
   map_->moveTo(target->center, std::clamp(target->zoom, 15.0, 23.0));
+  return true;
+}
+
+void KittenZoneMapPage::setMapStyle(KittenMapStyle style) {
+  if (style != styleValue_) toggleStyle();
+}
+
+void KittenZoneMapPage::paintZones(const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v) {
+  paintMapZones(cr, v, trackingState().geofences, {.labelsOnly = false, .fillAlpha = 0.22, .lineWidth = 2.5});
 }
 
 void KittenZoneMapPage::redrawMap() { map_->queue_draw(); }
 
 void KittenZoneMapPage::paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v) {
-  paintMapZones(cr, v, trackingState().geofences, {.labelsOnly = false, .fillAlpha = 0.22, .lineWidth = 2.5});
+  paintZones(cr, v);
   paintExtra(cr, v);
   if (sketching()) paintMapSketch(cr, v, sketch_, sketchArgb_);
 }

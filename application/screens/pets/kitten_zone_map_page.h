@@ -44,11 +44,19 @@ class KittenZoneMapPage : public Gtk::Box {
   // Taps add corners while this is true.
   virtual bool sketching() const = 0;
   virtual void paintExtra(const Cairo::RefPtr<Cairo::Context>&, const MapViewport&) {}
+  // The zones under the rest (the zone screens: every enabled zone that is not a label).
+  virtual void paintZones(const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v);
+  // The camera goes onto the zones once they are known (the zone screens do).
+  virtual bool fitsZones() const { return true; }
   virtual void onTrackingChanged() {}
   virtual void onSketchChanged() {}
   void setSketch(std::vector<GeoPoint> points);
   void undoSketchPoint();
   void fitZones();
+  // Onto these points, 48 px inside the edges, zoomed within 15..23.
+  bool fitPoints(const std::vector<MapLatLng>& points);
+  void setMapStyle(KittenMapStyle style);
+  Gtk::Overlay& mapArea() { return area_; }
   void redrawMap();
   std::string pointCountText() const;
 

@@ -12,7 +12,9 @@
 #include "application/core/shell/app_theme_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/home_list.h"
+#include "application/models/common/json_time.h"
 #include "application/screens/pets/kitten_geofences_screen.h"
+#include "application/screens/pets/kitten_history_screen.h"
 #include "application/screens/pets/kitten_house_geofence_screen.h"
 #include "application/screens/pets/kitten_tracking_screen.h"
 #include "application/widgets/map/map_view.h"
@@ -235,6 +237,60 @@ TEST_F(KittenZoneScreensGuiTest, EveryoneButFoundersSeesTheZonesReadOnly) {
   ASSERT_EQ(writes.size(), 1u) << writes.dump();
   EXPECT_EQ(writes[0]["status"], 403);
   platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KittenZoneScreensGuiTest, HistoryFromThePetMapDrawsEachCatsDayAndReloadsForAnotherRange) {
+  server_->call("POST", "/api/dev/tractive/history", {{"email", "demo1@example.com"}, {"reset", true}, {"fail", nullptr}, {"delayMs", 0}});
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"KittenTrackingScreen", ""}).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<KittenTrackingScreen*>(app_->visiblePage()) != nullptr; }));
+  auto* map = dynamic_cast<KittenTrackingScreen*>(app_->visiblePage());
+  ASSERT_TRUE(pumpUntilDone([&] { return map->historyButton().get_mapped(); }));
+  testsupport::clickWidget(GTK_WIDGET(map->historyButton().gobj()));
+  auto* screen = visible<KittenHistoryScreen>();
+  ASSERT_NE(screen, nullptr);
+  // Every cat chosen, each with a day of points, the camera inside 15..23.
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen->loading() && screen->shownTracks().size() == 3; }));
+  EXPECT_EQ(screen->selectedPets(), (std::vector<std::string>{"pet-borak", "pet-tessu", "pet-mimi"}));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->mapView().zoom() >= 15 && screen->mapView().zoom() <= 23; }));
+  auto calls = server_->call("GET", "/api/dev/tractive/history?email=demo1@example.com")["calls"];
+  ASSERT_EQ(calls.size(), 3u) << calls.dump();
+  for (const auto& c : calls) EXPECT_EQ(c["from"], calls[0]["from"]) << "one window for the load";
+  shots("history_24h", screen->mapView());
+
+  // The 6 hours range fetches the chosen cats again over 6 hours.
+  testsupport::clickWidget(GTK_WIDGET(screen->rangeButton().gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->rangeItem(6) && screen->rangeItem(6)->get_mapped(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*screen->rangeItem(6)));
+  testsupport::clickWidget(GTK_WIDGET(screen->rangeItem(6)->gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return screen->rangeHours() == 6 && !screen->loading() &&
+           server_->call("GET", "/api/dev/tractive/history?email=demo1@example.com")["calls"].size() == 6;
+  })) << screen->rangeHours() << " loading " << screen->loading() << " "
+      << server_->call("GET", "/api/dev/tractive/history?email=demo1@example.com")["calls"].size();
+  calls = server_->call("GET", "/api/dev/tractive/history?email=demo1@example.com")["calls"];
+  const auto span = parseIsoTime(calls[5]["to"].get<std::string>()).value() - parseIsoTime(calls[5]["from"].get<std::string>()).value();
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::hours>(span).count(), 6);
+
+  // Leaving one cat out draws without a request; a refusal for the last one shows the retry pill.
+  testsupport::clickWidget(GTK_WIDGET(screen->chipFor("pet-mimi")->gobj()));
+  EXPECT_EQ(screen->shownTracks().size(), 2u);
+  EXPECT_EQ(server_->call("GET", "/api/dev/tractive/history?email=demo1@example.com")["calls"].size(), 6u);
+  server_->call("POST", "/api/dev/tractive/history", {{"email", "demo1@example.com"}, {"fail", 500}});
+  testsupport::clickWidget(GTK_WIDGET(screen->rangeButton().gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->rangeItem(12) && screen->rangeItem(12)->get_mapped(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*screen->rangeItem(12)));
+  testsupport::clickWidget(GTK_WIDGET(screen->rangeItem(12)->gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->pillText() == "Could not load tracks — tap to retry"; })) << screen->pillText();
+  server_->call("POST", "/api/dev/tractive/history", {{"email", "demo1@example.com"}, {"fail", nullptr}});
+  testsupport::clickWidget(GTK_WIDGET(screen->pill().gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen->loading() && screen->shownTracks().size() == 2 && screen->pillText().empty(); }));
 }
 
 }  // namespace
