@@ -115,6 +115,16 @@ Pair pairOf(KittenZoneText key) {
     case K::untilEndOfToday: return {"Until end of today", "A mai nap végéig"};
     case K::couldNotUpdateGeofences: return {"Could not update geofences", "Nem sikerült frissíteni a zónákat"};
     case K::zonesUpdated: return {" zones updated", " zóna frissítve"};
+    case K::viewersTitle: return {"Tracking viewers", "Követés nézői"};
+    case K::viewersIntro:
+      return {"Choose who can see kitten GPS tracking (founder always has access).",
+              "Ki láthatja a macskák GPS követését (alapító mindig látja)."};
+    case K::noOtherUsers: return {"No other users to add yet.", "Még nincs más felhasználó."};
+    case K::viewersSaved: return {"Viewer list updated", "Nézőlista frissítve"};
+    case K::viewersNotSaved: return {"Could not save viewer list", "Nem sikerült menteni a nézőlistát"};
+    case K::viewersNotLoaded:
+      return {"Could not load the viewer list, so it cannot be saved now.",
+              "A nézőlista nem töltődött be, ezért most nem menthető."};
     case K::historyTitle: return {"Track history", "Útvonal előzmények"};
     case K::historyRange: return {"Time range", "Időszak"};
     case K::last6: return {"Last 6 hours", "Utolsó 6 óra"};

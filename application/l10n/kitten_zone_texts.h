@@ -16,6 +16,7 @@ enum class KittenZoneText {
   alertsLiveOnly, rawGps, rawGpsSubtitle, indoorSnap, indoorSnapSubtitle, snapDefault, snapOff, snapStaleOnly,
   snoozeAlerts, notSnoozed, snoozedUntil, minutes5, minutes10, minutes30, hour1, untilEndOfToday, couldNotUpdateGeofences,
   zonesUpdated,
+  viewersTitle, viewersIntro, noOtherUsers, viewersSaved, viewersNotSaved, viewersNotLoaded,
   historyTitle, historyRange, last6, last12, last24, last48, tracksFailed, noTrackPoints,
 };
 

@@ -3,7 +3,9 @@
 // user's tracking settings. Zones belong to the household, so only founders change them (403
 // for everyone else, whatever the client shows). Every accepted or refused write is logged for
 // the tests: GET /api/dev/tractive/writes?email=...; POST /api/dev/tractive/writes
-// { email, fail } makes the next writes answer with that status (null ends it).
+// { email, fail, viewersLoadFail, viewers } makes the next writes (or the viewer list's read)
+// answer with that status (null ends it), or sets the stored viewers. The viewer list lives here
+// too: founders only, as the zones.
 const crypto = require('crypto');
 
 module.exports = function (app, ctx) {
@@ -173,6 +175,27 @@ module.exports = function (app, ctx) {
     res.json(t.settings);
   });
 
+  // Who besides the founders may watch the household's cats (user ids, kept as sent).
+  app.get('/api/tractive/admin/viewers', auth.required, (req, res) => {
+    const t = tracker(req, res);
+    if (!t || !founderOnly(t, req, res)) return;
+    if (t.viewersLoadFail) return res.status(t.viewersLoadFail).json({ error: 'Viewer list unavailable.' });
+    res.json({ viewerUserIds: t.viewers || [] });
+  });
+  app.put('/api/tractive/admin/viewers', auth.required, (req, res) => {
+    const t = tracker(req, res);
+    if (!t || !founderOnly(t, req, res)) return;
+    const ids = (req.body || {}).viewerUserIds;
+    if (!Array.isArray(ids) || ids.length > 1000 || ids.some((id) => typeof id !== 'string')) {
+      log(t, req, 400);
+      return res.status(400).json({ error: 'viewerUserIds must be a list of user ids.' });
+    }
+    if (failed(t, req, res)) return;
+    t.viewers = ids.slice();
+    log(t, req, 200);
+    res.json({ ok: true });
+  });
+
   function devTracker(email, res) {
     const user = typeof email === 'string' ? store.userByEmail(email) : null;
     if (!user) {
@@ -192,6 +215,8 @@ module.exports = function (app, ctx) {
     const t = devTracker(b.email, res);
     if (!t) return;
     if (b.fail === null || Number.isInteger(b.fail)) t.writeFail = b.fail;
+    if (b.viewersLoadFail === null || Number.isInteger(b.viewersLoadFail)) t.viewersLoadFail = b.viewersLoadFail;
+    if (Array.isArray(b.viewers)) t.viewers = b.viewers;
     if (b.reset === true) t.writes = [];
     res.json({ ok: true });
   });

@@ -29,7 +29,6 @@ class KittenGeofencesScreen : public KittenZoneMapPage {
   std::vector<std::string> rowSubtitles() const;
   Gtk::Button* deleteButtonFor(const std::string& zoneId);
   Gtk::Widget* rowFor(const std::string& zoneId);
-  bool emptyTextShown() const { return empty_.get_visible(); }
   std::string outsideText() const { return outside_.get_visible() ? std::string(outside_.get_text()) : std::string(); }
 
  protected:

@@ -30,8 +30,6 @@ class KittenHistoryScreen : public KittenZoneMapPage {
   std::string pillText() const;
   Gtk::Button& pill() { return pill_; }
   std::vector<Gtk::Button*> mapButtons() { return {&fabZones_, &fabLabels_, &styleButton()}; }
-  // Test hook: the fetch's limits (the Part's 90 s and 2 s otherwise).
-  void setFetchOptionsForTesting(KittenHistoryFetchOptions o) { fetchOptions_ = o; }
 
  protected:
   bool sketching() const override { return false; }

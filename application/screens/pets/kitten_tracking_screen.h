@@ -51,7 +51,6 @@ class KittenTrackingScreen : public Gtk::Box {
   std::vector<Gtk::Button*> mapButtons();
   Gtk::Button& backButton() { return back_; }
   Gtk::Button& zonesButton() { return zones_; }
-  Gtk::Button& houseButton() { return house_; }
   Gtk::Button& historyButton() { return history_; }
   Gtk::Switch* liveSwitchFor(const std::string& petId);
   Gtk::Widget* rowFor(const std::string& petId);

@@ -38,7 +38,6 @@ class SettingsKittenScreen : public SettingsPageFrame {
   // The snooze menu's items, built when it opens.
   Gtk::Button* snoozeItem(const std::string& label);
   std::string snoozeSubtitle() const;
-  bool updatingZones() const { return updating_; }
   bool onlyDash() const { return onlyDash_; }
 
  private:

@@ -7,6 +7,7 @@
 
 #include "application/core/shell/app_theme_mode.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/pets/kitten_viewers_screen.h"
 #include "application/screens/pets/settings_kitten_screen.h"
 #include "application/screens/settings/home/settings_screen.h"
 #include "application/screens/settings/kit/settings_tiles.h"
@@ -97,7 +98,7 @@ TEST_F(SettingsKittenScreenGuiTest, SwitchesSendOneKeyAndShowOnlyWhatTheServerTo
   click(*screen->snoozeItem("30 minutes"));
   ASSERT_TRUE(pumpUntilDone([&] { return screen->snoozeSubtitle().starts_with("Until "); })) << screen->snoozeSubtitle();
   writes = settingsWrites();
-  EXPECT_EQ(writes.back()["path"], "/api/tractive/me/alerts/snooze");
+  EXPECT_EQ(writes.back()["path"], "/api/tractive/me/alerts/snooze") << writes.dump();
   EXPECT_EQ(writes.back()["body"], (json{{"minutes", 30}}));
 
   // A forced zone refresh reports the count; a second tap while it runs starts nothing.
@@ -132,6 +133,47 @@ TEST_F(SettingsKittenScreenGuiTest, HungarianTexts) {
   EXPECT_EQ(screen->snoozeSubtitle(), "Nincs szundikálva");
   shots("kitten_settings_hu");
   platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsKittenScreenGuiTest, TheViewersRowOpensTheListWhichSavesItWholeAndNeverAfterAFailedLoad) {
+  const std::string demo2 = server_->login("demo2@example.com")["user"]["id"];
+  server_->call("POST", "/api/dev/tractive/writes", {{"email", "demo1@example.com"}, {"viewers", {"gone-user"}}});
+  auto* settings = openFromSettings();
+  ASSERT_NE(settings, nullptr);
+  click(*settings->rowNamed("KittenViewersScreen"));
+  KittenViewersScreen* screen = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    screen = dynamic_cast<KittenViewersScreen*>(app_->visiblePage());
+    return screen && screen->get_mapped() && !screen->loading() && screen->checkFor(demo2) != nullptr;
+  }));
+  const auto titles = screen->rowTitles();
+  EXPECT_TRUE(std::find(titles.begin(), titles.end(), "Demo One") == titles.end()) << "the founder is not listed";
+  click(*screen->checkFor(demo2));
+  ASSERT_TRUE(screen->checkFor(demo2)->get_active());
+  testsupport::screenshot(*window_, "kitten_viewers_light", "pets");
+  click(screen->saveButton());
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::toastText() == "Viewer list updated"; }));
+  // An id no row shows goes back as it came.
+  const json writes = settingsWrites();
+  ASSERT_EQ(writes.size(), 1u) << writes.dump();
+  EXPECT_EQ(writes[0]["body"]["viewerUserIds"], json::array({"gone-user", demo2}));
+
+  // After a failed load there is nothing to save: the button stays off.
+  server_->call("POST", "/api/dev/tractive/writes", {{"email", "demo1@example.com"}, {"viewersLoadFail", 500}});
+  popAppRoute(appNavigator());
+  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<SettingsKittenScreen*>(app_->visiblePage()) != nullptr; }));
+  click(*settings->rowNamed("KittenViewersScreen"));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    screen = dynamic_cast<KittenViewersScreen*>(app_->visiblePage());
+    return screen && screen->get_mapped() && !screen->loading();
+  }));
+  EXPECT_FALSE(screen->loaded());
+  EXPECT_FALSE(screen->saveButton().get_sensitive());
+  server_->call("POST", "/api/dev/tractive/writes", {{"email", "demo1@example.com"}, {"viewersLoadFail", nullptr}});
 }
 
 }  // namespace
