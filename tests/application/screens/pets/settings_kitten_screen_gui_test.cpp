@@ -132,6 +132,14 @@ TEST_F(SettingsKittenScreenGuiTest, HungarianTexts) {
   EXPECT_EQ(screen->pageTitle(), "Macskakövetés és egészség");
   EXPECT_EQ(screen->snoozeSubtitle(), "Nincs szundikálva");
   shots("kitten_settings_hu");
+  click(*screen->rowNamed("KittenViewersScreen"));
+  KittenViewersScreen* viewers = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    viewers = dynamic_cast<KittenViewersScreen*>(app_->visiblePage());
+    return viewers && viewers->get_mapped() && !viewers->loading();
+  }));
+  EXPECT_TRUE(testsupport::showsLabel(viewers, "Ki láthatja a macskák GPS követését (alapító mindig látja)."));
+  shots("kitten_viewers_hu");
   platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
 }
 
@@ -154,7 +162,7 @@ TEST_F(SettingsKittenScreenGuiTest, TheViewersRowOpensTheListWhichSavesItWholeAn
   EXPECT_TRUE(std::find(titles.begin(), titles.end(), "Demo One") == titles.end()) << "the founder is not listed";
   click(*screen->checkFor(demo2));
   ASSERT_TRUE(screen->checkFor(demo2)->get_active());
-  testsupport::screenshot(*window_, "kitten_viewers_light", "pets");
+  shots("kitten_viewers");
   click(screen->saveButton());
   ASSERT_TRUE(pumpUntilDone([] { return testsupport::toastText() == "Viewer list updated"; }));
   // An id no row shows goes back as it came.
