@@ -40,8 +40,6 @@
   X(pageTitleWallpaperStore, "Wallpaper Store") \
   X(pageTitleWeather, "Weather") \
   X(pageTitleTicketPreview, "Ticket preview") \
-  X(pageTitleTrackHistory, "Track history") \
-  X(pageTitleGeofences, "Geofences") \
   /* Sign-in, account and connection texts. */ \
   X(setupTagline, "Messaging reimagined..") \
   X(setupConnecting, "Connecting to the server...") \

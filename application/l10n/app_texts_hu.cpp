@@ -43,8 +43,6 @@ constexpr TextEntry kFixed[] = {
     {TextKey::pageTitleWallpaperStore, "Wallpaper Store"},
     {TextKey::pageTitleWeather, "Időjárás"},
     {TextKey::pageTitleTicketPreview, "Jegy előnézet"},
-    {TextKey::pageTitleTrackHistory, "Útvonal előzmények"},
-    {TextKey::pageTitleGeofences, "Geokerítések"},
     {TextKey::setupTagline, "Az üzenetküldés újragondolva.."},
     {TextKey::setupConnecting, "Kapcsolódás a szerverhez…"},
     {TextKey::setupCantReachServer, "Nem érhető el a szerver"},

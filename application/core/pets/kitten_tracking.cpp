@@ -12,6 +12,7 @@
 #include "application/core/pets/pets_feature.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/socket_service.h"
+#include "application/models/common/json_time.h"
 #include "application/core/shell/home_first_frame.h"
 #include "platform/async/errors.h"
 #include "platform/async/guarded.h"
@@ -131,6 +132,10 @@ platform::Task<void> KittenTrackingNotifier::fullRefresh() {
       const auto mode = settings.data.find("mapHomeSnapMode");
       next.mapHomeSnapMode = kittenHomeSnapModeFromWire(
           mode != settings.data.end() && mode->is_string() ? std::optional(mode->get<std::string>()) : std::nullopt);
+      // A missing or unreadable snooze keeps the one known.
+      const auto snoozed = settings.data.find("alertSnoozeUntil");
+      if (snoozed != settings.data.end() && snoozed->is_string())
+        if (auto at = parseIsoTime(snoozed->get<std::string>())) next.alertSnoozeUntil = at;
     }
     std::vector<TractivePet> fresh;
     for (auto& p : listOf<TractivePet>(pets.data, "pets"))

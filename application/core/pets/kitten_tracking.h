@@ -33,6 +33,7 @@ struct KittenTrackingState {
   bool hideActivityCard = false;  // the home's statistics card
   bool mapUseRawGps = false;
   KittenMapHomeSnapMode mapHomeSnapMode = KittenMapHomeSnapMode::defaultSnap;
+  std::optional<Timestamp> alertSnoozeUntil;  // zone alerts are quiet until then (not cached)
   std::vector<TractivePet> pets;
   std::vector<GeofenceZone> geofences;
   std::vector<std::string> liveToggleBusyPetIds;  // pets whose live request runs
@@ -83,6 +84,24 @@ class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingSt
   const std::vector<std::string>& liveTrackerIds() const { return liveTrackerIds_; }
   static constexpr std::chrono::seconds kHeartbeatPeriod{45};
   static constexpr std::chrono::seconds kHeartbeatTimeout{10};
+
+  // Quiet zone alerts for some minutes and/or to the end of today; the server's answer replaces
+  // the snooze (none clears it). Failures change nothing.
+  platform::Task<void> snooze(std::optional<int> minutes, bool untilToday = false);
+  // Sends the map unchanged; on success the known settings keys it holds take effect here, on
+  // failure a full refresh shows the server's values again.
+  platform::Task<void> patchSettings(nlohmann::json settings);
+  // The house zone ("house:main"): at least 3 corners; the returned zone replaces the known one
+  // and the zones reload. False on refusal or failure.
+  platform::Task<bool> saveHouseGeofence(std::vector<GeoPoint> corners);
+  platform::Task<bool> clearHouseGeofence();
+  // A drawn zone or label and its changes at the server (the caller reloads the zones after).
+  // The id goes into the path as one segment (ids hold ":"). Failures throw to the caller.
+  platform::Task<void> createZone(std::string name, std::string type, std::vector<GeoPoint> polygon,
+                                  std::optional<std::string> color = std::nullopt);
+  platform::Task<void> patchZone(std::string zoneId, nlohmann::json changes);
+  platform::Task<void> deleteZone(std::string zoneId);
+  static constexpr const char* kHouseZoneId = "house:main";
 
   // The server path of a pet's tracker picture (the id escaped, so it stays one path segment).
   static std::string petAvatarPath(const std::string& petId);

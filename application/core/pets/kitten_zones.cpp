@@ -112,6 +112,63 @@ bool pointInPolygon(MapLatLng p, const std::vector<MapLatLng>& poly) {
   return inside;
 }
 
+namespace {
+
+struct UsablePolygon {
+  std::vector<MapLatLng> vertices;  // the finite ones, at least 3
+  std::size_t index;                // of the zone in its list
+};
+
+struct PolygonMemoEntry {
+  std::size_t hash;
+  std::vector<GeofenceZone> zones;
+  std::vector<UsablePolygon> polygons;
+};
+
+std::size_t mix(std::size_t seed, std::size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+
+std::size_t zoneListHash(const std::vector<GeofenceZone>& zones) {
+  std::size_t h = zones.size();
+  for (const auto& z : zones) {
+    h = mix(h, std::hash<std::string>{}(z.id));
+    h = mix(h, std::hash<std::string>{}(z.name));
+    h = mix(h, std::hash<std::string>{}(z.type));
+    h = mix(h, z.enabled);
+    for (const auto& p : z.polygon) h = mix(mix(h, std::hash<double>{}(p.lat)), std::hash<double>{}(p.lng));
+  }
+  return h;
+}
+
+// Zone resolution runs for every row, badge and marker on every frame: the enabled zones'
+// usable polygons are kept per zone list, found by content (a hash, then the list compared, so
+// two lists never share an entry) and bounded, the longest unused going first.
+constexpr std::size_t kPolygonMemoEntries = 16;
+
+const std::vector<UsablePolygon>& usablePolygons(const std::vector<GeofenceZone>& zones) {
+  static std::vector<PolygonMemoEntry> memo;  // most recently used last
+  const std::size_t h = zoneListHash(zones);
+  for (auto it = memo.begin(); it != memo.end(); ++it) {
+    if (it->hash != h || it->zones != zones) continue;
+    if (std::next(it) != memo.end()) std::rotate(it, std::next(it), memo.end());
+    return memo.back().polygons;
+  }
+  PolygonMemoEntry entry{h, zones, {}};
+  for (std::size_t k = 0; k < zones.size(); ++k) {
+    if (!zones[k].enabled) continue;
+    std::vector<MapLatLng> poly;
+    for (const auto& pt : zones[k].polygon)
+      if (auto q = tryMapLatLng(pt.lat, pt.lng)) poly.push_back(*q);
+    if (poly.size() >= 3) entry.polygons.push_back({std::move(poly), k});
+  }
+  if (memo.size() >= kPolygonMemoEntries) memo.erase(memo.begin());
+  memo.push_back(std::move(entry));
+  return memo.back().polygons;
+}
+
+}  // namespace
+
+std::size_t kittenZonePolygonMemoCapacity() { return kPolygonMemoEntries; }
+
 std::optional<GeofenceZone> resolveKittenZoneAt(const std::vector<GeofenceZone>& zones, double lat, double lng) {
   const auto p = tryMapLatLng(lat, lng);
   if (!p) return std::nullopt;
@@ -120,14 +177,8 @@ std::optional<GeofenceZone> resolveKittenZoneAt(const std::vector<GeofenceZone>&
     std::size_t order;
   };
   std::vector<Candidate> hits;
-  for (std::size_t k = 0; k < zones.size(); ++k) {
-    const auto& z = zones[k];
-    if (!z.enabled) continue;
-    std::vector<MapLatLng> poly;
-    for (const auto& pt : z.polygon)
-      if (auto q = tryMapLatLng(pt.lat, pt.lng)) poly.push_back(*q);
-    if (poly.size() >= 3 && pointInPolygon(*p, poly)) hits.push_back({&z, k});
-  }
+  for (const auto& u : usablePolygons(zones))
+    if (pointInPolygon(*p, u.vertices)) hits.push_back({&zones[u.index], u.index});
   if (hits.empty()) return std::nullopt;
   std::stable_sort(hits.begin(), hits.end(), [](const Candidate& a, const Candidate& b) {
     if (tierOf(*a.zone) != tierOf(*b.zone)) return tierOf(*a.zone) > tierOf(*b.zone);

@@ -36,7 +36,10 @@ std::uint32_t geofenceZoneColor(const std::string& type, const std::optional<std
 bool pointInPolygon(MapLatLng p, const std::vector<MapLatLng>& polygon);
 // The enabled zone containing the point that wins: danger first, then the house, then the rest;
 // within a tier the smallest, then the first listed.
+// The usable polygons of each zone list are remembered by the list's content.
 std::optional<GeofenceZone> resolveKittenZoneAt(const std::vector<GeofenceZone>& zones, double lat, double lng);
+// How many zone lists that memo keeps at once.
+std::size_t kittenZonePolygonMemoCapacity();
 std::optional<GeofenceZone> kittenZoneForPet(const TractivePet& pet, const std::vector<GeofenceZone>& zones,
                                              const KittenMapPositionPrefs& prefs, Timestamp now);
 // False without zones; true in no zone or in one that is neither safe nor a label.

@@ -17,8 +17,6 @@ constexpr TitledPage kTitledPages[] = {
     {"NotesScreen", TextKey::pageTitleNotes},
     {"SettingsE2eBackupScreen", TextKey::pageTitleKeyBackup},
     {"JournalTicketPreviewScreen", TextKey::pageTitleTicketPreview},
-    {"KittenHistoryScreen", TextKey::pageTitleTrackHistory},
-    {"KittenGeofencesScreen", TextKey::pageTitleGeofences},
 };
 
 }  // namespace

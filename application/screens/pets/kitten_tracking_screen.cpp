@@ -29,6 +29,7 @@
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/map/map_tile_store.h"
 #include "application/widgets/map/map_view.h"
+#include "application/widgets/map/map_zone_layer.h"
 #include "application/widgets/pets/kitten_map_marker_painter.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/clock.h"
@@ -611,16 +612,7 @@ void KittenTrackingScreen::toggleFrequent() {
   startMapRefreshTimer();
 }
 
-void KittenTrackingScreen::applyStyle() {
-  auto screen = Gdk::Screen::get_default();
-  const bool dense = screen && screen->get_monitor_scale_factor(0) > 1;
-  const KittenTileLayer layer = kittenTileLayer(style_, dense);
-  map_->setBaseLayer(MapTileLayer{.id = layer.id,
-                                  .url = [layer](int z, int x, int y) { return kittenTileUrl(layer, z, x, y); },
-                                  .nativeMaxZoom = layer.nativeMaxZoom,
-                                  .buffer = layer.buffer,
-                                  .debounceMs = layer.debounceMs});
-}
+void KittenTrackingScreen::applyStyle() { applyKittenMapStyle(*map_, style_); }
 
 void KittenTrackingScreen::rebuildRows() {
   const auto& s = scope_.read(kittenTrackingProvider);
@@ -825,27 +817,8 @@ void KittenTrackingScreen::paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr,
   const auto& s = scope_.read(kittenTrackingProvider);
   const bool zonesShown = scope_.read(showGeofencesOnMapProvider), labelsShown = scope_.read(showLabelZonesOnMapProvider);
   // Zones, then the yard labels above them.
-  auto zoneLayer = [&](bool labelsOnly) {
-    for (const auto& z : s.geofences) {
-      if (!z.enabled || (z.type == "label") != labelsOnly || z.polygon.size() < 3) continue;
-      const std::uint32_t colour = geofenceZoneColor(z.type, z.color);
-      for (std::size_t i = 0; i < z.polygon.size(); ++i) {
-        const MapPoint p = v.toScreen({z.polygon[i].lat, z.polygon[i].lng});
-        if (i == 0) cr->move_to(p.x, p.y);
-        else cr->line_to(p.x, p.y);
-      }
-      cr->close_path();
-      sourceArgb(cr, colour, labelsOnly ? 0.24 : 0.2);
-      cr->fill_preserve();
-      sourceArgb(cr, colour, 1);
-      cr->set_line_width(labelsOnly ? 2.5 : 2.0);
-      cr->set_line_join(Cairo::LINE_JOIN_ROUND);
-      cr->set_line_cap(Cairo::LINE_CAP_ROUND);
-      cr->stroke();
-    }
-  };
-  if (zonesShown) zoneLayer(false);
-  if (labelsShown) zoneLayer(true);
+  if (zonesShown) paintMapZones(cr, v, s.geofences, {.labelsOnly = false, .fillAlpha = 0.2, .lineWidth = 2.0});
+  if (labelsShown) paintMapZones(cr, v, s.geofences, {.labelsOnly = true, .fillAlpha = 0.24, .lineWidth = 2.5});
   // Live trails: the pet's colour over a white border.
   for (const auto& p : s.pets) {
     auto it = trails_.find(p.id);

@@ -50,6 +50,8 @@ class KittenTrackingScreen : public Gtk::Box {
   std::chrono::milliseconds refreshPeriod() const { return refreshPeriod_; }
   std::vector<Gtk::Button*> mapButtons();
   Gtk::Button& backButton() { return back_; }
+  Gtk::Button& zonesButton() { return zones_; }
+  Gtk::Button& historyButton() { return history_; }
   Gtk::Switch* liveSwitchFor(const std::string& petId);
   Gtk::Widget* rowFor(const std::string& petId);
   std::vector<std::string> rowTitles() const;

@@ -75,12 +75,20 @@ SettingsSwitchTile::SettingsSwitchTile(Gtk::Widget& leading, Gtk::Widget& title,
   switch_.set_active(value_);
   switch_.set_state(value_);
   row_.pack_end(switch_, Gtk::PACK_SHRINK);
-  onTap_ = [this] { request(!value_); };
-  // The switch asks; only the caller's setValue moves it.
+  onTap_ = [this] {
+    tapValue_ = !value_;
+    tapAtUs_ = g_get_monotonic_time();
+    request(!value_);
+  };
+  // The switch asks; only the caller's setValue moves it. A click on the switch reaches the row
+  // too, and the switch asks once its slide ends: that second ask of the same value is dropped,
+  // so a caller that answers later (a server) is asked once.
   switch_.signal_state_set().connect(
       [this](bool state) {
         if (applying_) return false;
-        request(state);
+        const bool echo = tapAtUs_ != 0 && state == tapValue_ && g_get_monotonic_time() - tapAtUs_ < 1'000'000;
+        tapAtUs_ = 0;
+        if (!echo) request(state);
         setValue(value_);
         return true;
       },

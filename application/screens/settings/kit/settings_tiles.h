@@ -56,6 +56,8 @@ class SettingsSwitchTile : public SettingsListTile {
   bool value_;
   bool enabled_ = true;
   bool applying_ = false;
+  bool tapValue_ = false;
+  gint64 tapAtUs_ = 0;  // when the row last asked, for the switch's own ask after its slide
   std::function<void(bool)> onChanged_;
 };
 

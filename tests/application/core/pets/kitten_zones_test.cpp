@@ -142,3 +142,28 @@ TEST(LiveLocationBannerRules, OthersFirstThenTheLatestUpdate) {
   EXPECT_EQ(liveLocationBannerSubtitle(*messages[0].location, kNow + std::chrono::hours(2), false), "Live location ended");
   EXPECT_EQ(liveLocationBannerSubtitle(*messages[3].location, kNow, true), "Élő helyzet");
 }
+
+namespace {
+
+TEST(KittenZoneRules, ThePolygonMemoFollowsTheZonesContentAndStaysBounded) {
+  // More lists than the memo keeps, each a zone moved a little further east: every answer is
+  // that list's own, also for a list asked again after it left the memo.
+  const std::size_t lists = kittenZonePolygonMemoCapacity() * 2 + 3;
+  auto listAt = [](std::size_t i) { return std::vector<GeofenceZone>{square("z", "safe", 47.5, 19.0 + 0.02 * i)}; };
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = 0; i < lists; ++i) {
+      const auto zones = listAt(i);
+      EXPECT_TRUE(resolveKittenZoneAt(zones, 47.5, 19.0 + 0.02 * i).has_value()) << i;
+      EXPECT_FALSE(resolveKittenZoneAt(zones, 47.5, 19.0 + 0.02 * (i + 1)).has_value()) << i;
+    }
+  // The same list edited in place (one corner moved, then the zone switched off) is a new list.
+  auto zones = listAt(0);
+  ASSERT_TRUE(resolveKittenZoneAt(zones, 47.5, 19.0).has_value());
+  for (auto& p : zones[0].polygon) p.lng += 1;
+  EXPECT_FALSE(resolveKittenZoneAt(zones, 47.5, 19.0).has_value());
+  EXPECT_TRUE(resolveKittenZoneAt(zones, 47.5, 20.0).has_value());
+  zones[0].enabled = false;
+  EXPECT_FALSE(resolveKittenZoneAt(zones, 47.5, 20.0).has_value());
+}
+
+}  // namespace
