@@ -117,7 +117,7 @@ Gtk::Box* field(const std::string& label, const char* glyph, Gtk::Entry& entry) 
 void AppMakerEditorScreen::setImagePickerForTesting(ImagePicker picker) { pickerOverride() = std::move(picker); }
 
 AppMakerEditorScreen::AppMakerEditorScreen(const AppPage& page)
-    : WebAppSettingsFrame(std::string(kPageType), page.arg.empty() ? tx(T::createApp) : tx(T::editWebApp)) {
+    : SettingsPageFrame(std::string(kPageType), page.arg.empty() ? tx(T::createApp) : tx(T::editWebApp)) {
   ensureEditorStyles();
   if (!page.arg.empty()) {
     const auto parsed = nlohmann::json::parse(page.arg, nullptr, false);

@@ -16,7 +16,7 @@
 
 #include "application/core/shell/app_page.h"
 #include "application/models/web_apps/web_app_records.h"
-#include "application/web_apps/web_app_settings_frame.h"
+#include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
 
@@ -25,7 +25,7 @@ namespace vantrel {
 class WebAppIcon;
 class SettingsNavTile;
 
-class AppMakerEditorScreen : public WebAppSettingsFrame {
+class AppMakerEditorScreen : public SettingsPageFrame {
  public:
   static constexpr std::string_view kPageType = "AppMakerEditorScreen";
   // The page's argument is the edited entry's JSON, or empty for a new web app.

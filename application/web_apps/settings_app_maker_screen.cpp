@@ -39,7 +39,7 @@ void openWebAppEditor(const std::optional<WebAppEntry>& entry) {
 }
 
 SettingsAppMakerScreen::SettingsAppMakerScreen()
-    : WebAppSettingsFrame(std::string(kPageType), tx(T::appMaker)), scope_(appProviderContainer()) {
+    : SettingsPageFrame(std::string(kPageType), tx(T::appMaker)), scope_(appProviderContainer()) {
   auto& c = appProviderContainer();
   // The sync action: its glyph, or a spinner while a pass runs.
   auto* syncBox = Gtk::make_managed<Gtk::Box>();

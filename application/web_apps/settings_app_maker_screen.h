@@ -10,7 +10,7 @@
 #include "application/core/web_apps/web_apps_notifier.h"
 #include "application/models/web_apps/web_app_records.h"
 #include "application/screens/settings/kit/settings_choice_picker.h"
-#include "application/web_apps/web_app_settings_frame.h"
+#include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/async/guarded.h"
 #include "platform/state/state.h"
 
@@ -19,7 +19,7 @@ namespace vantrel {
 class SettingsCard;
 class SettingsSwitchTile;
 
-class SettingsAppMakerScreen : public WebAppSettingsFrame {
+class SettingsAppMakerScreen : public SettingsPageFrame {
  public:
   static constexpr std::string_view kPageType = "SettingsAppMakerScreen";
   SettingsAppMakerScreen();

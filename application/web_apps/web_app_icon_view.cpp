@@ -71,7 +71,7 @@ const char* webAppGlyphIconName(const std::string& glyph) {
       {"camera_alt", "camera-photo-symbolic"},
       {"map", "mark-location-symbolic"},
       {"favorite", "emblem-favorite-symbolic"},
-      {"work", "applications-office-symbolic"},
+      {"work", "x-office-presentation-symbolic"},
       {"school", "applications-science-symbolic"},
       {"flight", "emoji-travel-symbolic"},
       {"pets", "emoji-nature-symbolic"},

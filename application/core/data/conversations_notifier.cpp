@@ -128,7 +128,6 @@ bool movesToTop(const ConversationList& list, std::size_t at, const Conversation
 
 }  // namespace
 
-bool isSocketConnected(platform::state::Ref& ref) { return ref.read(socketConnectedInputProvider); }
 
 bool ConversationsNotifier::storedRowsStale(const std::shared_ptr<LocalDb>& db) const {
   if (!db) return false;

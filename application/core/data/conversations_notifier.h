@@ -65,7 +65,6 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   void clearLocalList();
 
   // Realtime subscriptions of the current build (four per build).
-  std::size_t subscriptionCount() const { return subscriptions_.size(); }
   // Whether a refresh asked for by events waits for its quiet period, waits for the one in
   // flight, or runs.
   bool eventRefreshQueued() const {
@@ -126,9 +125,6 @@ extern const platform::state::ProviderFamily<std::optional<Conversation>, std::s
 extern const platform::state::Provider<platform::state::AsyncValue<ConversationList>> visibleChatsProvider;
 // The signed-in user's settings of one conversation (404/403: the default state).
 extern const platform::state::FutureProviderFamily<ConversationMeState, std::string> conversationMeStateProvider;
-
-// Whether the realtime socket is connected, read once.
-bool isSocketConnected(platform::state::Ref& ref);
 
 // The me-state request with its retry: at most three attempts, 300 ms and 600 ms apart.
 platform::Task<ConversationMeState> loadConversationMeState(std::shared_ptr<class ApiClient> api,

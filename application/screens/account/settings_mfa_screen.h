@@ -45,7 +45,6 @@ class SettingsMfaScreen : public Gtk::Box {
   Gtk::Button& enableButton() { return enable_; }
   Gtk::Button& finishButton() { return finish_; }
   Gtk::Button& disableButton() { return disable_; }
-  Gtk::Button& openTavrinButton() { return openTavrin_; }
   VantrelVisualCode& visualCode() { return visual_; }
 
  private:

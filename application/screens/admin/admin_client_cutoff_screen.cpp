@@ -9,6 +9,7 @@
 #include "application/core/transport/app_version.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/admin/semver_radial_picker.h"
+#include "application/screens/admin/admin_page_gate.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "application/screens/settings/kit/settings_section.h"
@@ -58,15 +59,8 @@ AdminClientCutoffScreen::AdminClientCutoffScreen() : Gtk::Box(Gtk::ORIENTATION_V
   hu_ = AppLocalizations::of().isHungarian();
   const bool hu = hu_;
   const std::string title = tr(hu, "Client cutoff", "Kliens kizárás");
-  const auto& me = scope_.read(sessionProvider).me;
-  if (!me || me->role != "admin") {
-    dash_ = true;
-    pack_start(*Gtk::make_managed<SettingsPageScaffold>(title, *Gtk::make_managed<Gtk::Label>("\u2014")),
-               Gtk::PACK_EXPAND_WIDGET);
-    back_ = std::make_unique<DesktopBack>(*this);
-    show_all();
-    return;
-  }
+  // Nothing is asked of the server for anyone but an admin.
+  if ((dash_ = showAdminDashUnlessAdmin(*this, scope_.read(sessionProvider).me, title, back_))) return;
   const auto& flags = scope_.read(appFeatureFlagsProvider);
   draft_ = formatSemverParts(parseSemverParts(flags.minClientVersion   ? *flags.minClientVersion
                                               : flags.liveClientVersion ? *flags.liveClientVersion

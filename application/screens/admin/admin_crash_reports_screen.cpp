@@ -18,6 +18,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_page_gate.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
@@ -111,15 +112,8 @@ AdminCrashReportsScreen::AdminCrashReportsScreen() : Gtk::Box(Gtk::ORIENTATION_V
   hu_ = AppLocalizations::of().isHungarian();
   const bool hu = hu_;
   const std::string title = tr(hu, "Server crash reports", "Szerver összeomlási jelentések");
-  const auto& me = scope_.read(sessionProvider).me;
-  if (!me || me->role != "admin") {
-    dash_ = true;
-    pack_start(*Gtk::make_managed<SettingsPageScaffold>(title, *Gtk::make_managed<Gtk::Label>("\u2014")),
-               Gtk::PACK_EXPAND_WIDGET);
-    back_ = std::make_unique<DesktopBack>(*this);
-    show_all();
-    return;
-  }
+  // Nothing is asked of the server for anyone but an admin.
+  if ((dash_ = showAdminDashUnlessAdmin(*this, scope_.read(sessionProvider).me, title, back_))) return;
   if (const auto stored = platform::prefs::Preferences::instance().getStringList(kAdminCrashReportFiledKey))
     filed_ = std::set<std::string>(stored->begin(), stored->end());
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);

@@ -10,6 +10,7 @@
 #include "application/core/common/app_provider_container.h"
 #include "application/core/session/session_state.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_page_gate.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "application/screens/settings/kit/settings_section.h"
@@ -45,15 +46,8 @@ AdminSeasonalPreviewScreen::AdminSeasonalPreviewScreen() : Gtk::Box(Gtk::ORIENTA
   hu_ = AppLocalizations::of().isHungarian();
   const bool hu = hu_;
   const std::string title = tr(hu, "Seasonal preview", "Ünnepi előnézet");
-  const auto& me = scope_.read(sessionProvider).me;
-  if (!me || me->role != "admin") {
-    dash_ = true;
-    pack_start(*Gtk::make_managed<SettingsPageScaffold>(title, *Gtk::make_managed<Gtk::Label>("\u2014")),
-               Gtk::PACK_EXPAND_WIDGET);
-    back_ = std::make_unique<DesktopBack>(*this);
-    show_all();
-    return;
-  }
+  // Nothing is asked of the server for anyone but an admin.
+  if ((dash_ = showAdminDashUnlessAdmin(*this, scope_.read(sessionProvider).me, title, back_))) return;
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 14);
   column->set_margin_start(16);
   column->set_margin_end(16);

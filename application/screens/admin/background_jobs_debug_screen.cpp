@@ -15,6 +15,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_page_gate.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
@@ -156,16 +157,8 @@ BackgroundJobsDebugScreen::BackgroundJobsDebugScreen() : Gtk::Box(Gtk::ORIENTATI
   hu_ = AppLocalizations::of().isHungarian();
   const bool hu = hu_;
   const std::string title = tr(hu, "Background jobs", "Háttérfeladatok");
-  const auto& me = scope_.read(sessionProvider).me;
-  if (!me || me->role != "admin") {
-    // Nothing is asked of the server for anyone else.
-    dash_ = true;
-    pack_start(*Gtk::make_managed<SettingsPageScaffold>(title, *Gtk::make_managed<Gtk::Label>("\u2014")),
-               Gtk::PACK_EXPAND_WIDGET);
-    back_ = std::make_unique<DesktopBack>(*this);
-    show_all();
-    return;
-  }
+  // Nothing is asked of the server for anyone but an admin.
+  if ((dash_ = showAdminDashUnlessAdmin(*this, scope_.read(sessionProvider).me, title, back_))) return;
   auto* loader = Gtk::make_managed<AppLoader>(36);
   loader->set_halign(Gtk::ALIGN_CENTER);
   loader->set_valign(Gtk::ALIGN_START);

@@ -52,6 +52,7 @@ const std::vector<AdminRow>& adminRows() {
 void ensureStyles() {
   installStyleSheetOnce(R"css(
     .settings-admin-card { border-radius: 14px; background-color: alpha(currentColor, 0.05); margin: 16px; }
+    .settings-admin-card.second { margin-top: 0; }
     .settings-admin-row { padding: 10px 14px; border-radius: 14px; }
     .settings-admin-subtitle { opacity: 0.7; font-size: 12px; }
   )css");
@@ -102,7 +103,6 @@ SettingsAdminScreen::SettingsAdminScreen()
   dash_.set_text("\u2014");
   dash_.set_no_show_all(true);
   pack_start(dash_, Gtk::PACK_EXPAND_WIDGET);
-  card_.get_style_context()->add_class("settings-admin-card");
   card_.set_valign(Gtk::ALIGN_START);
   card_.set_no_show_all(true);
   pack_start(card_, Gtk::PACK_SHRINK);
@@ -126,19 +126,26 @@ void SettingsAdminScreen::rebuild() {
   card_.set_visible(admin);
   if (!admin) return;
   const bool hu = AppLocalizations::of().isHungarian();
-  bool first = true;
+  // Two cards 16 apart: the seasonal preview alone in the second.
+  auto newCard = [this](bool second) {
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    card->get_style_context()->add_class("settings-admin-card");
+    if (second) card->get_style_context()->add_class("second");
+    list_->pack_start(*card, Gtk::PACK_SHRINK);
+    return card;
+  };
+  Gtk::Box* card = nullptr;
+  bool seasonalCard = false;
   for (const auto& r : adminRows()) {
-    // The seasonal preview stands apart, below a gap.
-    if (!first && std::string_view(r.pageType) == "AdminSeasonalPreviewScreen") {
-      auto* gap = Gtk::make_managed<Gtk::Box>();
-      gap->set_size_request(-1, 16);
-      list_->pack_start(*gap, Gtk::PACK_SHRINK);
-    } else if (!first) {
-      list_->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
+    const bool seasonal = std::string_view(r.pageType) == "AdminSeasonalPreviewScreen";
+    if (!card || seasonal != seasonalCard) {
+      card = newCard(card != nullptr);
+      seasonalCard = seasonal;
+    } else {
+      card->pack_start(*Gtk::make_managed<Gtk::Separator>(), Gtk::PACK_SHRINK);
     }
-    first = false;
     auto* button = navRow(r, hu);
-    list_->pack_start(*button, Gtk::PACK_SHRINK);
+    card->pack_start(*button, Gtk::PACK_SHRINK);
     rows_.emplace_back(hu ? r.hu : r.en, button);
   }
   // The card keeps out of the window's show_all (it shows only for admins), and so would its

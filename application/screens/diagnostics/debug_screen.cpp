@@ -278,12 +278,18 @@ platform::Task<void> DebugScreen::loadServerCards() {
       delete child;
     }
   };
-  // The weather card holds its place while it loads; a failure hides it.
+  // While the weather card loads (first and at every refresh) a skeleton holds its place; a
+  // load that gives nothing leaves the place empty.
   clear(weatherSlot_);
+  weatherSlot_.pack_start(*weatherUsageSkeleton(), Gtk::PACK_SHRINK);
+  weatherSlot_.show_all();
+  bool weatherShown = false;
   try {
     auto loading = apiGet(*api, "/api/weather/usage");
     const auto res = co_await platform::guarded(lifetime_, std::move(loading));
     if (generation != generation_) co_return;
+    clear(weatherSlot_);
+    weatherShown = true;
     if (const auto usage = WeatherUsage::fromJson(res.data)) {
       auto nameOf = [&c](const std::string& id) {
         const auto user = lookupAppUser(c.read(usersProvider).valueOrNull(), id);
@@ -299,6 +305,7 @@ platform::Task<void> DebugScreen::loadServerCards() {
     throw;  // the page went: nothing of it may be touched
   } catch (...) {
   }
+  if (!weatherShown && generation == generation_) clear(weatherSlot_);
   if (!admin) co_return;  // no request for anyone else
   try {
     auto loading = apiGet(*api, "/api/admin/socket-stats");

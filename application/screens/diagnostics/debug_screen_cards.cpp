@@ -11,6 +11,7 @@
 
 #include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "application/screens/settings/kit/settings_section.h"
+#include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
 
@@ -126,6 +127,33 @@ std::string weatherSourceLabel(const std::string& key, const std::function<std::
   const std::string name = nameOf ? nameOf(key) : std::string();
   if (!name.empty()) return name;
   return key.size() > 8 ? key.substr(0, 6) + "\u2026" : key;
+}
+
+Gtk::Widget* weatherUsageSkeleton() {
+  installStyleSheetOnce(".debug-skeleton-block { background-color: alpha(@app_ink, 0.08); border-radius: 8px; }");
+  auto block = [](int w, int h) {
+    auto* b = Gtk::make_managed<Gtk::Box>();
+    b->set_size_request(w, h);
+    b->get_style_context()->add_class("debug-skeleton-block");
+    return b;
+  };
+  auto* panel = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+  panel->set_name("WeatherUsageSkeleton");
+  panel->set_margin_start(16);
+  panel->set_margin_end(16);
+  auto* square = block(44, 44);
+  square->set_valign(Gtk::ALIGN_CENTER);
+  panel->pack_start(*square, Gtk::PACK_SHRINK);
+  auto* bars = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+  bars->set_valign(Gtk::ALIGN_CENTER);
+  auto* first = block(160, 12);
+  auto* second = block(100, 12);
+  first->set_halign(Gtk::ALIGN_START);
+  second->set_halign(Gtk::ALIGN_START);
+  bars->pack_start(*first, Gtk::PACK_SHRINK);
+  bars->pack_start(*second, Gtk::PACK_SHRINK);
+  panel->pack_start(*bars, Gtk::PACK_SHRINK);
+  return panel;
 }
 
 Gtk::Widget* weatherUsageCard(const WeatherUsage& u, bool hu, const std::function<std::string(const std::string&)>& nameOf) {

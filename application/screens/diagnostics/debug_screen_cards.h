@@ -40,5 +40,7 @@ std::string weatherSourceLabel(const std::string& key, const std::function<std::
 Gtk::Widget* weatherUsageCard(const WeatherUsage& usage, bool hu,
                               const std::function<std::string(const std::string&)>& nameOf);
 Gtk::Widget* socketStatsCard(const SocketStats& stats, bool hu);
+// The weather card's place while it loads: a square placeholder and two bars (managed).
+Gtk::Widget* weatherUsageSkeleton();
 
 }  // namespace vantrel

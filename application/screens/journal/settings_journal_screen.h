@@ -3,7 +3,7 @@
 // ticket-reminder choice, and the quick reference's two lines.
 #include <string_view>
 
-#include "application/screens/settings/pages/settings_page_frame.h"
+#include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/state/watch_scope.h"
 
 namespace vantrel {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "application/core/pets/kitten_tracking.h"
-#include "application/screens/settings/pages/settings_page_frame.h"
+#include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
 

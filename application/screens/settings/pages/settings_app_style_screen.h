@@ -16,7 +16,7 @@
 #include "application/core/shell/app_theme_mode.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/screens/settings/kit/settings_choice_picker.h"
-#include "application/screens/settings/pages/settings_page_frame.h"
+#include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/state/state.h"
 
 namespace vantrel {

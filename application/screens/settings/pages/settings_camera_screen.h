@@ -6,7 +6,7 @@
 
 #include "application/core/upload/upload_video_settings.h"
 #include "application/screens/settings/kit/settings_choice_picker.h"
-#include "application/screens/settings/pages/settings_page_frame.h"
+#include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/state/state.h"
 
 namespace vantrel {

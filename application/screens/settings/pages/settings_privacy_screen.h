@@ -5,7 +5,7 @@
 // call their owners' notifiers.
 #include <string_view>
 
-#include "application/screens/settings/pages/settings_page_frame.h"
+#include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/state/state.h"
 
 namespace vantrel {

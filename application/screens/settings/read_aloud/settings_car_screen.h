@@ -16,7 +16,7 @@
 
 #include "application/core/car_mode/car_reading_prefs.h"
 #include "application/screens/settings/kit/settings_choice_picker.h"
-#include "application/screens/settings/pages/settings_page_frame.h"
+#include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
 #include "platform/state/state.h"

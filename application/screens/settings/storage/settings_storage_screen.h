@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "application/screens/settings/pages/settings_page_frame.h"
+#include "application/screens/settings/kit/settings_page_frame.h"
 #include "application/screens/settings/storage/storage_actions.h"
 #include "application/services/storage/storage_types.h"
 #include "platform/async/guarded.h"

@@ -114,7 +114,10 @@ TEST_F(DiagnosticsScreensGuiTest, TheIssueLogOpensAReportsOneAndAllAndClears) {
   ASSERT_NE(debug->issueLogRow(), nullptr);
   EXPECT_NE(debug->memoryValue().get_text(), "");
   // The server's cards: the weather-API calls, and for an admin the realtime traffic.
-  ASSERT_TRUE(pumpUntilDone([&] { return !debug->weatherSlot().get_children().empty() && !debug->socketSlot().get_children().empty(); }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto weather = debug->weatherSlot().get_children();
+    return !weather.empty() && weather[0]->get_name() != "WeatherUsageSkeleton" && !debug->socketSlot().get_children().empty();
+  }));
   EXPECT_TRUE(testsupport::showsLabel(debug, "OpenWeatherMap calls today"));
   EXPECT_TRUE(testsupport::showsLabel(debug, "Orlaine"));
   picture("debug_menu_light_en");
@@ -427,9 +430,16 @@ TEST_F(DiagnosticsScreensGuiTest, TheMenuRefreshesItsCardsAndKeepsTheLinkScanSwi
   const int loads = debug->loadsStarted();
   server_->call("POST", "/api/dev/weather-usage", {{"totalCalls", 900}, {"bySource", {{"orlaine", 40}}}});
   ASSERT_NE(debug->refreshButton(), nullptr);
+  // While the refresh loads, a skeleton holds the weather card's place.
+  server_->call("POST", "/api/dev/delays", {{"sendMs", 600}});
   click(*debug->refreshButton());
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto weather = debug->weatherSlot().get_children();
+    return weather.size() == 1 && weather[0]->get_name() == "WeatherUsageSkeleton" && weather[0]->get_mapped();
+  }));
   ASSERT_TRUE(pumpUntilDone([&] { return testsupport::showsLabel(debug, "900 / 1000 total across all users and Orlaine"); }))
       << "the refresh loaded the new figures";
+  server_->call("POST", "/api/dev/delays", {{"sendMs", 0}});
   EXPECT_EQ(debug->loadsStarted(), loads + 1);
   // The card's look: 900 of 1000 is red, the assistant's own row violet.
   ASSERT_EQ(debug->weatherSlot().get_children().size(), 1u);

@@ -1,4 +1,4 @@
-#include "application/screens/settings/pages/settings_page_frame.h"
+#include "application/screens/settings/kit/settings_page_frame.h"
 
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
