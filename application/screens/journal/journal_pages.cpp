@@ -23,4 +23,13 @@ platform::Task<void> shareJournalItemToChat(JournalItem item, std::optional<Jour
   co_await std::move(push);
 }
 
+platform::Task<void> shareJournalFilesToChat(JournalItem item, std::vector<JournalAttachment> files, bool fileNameAsText) {
+  nlohmann::json ids = nlohmann::json::array();
+  for (const auto& f : files) ids.push_back(f.localId);
+  nlohmann::json arg{{"item", item.localId}, {"files", ids}};
+  if (fileNameAsText) arg["nameAsText"] = true;
+  auto push = pushAppPage(appNavigator(), AppPage{kJournalShareToChatType, arg.dump()});
+  co_await std::move(push);
+}
+
 }  // namespace vantrel
