@@ -62,7 +62,6 @@ JournalShareToChatScreen::JournalShareToChatScreen(const AppPage& page) : Gtk::B
   };
   const std::string itemId = field("item");
   std::vector<std::string> fileIds;
-  if (!field("attachment").empty()) fileIds.push_back(field("attachment"));
   if (arg.is_object() && arg.contains("files") && arg["files"].is_array())
     for (const auto& id : arg["files"])
       if (id.is_string()) fileIds.push_back(id.get<std::string>());

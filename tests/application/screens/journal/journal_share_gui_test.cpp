@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "application/core/journal/journal_attachment_files.h"
+#include "application/l10n/app_localizations.h"
+#include "application/widgets/kit/app_theme.h"
+#include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/screens/journal/journal_share_sheet.h"
 #include "application/screens/journal/journal_share_to_chat_screen.h"
 #include "application/screens/journal/journal_ticket_detail_screen.h"
@@ -13,7 +16,9 @@
 #include "application/widgets/journal/journal_attachment_thumb.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/app_toast_view.h"
+#include "support/label_contrast.h"
 #include "support/memory_sealing_keys.h"
+#include "support/on_scope_exit.h"
 #include "support/pointer_events.h"
 #include "tests/application/screens/journal/journal_screens_fixture.h"
 
@@ -237,6 +242,55 @@ TEST_F(JournalShareGuiTest, TheJournalPdfViewerOffersShareInPlaceOfSaveForThatFi
   EXPECT_EQ(received[0].payload["text"], "boarding.PDF") << "the file goes with its name";
   EXPECT_EQ(received[1].payload["type"], "document");
   EXPECT_TRUE(pumpUntilDone([&] { return top<vantrel::PdfViewerScreen>() != nullptr; })) << "back on the viewer";
+}
+
+// The sheet in both themes and both languages: its rows read, in the active language.
+TEST_F(JournalShareGuiTest, TheShareSheetReadsInBothThemesAndLanguages) {
+  auto* detail = openTicketWithTwoFiles();
+  ASSERT_NE(detail, nullptr);
+  const testsupport::OnScopeExit restore([this] {
+    vantrel::AppTheme::light(false).apply();
+    platform::blockOn(platform::state::notifierOf(*container_, vantrel::appLanguageProvider)
+                          .setLanguage(vantrel::AppLanguage::en));
+  });
+  for (const bool dark : {false, true})
+    for (const bool hungarian : {false, true}) {
+      const std::string name = std::string("journal_share_sheet_") + (dark ? "dark" : "light") + (hungarian ? "_hu" : "_en");
+      SCOPED_TRACE(name);
+      if (dark) vantrel::AppTheme::dark().apply();
+      else vantrel::AppTheme::light(false).apply();
+      platform::blockOn(platform::state::notifierOf(*container_, vantrel::appLanguageProvider)
+                            .setLanguage(hungarian ? vantrel::AppLanguage::hu : vantrel::AppLanguage::en));
+      auto sheet = vantrel::openJournalShareSheet(top<JournalTicketDetailScreen>(), ticket_);
+      ASSERT_TRUE(pumpUntilDone([&] { return sheetRows().size() == 4; }));
+      std::vector<Gtk::Button*> buttons;
+      collectButtons(*window_, buttons);
+      std::vector<std::string> labels;
+      for (auto* b : buttons)
+        if (std::string(b->get_name()).rfind("journal-share-", 0) == 0) labels.push_back(b->get_label());
+      const std::vector<std::string> expected =
+          hungarian ? std::vector<std::string>{"Mentés szövegfájlként…", "„pass.png” mentése…", "„boarding.PDF” mentése…",
+                                               "Megosztás chatbe"}
+                    : std::vector<std::string>{"Save as a text file…", "Save “pass.png”…", "Save “boarding.PDF”…",
+                                               "Share to chat"};
+      EXPECT_EQ(labels, expected);
+      ASSERT_NO_FATAL_FAILURE(testsupport::chatpage::screenshot(*window_, "journal", name));
+      // The page behind the sheet is dimmed on purpose: the sheet's own words must read.
+      Gtk::Widget* card = nullptr;
+      std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+        if (w.get_name() == "JournalShareSheet") card = &w;
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+          for (auto* child : c->get_children()) find(*child);
+      };
+      find(*window_);
+      ASSERT_NE(card, nullptr);
+      while (card && !dynamic_cast<vantrel::AppBottomSheetSurface*>(card)) card = card->get_parent();  // drawn with its ground
+      ASSERT_NE(card, nullptr);
+      EXPECT_EQ(testsupport::unreadableLabels(*card), std::vector<std::string>{});
+      vantrel::closeAppBottomSheet();
+      ASSERT_TRUE(pumpUntilDone([&] { return sheetRows().empty(); }));
+      platform::blockOn(std::move(sheet));
+    }
 }
 
 TEST(JournalShareNames, TheChooserSuggestsANameAFolderCanHold) {
