@@ -16,6 +16,7 @@ enum class JournalText {
   ticketNameHint, category, dateTime, noDate, clear, attachments, filesSuffix, noAttachments, attach,
   previewTitle, openTicket, previewHint,
   addPhone, addAddress, phoneNumber, address, save, conflictCopySuffix,
+  shareSaveAsText, shareSaveFile, shareSaveTitle, shareSaved, shareNotSaved,
 };
 
 std::string journalText(JournalText key, bool hungarian);

@@ -5,8 +5,11 @@
 #include <cctype>
 #include <filesystem>
 
+#include "application/core/common/app_provider_container.h"
 #include "application/core/journal/journal_attachment_files.h"
+#include "application/core/journal/journal_providers.h"
 #include "application/e2e/media/e2e_private_files.h"
+#include "application/screens/journal/journal_share_sheet.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/widgets/journal/journal_attachment_thumb.h"
 
@@ -71,8 +74,14 @@ platform::Task<void> openJournalAttachmentViewer(Gtk::Widget* context, std::vect
   auto copy = co_await journalAttachmentPlainCopy(tapped);
   if (!copy) co_return;
   if (journalAttachmentIsPdf(tapped)) media.mimeType = "application/pdf";
-  // PDFs open in the PDF viewer, other files with the desktop's opener.
-  co_await openMediaFile(context, media, {}, *copy);
+  // PDFs open in the PDF viewer, whose Share saves the file or sends it to a chat; other files
+  // open with the desktop's opener.
+  auto share = [tapped](Gtk::Widget* viewer) {
+    auto journal = appProviderContainer().read(journalProvider);
+    const auto* item = journal->state().view ? journal->state().view->find(tapped.itemLocalId) : nullptr;
+    if (item) openJournalShareSheet(viewer, *item, tapped).detach();
+  };
+  co_await openSharedMediaFile(context, media, *copy, std::move(share));
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 
 #include "application/core/shell/app_navigator.h"
 #include "application/screens/journal/journal_pages.h"
+#include "application/screens/journal/journal_share_sheet.h"
 #include "application/widgets/journal/journal_item_menu.h"
 
 namespace vantrel {
@@ -13,12 +14,13 @@ void openJournalEditorMenu(JournalEditorMenu menu, const platform::Lifetime& lif
   const int w = page.get_allocated_width(), h = page.get_allocated_height();
   JournalItemMenuActions actions;
   // The menu may outlive the page (a sign-out behind it): its choices then do nothing.
-  actions.shareToChat = [current = menu.current, withFile = menu.shareFirstFile, token = life.token()] {
+  actions.share = [current = menu.current, &page, token = life.token()] {
+    if (!token.expired()) openJournalShareSheet(&page, current()).detach();
+  };
+  actions.shareToChat = [current = menu.current, token = life.token()] {
     if (token.expired()) return;
     const JournalItem item = current();
-    std::optional<JournalAttachment> first;
-    if (withFile && !item.attachments.empty()) first = item.attachments.front();
-    shareJournalItemToChat(item, first).detach();
+    shareJournalFilesToChat(item, item.attachments, false).detach();
   };
   actions.del = [menu, token = life.token(), &tasks] {
     if (token.expired()) return;

@@ -22,7 +22,6 @@ struct JournalEditorMenu {
   std::function<JournalItem()> current;
   bool& deleted;
   platform::Timer& saveTimer;
-  bool shareFirstFile = false;  // "Share to chat" also sends the item's first file
 };
 
 // Opens the menu centred on the page. Its tasks run in `tasks` and resume only while `life` stands.

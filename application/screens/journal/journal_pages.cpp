@@ -15,10 +15,12 @@ AppPage journalEditorPage(const JournalItem& item) {
   return {kJournalNoteEditorType, item.localId};
 }
 
-platform::Task<void> shareJournalItemToChat(JournalItem item, std::optional<JournalAttachment> attachment) {
+platform::Task<void> shareJournalFilesToChat(JournalItem item, std::vector<JournalAttachment> files, bool fileNameAsText) {
   // Ids only: page arguments may be recorded for session restore, the journal's text never is.
-  nlohmann::json arg{{"item", item.localId}};
-  if (attachment) arg["attachment"] = attachment->localId;
+  nlohmann::json ids = nlohmann::json::array();
+  for (const auto& f : files) ids.push_back(f.localId);
+  nlohmann::json arg{{"item", item.localId}, {"files", ids}};
+  if (fileNameAsText) arg["nameAsText"] = true;
   auto push = pushAppPage(appNavigator(), AppPage{kJournalShareToChatType, arg.dump()});
   co_await std::move(push);
 }

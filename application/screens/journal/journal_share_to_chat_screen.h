@@ -1,9 +1,7 @@
 #pragma once
 // The chat picker of a journal item: the user's chats; a tap closes it and sends the item's text
-// (and the chosen attachment as a media message). Success is told only once the server has the
-// message.
+// (and the chosen files, each as a media message). Success is told only once the server has them.
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
 
 #include <optional>
 #include <string_view>
@@ -11,7 +9,8 @@
 
 #include "application/core/shell/app_page.h"
 #include "application/models/journal/journal_models.h"
-#include "platform/state/watch_scope.h"
+#include "application/widgets/home/chat_picker_list.h"
+#include "platform/async/task.h"
 
 namespace vantrel {
 
@@ -20,26 +19,18 @@ class JournalShareToChatScreen : public Gtk::Box {
   static constexpr std::string_view kPageType = "JournalShareToChatScreen";
   explicit JournalShareToChatScreen(const AppPage& page);
 
-  struct Row {
-    std::string conversationId;
-    std::string title;
-    Gtk::Button* button;
-  };
-  const std::vector<Row>& rows() const { return rows_; }
+  using Row = ChatPickerList::Row;
+  const std::vector<Row>& rows() const { return list_->rows(); }
 
  private:
-  void rebuild();
-
-  platform::state::WatchScope scope_;
   std::string text_;
-  std::optional<JournalAttachment> attachment_;
-  Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 4};
-  std::vector<Row> rows_;
+  std::vector<JournalAttachment> files_;
+  ChatPickerList* list_ = nullptr;
 };
 
-// Sends the text (trimmed; nothing when blank) and then the file to the conversation; the toast
-// says "Shared with <name>" once the server has them.
+// Sends the text (trimmed; nothing when blank) and then each file to the conversation; the toast
+// says "Shared with <name>" once the server has them all.
 platform::Task<void> sendJournalShare(std::string conversationId, std::string name, std::string text,
-                                      std::optional<JournalAttachment> attachment);
+                                      std::vector<JournalAttachment> files);
 
 }  // namespace vantrel

@@ -411,7 +411,7 @@ platform::Task<void> JournalTicketDetailScreen::pickAttachment() {
 }
 
 void JournalTicketDetailScreen::openMenu() {
-  openJournalEditorMenu({*this, journal_, [this] { return currentItem(); }, deleted_, titleTimer_, true}, life_, tasks_);
+  openJournalEditorMenu({*this, journal_, [this] { return currentItem(); }, deleted_, titleTimer_}, life_, tasks_);
 }
 
 }  // namespace vantrel

@@ -15,6 +15,7 @@
 #include "application/l10n/journal_texts.h"
 #include "application/screens/journal/journal_editor_menu.h"
 #include "application/screens/journal/journal_pages.h"
+#include "application/screens/journal/journal_share_sheet.h"
 #include "application/widgets/journal/journal_icons.h"
 #include "application/widgets/journal/journal_item_menu.h"
 #include "application/widgets/journal/journal_quick_ref.h"
@@ -326,8 +327,11 @@ platform::Task<void> NotesScreen::openItem(JournalItem item) {
 void NotesScreen::showItemMenu(JournalTile& tile, double x, double y) {
   const JournalItem item = tile.item();
   JournalItemMenuActions actions;
-  actions.shareToChat = [item] { shareJournalItemToChat(item).detach(); };
   // The menu may outlive the screen (a sign-out behind it): its choice then does nothing.
+  actions.share = [this, item, token = life_.token()] {
+    if (!token.expired()) openJournalShareSheet(this, item).detach();
+  };
+  actions.shareToChat = [item] { shareJournalFilesToChat(item, item.attachments, false).detach(); };
   actions.del = [this, item, token = life_.token()] {
     if (!token.expired()) tasks_.spawn(deleteJournalItemAsked(this, item, journal_, token, {}, false));
   };

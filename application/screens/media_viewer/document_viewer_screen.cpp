@@ -113,6 +113,10 @@ DocumentViewerScreen::DocumentViewerScreen(MediaInfo media, std::optional<std::s
     b->set_tooltip_text(mediaViewerText(text, hu));
   }
   save_.signal_clicked().connect([this] {
+    if (auto share = share_) {
+      share(this);
+      return;
+    }
     auto api = sessionApi();
     saveMediaToDevice(mediaViewerSaveContext(this, life_.token(), api), api, media_, "file").detach();
   });
@@ -134,6 +138,12 @@ DocumentViewerScreen::DocumentViewerScreen(MediaInfo media, std::optional<std::s
   show_all();
   errorLabel_.hide();
   errorLabel_.set_no_show_all(true);
+}
+
+void DocumentViewerScreen::offerShareInsteadOfSave(const std::string& label, std::function<void(Gtk::Widget*)> share) {
+  share_ = std::move(share);
+  save_.set_image_from_icon_name("send-to-symbolic", Gtk::ICON_SIZE_BUTTON);
+  save_.set_tooltip_text(label);
 }
 
 DocumentViewerScreen::~DocumentViewerScreen() {

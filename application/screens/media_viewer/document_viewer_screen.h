@@ -41,6 +41,8 @@ class DocumentViewerScreen : public Gtk::Box {
   const std::optional<std::string>& error() const { return error_; }
   Gtk::Button& closeButton() { return close_; }
   Gtk::Button& saveButton() { return save_; }
+  // The bar's Save becomes a Share button that runs `share` with this viewer (the caller's own files).
+  void offerShareInsteadOfSave(const std::string& label, std::function<void(Gtk::Widget*)> share);
   Gtk::Button& openElsewhereBarButton() { return openBar_; }
   std::string title() const { return title_.get_text(); }
   // The line under the title (the PDF's "3 / 12"; empty while none).
@@ -68,6 +70,7 @@ class DocumentViewerScreen : public Gtk::Box {
   std::optional<std::string> localPath_;
   std::string messageId_;
   std::function<void()> onClose_;
+  std::function<void(Gtk::Widget*)> share_;
   bool loading_ = true;
   std::optional<std::string> error_;
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 6};

@@ -116,11 +116,19 @@ VideoPlayerScreen* buildVideo(const AppPage& page) {
   return screen;
 }
 
+// The Share of open viewers by their page argument; it leaves when the page closes.
+std::map<std::string, MediaViewerShare>& viewerShares() {
+  static std::map<std::string, MediaViewerShare> shares;
+  return shares;
+}
+
 template <class Viewer>
 Viewer* buildDocument(const AppPage& page) {
   MediaArg a = parseMediaArg(page.arg);
   auto* screen = Gtk::make_managed<Viewer>(std::move(a.media), std::move(a.localPath), std::move(a.messageId), nullptr);
   screen->setOnClose([screen] { popPage(screen, {}); });
+  if (auto it = viewerShares().find(page.arg); it != viewerShares().end())
+    screen->offerShareInsteadOfSave(AppLocalizations::of().isHungarian() ? "Megosztás" : "Share", it->second);
   return screen;
 }
 
@@ -243,6 +251,23 @@ platform::Task<void> openMediaFile(Gtk::Widget* context, MediaInfo media, std::s
     AppToast::hide();
     if (host) AppToast::error(host, mediaViewerText(MediaViewerText::couldNotOpen, hu));
   }
+}
+
+platform::Task<void> openSharedMediaFile(Gtk::Widget* context, MediaInfo media, std::string localPath,
+                                         MediaViewerShare share) {
+  const auto viewer = mediaFileViewerFor(media);
+  if (viewer != MediaFileViewer::pdf && viewer != MediaFileViewer::text) {
+    co_await openMediaFile(context, std::move(media), {}, std::move(localPath));
+    co_return;
+  }
+  static int opened = 0;
+  nlohmann::json j = nlohmann::json::parse(mediaArg(media, {}, localPath));
+  j["share"] = ++opened;  // one entry per opening, even for the same file twice
+  const std::string arg = j.dump();
+  viewerShares()[arg] = std::move(share);
+  auto push = pushViewer(viewer == MediaFileViewer::pdf ? PdfViewerScreen::kPageType : TextFileViewerScreen::kPageType, arg);
+  co_await std::move(push);
+  viewerShares().erase(arg);
 }
 
 void registerMediaViewerFeature(FeatureRegistry& r) {

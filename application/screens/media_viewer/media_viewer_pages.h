@@ -55,6 +55,12 @@ platform::Task<void> openAvatarViewer(std::optional<std::string> url, std::optio
 platform::Task<void> openMediaFile(Gtk::Widget* context, MediaInfo media, std::string messageId = {},
                                    std::optional<std::string> localPath = std::nullopt);
 
+// A file of the caller's own (a journal file) in the PDF or text viewer, whose bar offers "Share"
+// in place of Save: a tap runs `share` with the viewer. Other files open as openMediaFile does.
+using MediaViewerShare = std::function<void(Gtk::Widget* viewer)>;
+platform::Task<void> openSharedMediaFile(Gtk::Widget* context, MediaInfo media, std::string localPath,
+                                         MediaViewerShare share);
+
 // How the viewers' Save and Copy reach the user's folders, the folder picker and the clipboard
 // (installed by screens/media; without it the saver only toasts).
 using MediaViewerSaveContextFactory =

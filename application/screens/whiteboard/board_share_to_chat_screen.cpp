@@ -9,15 +9,11 @@
 
 #include "application/core/chat/chat_controller.h"
 #include "application/core/common/app_provider_container.h"
-#include "application/core/data/conversations_notifier.h"
 #include "application/core/data/state_inputs.h"
-#include "application/core/data/users_notifier.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/upload/media_service.h"
 #include "application/core/upload/media_upload_port.h"
 #include "application/l10n/app_localizations.h"
-#include "application/widgets/home/avatar_view.h"
-#include "application/widgets/kit/container_children.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_toast.h"
 
@@ -50,7 +46,7 @@ platform::Task<void> uploadBoardAndSend(std::shared_ptr<ApiClient> api, std::str
 }  // namespace
 
 BoardShareToChatScreen::BoardShareToChatScreen(const AppPage& page)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProviderContainer()), path_(page.arg) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), path_(page.arg) {
   set_name(std::string(kPageType));
   get_style_context()->add_class("app-page");
   auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -62,14 +58,18 @@ BoardShareToChatScreen::BoardShareToChatScreen(const AppPage& page)
   pack_start(*bar, Gtk::PACK_SHRINK);
   auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroll->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  list_.set_margin_start(12);
-  list_.set_margin_end(12);
-  scroll->add(list_);
+  list_ = Gtk::make_managed<ChatPickerList>(ChatPickerList::Options{.avatarSize = 18, .ellipsize = true},
+                                            [this](const std::string& id, const std::string& name) {
+                                              sent_ = true;
+                                              auto path = path_;
+                                              popAppRoute(appNavigator());  // `this` is gone from here on
+                                              sendBoardToChat(id, name, std::move(path)).detach();
+                                            });
+  list_->set_margin_start(12);
+  list_->set_margin_end(12);
+  scroll->add(*list_);
   pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
-  scope_.listen(visibleChatsProvider, [this](const auto*, const auto&) { rebuild(); });
-  scope_.listen(usersProvider, [this](const auto*, const auto&) { rebuild(); });
   show_all();
-  rebuild();
 }
 
 BoardShareToChatScreen::~BoardShareToChatScreen() {
@@ -78,53 +78,6 @@ BoardShareToChatScreen::~BoardShareToChatScreen() {
     std::error_code ec;
     std::filesystem::remove(path_, ec);
   }
-}
-
-void BoardShareToChatScreen::rebuild() {
-  discardChildren(list_);
-  rows_.clear();
-  const auto* list = scope_.read(visibleChatsProvider).valueOrNull();
-  if (!list) return;  // loading or failed: an empty list
-  const auto& users = scope_.read(usersProvider);
-  const auto me = scope_.read(signedInUserInputProvider);
-  const std::string myId = me ? me->id : std::string();
-  for (const auto& c : *list) {
-    std::string name;
-    auto* avatar = Gtk::make_managed<AvatarView>(18);
-    if (c.type == "group") {
-      name = c.name && !c.name->empty() ? *c.name : tr("Group", "Csoport");
-      avatar->showGroup(name, c.avatarUrl);
-    } else {
-      std::string other = myId;
-      for (const auto& m : c.members)
-        if (m != myId) {
-          other = m;
-          break;
-        }
-      const auto user = lookupAppUser(users.valueOrNull(), other);
-      name = user ? user->displayName : "...";
-      avatar->showUser(user);
-    }
-    auto* b = Gtk::make_managed<Gtk::Button>();
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-    auto* label = Gtk::make_managed<Gtk::Label>(name);
-    label->set_xalign(0);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    row->pack_start(*avatar, Gtk::PACK_SHRINK);
-    row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
-    b->add(*row);
-    b->set_relief(Gtk::RELIEF_NONE);
-    const std::string id = c.id;
-    b->signal_clicked().connect([this, id, name] {
-      sent_ = true;
-      auto path = path_;
-      popAppRoute(appNavigator());  // `this` is gone from here on
-      sendBoardToChat(id, name, std::move(path)).detach();
-    });
-    list_.pack_start(*b, Gtk::PACK_SHRINK);
-    rows_.push_back({id, name, b});
-  }
-  list_.show_all();
 }
 
 platform::Task<void> sendBoardToChat(std::string conversationId, std::string title, std::string path) {

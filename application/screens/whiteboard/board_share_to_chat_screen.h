@@ -2,7 +2,6 @@
 // Picks the conversation the exported board goes to. A tap closes the picker and hands the
 // upload and the image message to the upload queue; the exported file goes once the job ends.
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
 
 #include <string>
 #include <string_view>
@@ -10,7 +9,7 @@
 
 #include "application/core/shell/app_page.h"
 #include "platform/async/task.h"
-#include "platform/state/watch_scope.h"
+#include "application/widgets/home/chat_picker_list.h"
 
 namespace vantrel {
 
@@ -21,21 +20,13 @@ class BoardShareToChatScreen : public Gtk::Box {
   explicit BoardShareToChatScreen(const AppPage& page);
   ~BoardShareToChatScreen() override;
 
-  struct Row {
-    std::string conversationId;
-    std::string title;
-    Gtk::Button* button;
-  };
-  const std::vector<Row>& rows() const { return rows_; }
+  using Row = ChatPickerList::Row;
+  const std::vector<Row>& rows() const { return list_->rows(); }
 
  private:
-  void rebuild();
-
-  platform::state::WatchScope scope_;
   std::string path_;
   bool sent_ = false;
-  Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 4};
-  std::vector<Row> rows_;
+  ChatPickerList* list_ = nullptr;
 };
 
 // Uploads the PNG as "board.png" and sends it as an image message; removes the file afterwards.

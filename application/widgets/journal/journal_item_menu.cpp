@@ -39,9 +39,13 @@ void showJournalItemMenu(Gtk::Widget& anchor, double x, double y, const JournalI
       anchor, x, y, Message{}, entries, "", hu,
       [text, alive, actions, context](const MessageMenuEntry& e) {
         switch (e.choice) {
-          case MenuChoice::copyText:
           case MenuChoice::save:
-            // No share sheet on these desktops: sharing hands the text over through the clipboard.
+            if (actions.share) {
+              actions.share();
+              break;
+            }
+            [[fallthrough]];
+          case MenuChoice::copyText:
             copyJournalText(alive.expired() ? nullptr : context, text, alive).detach();
             break;
           case MenuChoice::forward:

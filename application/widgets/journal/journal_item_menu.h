@@ -14,6 +14,7 @@ class Widget;
 namespace vantrel {
 
 struct JournalItemMenuActions {
+  std::function<void()> share;  // none: "Share" copies the text
   std::function<void()> shareToChat;
   std::function<void()> del;  // runs the deletion's own question first
 };

@@ -206,7 +206,7 @@ TEST_F(JournalEditorsGuiTest, ShareToChatSendsTheTextAndSaysSharedOnlyOnceTheSer
   const JournalItem note = created(JournalKind::note, {.title = "Meeting point", .body = " North gate "});
   // Shared from the open note: the toast shows on the page under the closed picker.
   ASSERT_NE(openEditor<vantrel::JournalNoteEditorScreen>(note), nullptr);
-  auto share = vantrel::shareJournalItemToChat(note);
+  auto share = vantrel::shareJournalFilesToChat(note, {}, false);
   ASSERT_TRUE(pumpUntilDone([&] {
     auto* picker = top<vantrel::JournalShareToChatScreen>();
     if (!picker) return false;
@@ -257,7 +257,7 @@ TEST_F(JournalEditorsGuiTest, ShareToChatSendsASealedAttachmentFromAPrivateCopyT
     return item && item->attachments.size() == 1;
   }));
   const JournalItem withFile = *journal()->state().view->find(ticket.localId);
-  auto share = vantrel::shareJournalItemToChat(withFile, attachment);
+  auto share = vantrel::shareJournalFilesToChat(withFile, {attachment}, false);
   ASSERT_TRUE(pumpUntilDone([&] {
     auto* picker = top<vantrel::JournalShareToChatScreen>();
     if (!picker) return false;
