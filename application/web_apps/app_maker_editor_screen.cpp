@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "application/core/common/app_provider_container.h"
+#include "application/widgets/kit/file_chooser_run.h"
 #include "application/core/errors/api_error_message.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
@@ -28,7 +29,6 @@
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
-#include "platform/async/completer.h"
 #include "platform/image/picture_decode.h"
 
 namespace vantrel {
@@ -45,21 +45,12 @@ AppMakerEditorScreen::ImagePicker& pickerOverride() {
 
 platform::Task<std::optional<std::string>> desktopImagePicker(Gtk::Widget* context) {
   auto chooser = Gtk::FileChooserNative::create(tx(T::choosePicture), Gtk::FILE_CHOOSER_ACTION_OPEN);
-  if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
   auto filter = Gtk::FileFilter::create();
   filter->set_name(tx(T::imageFiles));
   filter->add_pixbuf_formats();
   chooser->add_filter(filter);
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
-  auto task = done->task();
-  auto* raw = chooser.get();
-  chooser->signal_response().connect([raw, done](int response) {
-    std::optional<std::string> path;
-    if (response == Gtk::RESPONSE_ACCEPT && !raw->get_filename().empty()) path = raw->get_filename();
-    done->complete(std::move(path));
-  });
-  chooser->show();
-  co_return co_await std::move(task);
+  auto picking = runFileChooser(chooser, context);
+  co_return co_await std::move(picking);
 }
 
 // The gallery picture, then the crop editor over it: the cropped file, or none.

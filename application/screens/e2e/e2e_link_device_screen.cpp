@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "application/core/common/app_provider_container.h"
+#include "application/widgets/kit/file_chooser_run.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/e2e/keys/identity_journal_port.h"
@@ -26,7 +27,6 @@
 #include "application/widgets/shell/app_toast.h"
 #include "packages/brennic_visual_code/visual_code_decoder.h"
 #include "packages/brennic_visual_code/visual_code_raster.h"
-#include "platform/async/completer.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {
@@ -48,21 +48,12 @@ void ensureLinkStyle() {
 Task<std::optional<std::string>> pickCodeImageWithGtk(Gtk::Widget* context, bool hu) {
   const std::string title = pick(hu, "Load a code image", "Kódkép betöltése");
   auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN, title, pick(hu, "Cancel", "Mégse"));
-  if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
   auto filter = Gtk::FileFilter::create();
   filter->set_name(pick(hu, "Pictures", "Képek"));
   filter->add_pixbuf_formats();
   chooser->add_filter(filter);
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
-  auto task = done->task();
-  auto* raw = chooser.get();
-  chooser->signal_response().connect([raw, done](int response) {
-    std::optional<std::string> out;
-    if (response == Gtk::RESPONSE_ACCEPT && !raw->get_filename().empty()) out = raw->get_filename();
-    done->complete(std::move(out));
-  });
-  chooser->show();
-  co_return co_await std::move(task);
+  auto picking = runFileChooser(chooser, context);
+  co_return co_await std::move(picking);
 }
 
 Bytes readWholeFile(const std::string& path) {

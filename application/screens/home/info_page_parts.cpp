@@ -1,5 +1,6 @@
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/screens/home/info_page_parts.h"
+#include "application/widgets/kit/file_chooser_run.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
@@ -17,7 +18,6 @@
 #include "application/widgets/gallery/ut_gallery_pickers.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_dialog.h"
-#include "platform/async/completer.h"
 
 namespace vantrel {
 
@@ -49,7 +49,6 @@ InfoPageColumn infoPageColumn(int spacing) {
 }
 
 platform::Task<std::optional<std::string>> pickPictureFile(Gtk::Widget& anchor) {
-  auto* top = dynamic_cast<Gtk::Window*>(anchor.get_toplevel());
   const std::string label = tr("Change photo", "Fotó módosítása");
   // On Ubuntu Touch the pictures are the phone gallery's, not a file dialog's.
   if (isUbuntuTouchSession()) {
@@ -57,19 +56,12 @@ platform::Task<std::optional<std::string>> pickPictureFile(Gtk::Widget& anchor) 
     co_return co_await std::move(pick);
   }
   auto chooser = Gtk::FileChooserNative::create(label, Gtk::FILE_CHOOSER_ACTION_OPEN, label, tr("Cancel", "Mégse"));
-  if (top) chooser->set_transient_for(*top);
   auto images = Gtk::FileFilter::create();
   images->set_name(tr("Pictures", "Képek"));
   images->add_pixbuf_formats();
   chooser->set_filter(images);
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
-  auto picked = done->task();
-  auto* raw = chooser.get();  // this frame keeps the chooser until it answered
-  chooser->signal_response().connect([raw, done](int response) {
-    done->complete(response == Gtk::RESPONSE_ACCEPT ? std::optional<std::string>(raw->get_filename()) : std::nullopt);
-  });
-  chooser->show();
-  co_return co_await std::move(picked);
+  auto picking = runFileChooser(chooser, &anchor);
+  co_return co_await std::move(picking);
 }
 
 platform::Task<std::optional<std::string>> askText(Gtk::Widget& anchor, TextQuestion question) {

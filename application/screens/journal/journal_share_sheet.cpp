@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "application/core/common/text_trim.h"
+#include "application/widgets/kit/file_chooser_run.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/l10n/journal_texts.h"
@@ -20,7 +21,6 @@
 #include "application/screens/journal/journal_pages.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
 #include "application/widgets/shell/app_toast.h"
-#include "platform/async/completer.h"
 
 namespace vantrel {
 
@@ -42,19 +42,10 @@ JournalSaveChooser& chooserOverride() {
 platform::Task<std::optional<std::string>> systemSaveChooser(Gtk::Widget* context, std::string suggested) {
   auto chooser = Gtk::FileChooserNative::create(journalText(T::shareSaveTitle), Gtk::FILE_CHOOSER_ACTION_SAVE,
                                                 journalText(T::save), journalText(T::cancel));
-  if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
   chooser->set_current_name(suggested);
   chooser->set_do_overwrite_confirmation(true);
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
-  auto task = done->task();
-  auto* raw = chooser.get();
-  chooser->signal_response().connect([raw, done](int response) {
-    std::optional<std::string> path;
-    if (response == Gtk::RESPONSE_ACCEPT && !raw->get_filename().empty()) path = raw->get_filename();
-    done->complete(std::move(path));
-  });
-  chooser->show();
-  co_return co_await std::move(task);
+  auto picking = runFileChooser(chooser, context);
+  co_return co_await std::move(picking);
 }
 
 platform::Task<std::optional<std::string>> askWhere(Gtk::Widget* context, std::string suggested) {

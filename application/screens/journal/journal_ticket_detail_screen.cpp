@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "application/core/common/app_provider_container.h"
+#include "application/widgets/kit/file_chooser_run.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/journal/journal_providers.h"
 #include "application/core/journal/journal_ticket_theme.h"
@@ -31,7 +32,6 @@
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "application/widgets/shell/app_dialog.h"
-#include "platform/async/completer.h"
 
 namespace vantrel {
 
@@ -109,7 +109,6 @@ platform::Task<std::optional<JournalPickedTime>> timeDialog(Gtk::Widget* context
 platform::Task<std::optional<std::string>> fileDialog(Gtk::Widget* context) {
   const std::string title = journalText(T::attach);
   auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN, title, journalText(T::cancel));
-  if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
   auto filter = Gtk::FileFilter::create();
   filter->set_name(AppLocalizations::of().isHungarian() ? "Képek és PDF-ek" : "Pictures and PDFs");
   for (std::string ext : {"jpg", "jpeg", "png", "webp", "pdf", "heic"}) {
@@ -118,16 +117,8 @@ platform::Task<std::optional<std::string>> fileDialog(Gtk::Widget* context) {
     filter->add_pattern("*." + ext);
   }
   chooser->add_filter(filter);
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
-  auto task = done->task();
-  auto* raw = chooser.get();
-  chooser->signal_response().connect([raw, done](int response) {
-    std::optional<std::string> path;
-    if (response == Gtk::RESPONSE_ACCEPT && !raw->get_filename().empty()) path = raw->get_filename();
-    done->complete(std::move(path));
-  });
-  chooser->show();
-  co_return co_await std::move(task);
+  auto picking = runFileChooser(chooser, context);
+  co_return co_await std::move(picking);
 }
 
 JournalPickedDay dayOf(const std::tm& tm) { return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}; }

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "application/e2e/media/e2e_private_files.h"
+#include "application/widgets/kit/file_chooser_run.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/whiteboard/board_canvas.h"
 #include "platform/async/clock.h"
-#include "platform/async/completer.h"
 
 namespace vantrel {
 
@@ -31,19 +31,10 @@ long long nowMs() {
 
 platform::Task<std::optional<std::string>> systemSaveDialog(Gtk::Widget* context, std::string suggested) {
   auto chooser = Gtk::FileChooserNative::create("Save board", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
   chooser->set_current_name(suggested);
   chooser->set_do_overwrite_confirmation(true);
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
-  auto task = done->task();
-  auto* raw = chooser.get();
-  chooser->signal_response().connect([raw, done](int response) {
-    std::optional<std::string> path;
-    if (response == Gtk::RESPONSE_ACCEPT && !raw->get_filename().empty()) path = raw->get_filename();
-    done->complete(std::move(path));
-  });
-  chooser->show();
-  co_return co_await std::move(task);
+  auto picking = runFileChooser(chooser, context);
+  co_return co_await std::move(picking);
 }
 
 }  // namespace

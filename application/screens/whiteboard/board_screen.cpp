@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/common/app_provider_container.h"
+#include "application/widgets/kit/file_chooser_run.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
@@ -26,7 +27,6 @@
 #include "application/widgets/whiteboard/board_canvas.h"
 #include "application/widgets/whiteboard/board_toolbar.h"
 #include "platform/async/clock.h"
-#include "platform/async/completer.h"
 
 namespace vantrel {
 
@@ -42,21 +42,12 @@ BoardScreen::ImagePicker& pickerOverride() {
 platform::Task<std::optional<std::string>> systemImagePicker(Gtk::Widget* context) {
   const std::string title = tr("Add image layer", "Képréteg hozzáadása");
   auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN);
-  if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
   auto filter = Gtk::FileFilter::create();
   filter->set_name(tr("Pictures", "Képek"));
   filter->add_pixbuf_formats();
   chooser->add_filter(filter);
-  auto done = std::make_shared<platform::Completer<std::optional<std::string>>>();
-  auto task = done->task();
-  auto* raw = chooser.get();
-  chooser->signal_response().connect([raw, done](int response) {
-    std::optional<std::string> path;
-    if (response == Gtk::RESPONSE_ACCEPT && !raw->get_filename().empty()) path = raw->get_filename();
-    done->complete(std::move(path));
-  });
-  chooser->show();
-  co_return co_await std::move(task);
+  auto picking = runFileChooser(chooser, context);
+  co_return co_await std::move(picking);
 }
 
 std::string headOf(const std::string& path) {

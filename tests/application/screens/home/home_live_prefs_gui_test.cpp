@@ -45,8 +45,12 @@ TEST_F(HomeGuiTest, EveryHomeSwitchOfTheSettingsPagesChangesTheOpenHomeAtOnce) {
   EXPECT_TRUE(home.ambientDecor()->enabled());
   // The top right corner lies in the lavender glow.
   auto corner = [&] { return testsupport::drawnPixel(home, home.get_allocated_width() - 4, 4); };
+  // Read once the decor has drawn (under load the first frames of the home come before it).
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto c = corner();
+    return c[2] > c[1];
+  })) << "the glow there is lavender";
   const auto withGlow = corner();
-  EXPECT_GT(withGlow[2], withGlow[1]) << "the glow there is lavender";
 
   pushAppPage(appNavigator(), AppPage{"SettingsAppStyleScreen", {}}).detach();
   auto* style = waitForPage<SettingsAppStyleScreen>(app_);
