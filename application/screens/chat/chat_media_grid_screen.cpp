@@ -359,6 +359,7 @@ ChatMediaGridScreen::ChatMediaGridScreen(const AppPage& page)
   bar->get_style_context()->add_class("app-bar");
   auto* back = Gtk::make_managed<Gtk::Button>();
   back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  back->set_tooltip_text(AppLocalizations::of().isHungarian() ? "Vissza" : "Back");
   back->set_relief(Gtk::RELIEF_NONE);
   back->signal_clicked().connect([] { popAppRoute(appNavigator()); });
   bar->pack_start(*back, Gtk::PACK_SHRINK);

@@ -1,3 +1,4 @@
+#include "application/l10n/app_localizations.h"
 #include "application/screens/chat/chat_screen_header.h"
 
 #include <algorithm>
@@ -54,6 +55,7 @@ void ChatScreenHeader::buildHeader() {
   const bool hu = hungarian_;
   addClass(header_, "app-bar");
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  back_.set_tooltip_text(AppLocalizations::of().isHungarian() ? "Vissza" : "Back");
   back_.set_relief(Gtk::RELIEF_NONE);
   // The back arrow and the title's spacing depend only on where the chat stands.
   ChatHeaderInputs where;

@@ -103,6 +103,7 @@ ChatSearchScreen::ChatSearchScreen(const AppPage& page)
   addClass(header_, "app-bar");
   addClass(header_, "chat-search-bar");
   back_.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  back_.set_tooltip_text(AppLocalizations::of().isHungarian() ? "Vissza" : "Back");
   addClass(back_, "chat-search-round");
   back_.signal_clicked().connect([] { popAppRoute(appNavigator()); });
   header_.pack_start(back_, Gtk::PACK_SHRINK);

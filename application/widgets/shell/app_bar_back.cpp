@@ -5,6 +5,7 @@
 #include <gtkmm/image.h>
 
 #include "application/core/shell/app_navigation.h"
+#include "application/l10n/app_localizations.h"
 
 namespace vantrel {
 
@@ -27,6 +28,7 @@ Gtk::Button* iconButton(const char* iconName, int pixelSize) {
 Gtk::Button* appBarBackButton(std::function<void()> onPressed) {
   auto* b = iconButton("go-previous-symbolic", 20);
   b->set_name("appBarBackButton");
+  b->set_tooltip_text(AppLocalizations::of().isHungarian() ? "Vissza" : "Back");
   b->signal_clicked().connect([onPressed = std::move(onPressed)] {
     if (onPressed)
       onPressed();

@@ -5,6 +5,9 @@
 #include "application/core/chat/chat_controller.h"
 #include "application/core/home/home_prefs.h"
 #include "application/core/transport/socket_service.h"
+#include "support/icon_buttons.h"
+#include "application/screens/chat/chat_screen.h"
+#include "application/widgets/composer/composer_view.h"
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
 
 using namespace vantrel;
@@ -668,4 +671,33 @@ TEST_F(HomeGuiTest, WithThePeoplePanelHiddenADirectRowNamesThePartnersPresence) 
   notifierOf(container_, hidePeoplePanelOnHomeProvider).setHidden(false);
   ASSERT_TRUE(pumpUntilDone([&] { return anyPresence() == nullptr; }));
   peerSocket.disconnect();
+}
+
+TEST_F(HomeGuiTest, IconButtonsOfTheHomeAndTheChatSayWhatTheyDoOnHover) {
+  const auto bareButtons = [&] {
+    std::string shown;
+    for (const auto& b : testsupport::iconButtonsWithoutTooltip(GTK_WIDGET(window_->gobj()))) shown += b + "; ";
+    return shown;
+  };
+  layout(AppLayoutPreference::mobile);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  ASSERT_TRUE(listShows(home, "Demo Two"));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(bareButtons(), "") << "on the home";
+  // The chat page with its header and composer, opened by a tap on its row.
+  auto* row = findWidget<Gtk::Widget>(home.homeList(), [](Gtk::Widget& w) {
+    return w.get_name() == "ConversationRow" && w.get_mapped();
+  });
+  ASSERT_NE(row, nullptr);
+  GdkEventButton e{};
+  e.type = GDK_BUTTON_RELEASE;
+  e.button = 1;
+  row->event(reinterpret_cast<GdkEvent*>(&e));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* chat = findWidget<ChatScreen>(window_.get(), [](ChatScreen& c) { return c.get_mapped(); });
+    return chat && findWidget<ComposerView>(chat, [](ComposerView& v) { return v.get_mapped(); });
+  }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(bareButtons(), "") << "on the chat";
 }
