@@ -673,7 +673,7 @@ TEST_F(HomeGuiTest, WithThePeoplePanelHiddenADirectRowNamesThePartnersPresence) 
   peerSocket.disconnect();
 }
 
-TEST_F(HomeGuiTest, IconButtonsOfTheHomeAndTheChatSayWhatTheyDoOnHover) {
+TEST_F(HomeGuiTest, IconButtonsOfTheHomeTheChatAndTheSettingsSayWhatTheyDoOnHover) {
   const auto bareButtons = [&] {
     std::string shown;
     for (const auto& b : testsupport::iconButtonsWithoutTooltip(GTK_WIDGET(window_->gobj()))) shown += b + "; ";
@@ -700,4 +700,13 @@ TEST_F(HomeGuiTest, IconButtonsOfTheHomeAndTheChatSayWhatTheyDoOnHover) {
   }));
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(bareButtons(), "") << "on the chat";
+  // The settings home and a settings page.
+  for (const char* type : {"SettingsScreen", "SettingsAppStyleScreen", "SettingsStorageScreen"}) {
+    pushAppPage(appNavigator(), AppPage{type, {}}).detach();
+    ASSERT_TRUE(pumpUntilDone([&] {
+      return findWidget<Gtk::Widget>(window_.get(), [&](Gtk::Widget& w) { return w.get_name() == type && w.get_mapped(); });
+    })) << type;
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(bareButtons(), "") << "on " << type;
+  }
 }
