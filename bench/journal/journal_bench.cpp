@@ -20,7 +20,7 @@
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/secure_storage/app_secure_storage.h"
-#include "application/core/secure_storage/secret_backend.h"
+#include "bench/lib/memory_secret_backend.h"
 #include "platform/async/task.h"
 #include "platform/http/client.h"
 
@@ -29,28 +29,6 @@ namespace {
 using nlohmann::json;
 using namespace vantrel;
 constexpr int kItems = 5000;
-
-class MemoryBackend : public SecretBackend {
- public:
-  platform::Task<std::optional<std::string>> lookup(std::string key) override {
-    auto it = entries_.find(key);
-    co_return it == entries_.end() ? std::nullopt : std::optional<std::string>(it->second);
-  }
-  platform::Task<void> store(std::string key, std::string value) override {
-    entries_[key] = std::move(value);
-    co_return;
-  }
-  platform::Task<void> clear(std::string key) override {
-    entries_.erase(key);
-    co_return;
-  }
-  platform::Task<std::map<std::string, std::string>> readAll() override { co_return entries_; }
-  platform::Task<Availability> probe() override { co_return Availability::open; }
-  platform::Task<bool> unlock() override { co_return true; }
-
- private:
-  std::map<std::string, std::string> entries_;
-};
 
 long rssKb(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -74,7 +52,7 @@ int main(int argc, char** argv) {
   auto dir = std::filesystem::temp_directory_path() / ("vantrel_journal_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
 
-  AppSecureStorage storage(std::make_unique<MemoryBackend>());
+  AppSecureStorage storage(std::make_unique<benchlib::MemorySecretBackend>());
   auto crypto = std::make_shared<JournalCrypto>(storage, [] { return platform::readyTask(kSeed); });
 
   if (mode == "seed") {

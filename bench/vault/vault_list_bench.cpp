@@ -14,14 +14,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 #include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/secure_storage/app_secure_storage.h"
-#include "application/core/secure_storage/secret_backend.h"
 #include "application/core/session/session_state.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/upload/upload_private_files.h"
@@ -31,6 +29,7 @@
 #include "application/core/vault/personal_vault_repository.h"
 #include "application/core/vault/personal_vault_session.h"
 #include "application/models/social/app_user.h"
+#include "bench/lib/memory_secret_backend.h"
 #include "platform/async/task.h"
 #include "platform/http/client.h"
 #include "platform/state/state.h"
@@ -40,28 +39,6 @@ namespace {
 using nlohmann::json;
 using namespace vantrel;
 constexpr const char* kBenchPin = "482915";
-
-class VaultBenchSecrets : public SecretBackend {
- public:
-  platform::Task<std::optional<std::string>> lookup(std::string key) override {
-    auto it = entries_.find(key);
-    co_return it == entries_.end() ? std::nullopt : std::optional<std::string>(it->second);
-  }
-  platform::Task<void> store(std::string key, std::string value) override {
-    entries_[key] = std::move(value);
-    co_return;
-  }
-  platform::Task<void> clear(std::string key) override {
-    entries_.erase(key);
-    co_return;
-  }
-  platform::Task<std::map<std::string, std::string>> readAll() override { co_return entries_; }
-  platform::Task<Availability> probe() override { co_return Availability::open; }
-  platform::Task<bool> unlock() override { co_return true; }
-
- private:
-  std::map<std::string, std::string> entries_;
-};
 
 long statusKb(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -92,7 +69,7 @@ int main(int argc, char** argv) {
   platform::http::Client http(
       platform::http::ClientOptions{.baseUrl = origin, .headers = {{"Authorization", "Bearer " + token}}});
 
-  AppSecureStorage storage(std::make_unique<VaultBenchSecrets>());
+  AppSecureStorage storage(std::make_unique<benchlib::MemorySecretBackend>());
   auto db = std::make_shared<LocalDb>((dir / "db").string());
   db->attachSealer(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
   waitFor(db->init());

@@ -63,7 +63,7 @@ struct ChartGeometry {
   double xOf(const ChartSpec& s, int index) const;
   double yOf(const ChartSpec& s, double value) const;
   static ChartGeometry of(double w, double h);
-  // The spec's own plot insets when it has them, else the axis layout.
+  // The chart's own plot insets when it sets them, else the axis layout.
   static ChartGeometry of(const ChartSpec& s, double w, double h);
 };
 // The value range widened so no point touches the plot's edge: by 1 on each side, or by 2 when
