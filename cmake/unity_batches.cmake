@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # Test files compile in batches: most of a test file's compile is the headers and the template
 # instances it shares with its neighbours, so a batch of one folder's files pays those once. The
 # batch files include their members by paths relative to the checkout, so a batch's compile line
@@ -70,5 +71,67 @@ function(vantrel_unity_batches target)
   target_sources(${target} PRIVATE ${batches})
   # GCC takes an included file for a header and warns of test classes built on fixtures of the
   # file's anonymous namespace, which are the file's own.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# The application library's batches are listed (cmake/app_unity_batches.txt, written by
+# scripts/unity-batches): its files define many file-local helpers of one name, so only files the
+# compiler has seen together may share a batch. A file the list does not name, or one with flags
+# of its own, compiles alone; a listed file that no longer exists is passed over.
+option(VANTREL_UNITY_APP "Compile the application library's listed batches" ON)
+
+function(vantrel_listed_unity_batches target list)
+  if(NOT VANTREL_UNITY_APP)
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${list}")
+  get_target_property(sources ${target} SOURCES)
+  set(known)
+  foreach(s ${sources})
+    get_filename_component(abs "${s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${abs}")
+    set(own)
+    foreach(p COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS SKIP_PRECOMPILE_HEADERS INCLUDE_DIRECTORIES
+             SKIP_UNITY_BUILD_INCLUSION GENERATED)
+      get_source_file_property(v "${abs}" TARGET_DIRECTORY ${target} ${p})
+      if(v)
+        set(own TRUE)
+      endif()
+    endforeach()
+    if(NOT own)
+      list(APPEND known "${rel}")
+    endif()
+  endforeach()
+  # scripts/unity-batches reads which files may be batched from here.
+  list(JOIN known "\n" text)
+  file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}/batchable.txt" CONTENT "${text}\n" @ONLY)
+  file(STRINGS "${list}" lines REGEX "^[^#]")
+  set(batches)
+  foreach(line ${lines})
+    string(REPLACE " " ";" members "${line}")
+    set(text "")
+    set(count 0)
+    foreach(rel ${members})
+      if(rel IN_LIST known)
+        string(APPEND text "#include \"${rel}\"\n")
+        math(EXPR count "${count} + 1")
+      endif()
+    endforeach()
+    if(count LESS 2)
+      continue()
+    endif()
+    foreach(rel ${members})
+      if(rel IN_LIST known)
+        set_source_files_properties("${CMAKE_SOURCE_DIR}/${rel}" TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+      endif()
+    endforeach()
+    # Named after its first file, so one batch's change leaves the other batch files as they were.
+    list(GET members 0 first)
+    string(MAKE_C_IDENTIFIER "${first}" key)
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/unity/${target}/${key}.cpp")
+    file(CONFIGURE OUTPUT "${out}" CONTENT "${text}" @ONLY)
+    list(APPEND batches "${out}")
+  endforeach()
+  target_sources(${target} PRIVATE ${batches})
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
