@@ -96,9 +96,11 @@ platform::Task<JournalViewState> JournalRepository::loadView() {
   co_return view;
 }
 
-platform::Task<void> JournalRepository::saveRow(JournalItem item) {
+platform::Task<void> JournalRepository::saveRow(JournalItem item, std::optional<int64_t> syncedAtMs) {
   auto keep = shared_from_this();
-  co_await db_->saveJournalItem(journalItemToRow(item));
+  JournalItemRow row = journalItemToRow(item);
+  row.syncedAtMs = syncedAtMs;
+  co_await db_->saveJournalItem(std::move(row));
   for (const auto& a : item.attachments) {
     JournalAttachment owned = a;
     owned.itemLocalId = item.localId;
@@ -130,7 +132,8 @@ platform::Task<std::optional<int64_t>> JournalRepository::saveItem(JournalItem i
       const int64_t stamp = journalNowMs();
       item.updatedAtMs = stamp;
       item.dirty = true;
-      co_await self->saveRow(std::move(item));
+      const std::optional<int64_t> synced = stored ? stored->syncedAtMs : std::nullopt;
+      co_await self->saveRow(std::move(item), synced);
       co_return stamp;
     }(this, item, base);
   };
@@ -174,9 +177,13 @@ platform::Task<void> JournalRepository::markItemSynced(std::string localId, std:
       if (row->updatedAtMs == at) {
         row->serverId = sid;
         row->dirty = false;
+        row->syncedAtMs = at;  // the server stores the version as pushed
       } else {
-        if (row->serverId == sid) co_return;
-        row->serverId = sid;  // changed during the push: stays dirty for the next one
+        // Changed during the push: stays dirty for the next one. The server holds what was pushed
+        // all the same, so that version is not news to this device when the next pull brings it.
+        if (row->serverId == sid && row->syncedAtMs && *row->syncedAtMs >= at) co_return;
+        row->serverId = sid;
+        row->syncedAtMs = std::max(row->syncedAtMs.value_or(at), at);
       }
       co_await self->db_->saveJournalItem(*row);
     }(this, localId, serverId, pushedAt);
@@ -255,8 +262,35 @@ std::optional<JournalItemRow> conflictCopyOf(const JournalItemRow& local, const 
   JournalItemRow copy = local;
   copy.localId = newPersonalVaultLocalId();
   copy.serverId.reset();
+  copy.syncedAtMs.reset();
   copy.title = (local.title.empty() ? journalText(JournalText::untitled) : local.title) +
                journalText(JournalText::conflictCopySuffix);
+  copy.dirty = true;
+  return copy;
+}
+
+// The other way round: this device's edit wins, but the pulled version is one this device never
+// saw (another device changed the item after this one last synced it). Pushing the local edit
+// replaces it on the server, so its text stays as a copy of its own. A row that never recorded
+// what it last saw (written by an older build) keeps the plain rule.
+std::optional<JournalItemRow> unseenRemoteCopyOf(const JournalItemRow& local, const JournalRepository::RemoteItem& remote) {
+  if (!local.syncedAtMs || remote.remoteUpdatedAtMs <= *local.syncedAtMs) return std::nullopt;
+  if (local.deleted || remote.deleted) return std::nullopt;
+  if (remote.kind != JournalKind::note && remote.kind != JournalKind::checklist) return std::nullopt;
+  const JournalItemContent& theirs = remote.content;
+  if (local.title == theirs.title && local.body == theirs.body && local.checklistJson == theirs.checklistJson)
+    return std::nullopt;
+  if (theirs.title.empty() && theirs.body.empty() && (theirs.checklistJson.empty() || theirs.checklistJson == "[]"))
+    return std::nullopt;
+  JournalItemRow copy;
+  copy.localId = newPersonalVaultLocalId();
+  copy.kind = std::string(journalKindName(remote.kind));
+  copy.title = (theirs.title.empty() ? journalText(JournalText::untitled) : theirs.title) +
+               journalText(JournalText::conflictCopySuffix);
+  copy.body = theirs.body;
+  copy.checklistJson = theirs.checklistJson;
+  copy.ticketCategory = theirs.ticketCategory;
+  copy.updatedAtMs = remote.remoteUpdatedAtMs;
   copy.dirty = true;
   return copy;
 }
@@ -280,11 +314,18 @@ platform::Task<void> JournalRepository::applyRemoteItems(std::vector<RemoteItem>
             stored != dirty.end() && stored->second.updatedAtMs >= remote.remoteUpdatedAtMs) {
           // The local edit wins; it only takes a ticket date it lacks.
           auto& local = stored->second;
+          bool changed = false;
+          if (auto copy = unseenRemoteCopyOf(local, remote)) {
+            writes.push_back(std::move(*copy));
+            local.syncedAtMs = remote.remoteUpdatedAtMs;  // seen now: the next pull copies it no more
+            changed = true;
+          }
           if (remote.kind == JournalKind::ticket && !local.ticketDateMs && pulledDate) {
             local.ticketDateMs = pulledDate;
             if (remote.serverId) local.serverId = remote.serverId;
-            writes.push_back(local);
+            changed = true;
           }
+          if (changed) writes.push_back(local);
           continue;
         }
         if (auto stored = dirty.find(remote.localId); stored != dirty.end()) {
@@ -305,6 +346,7 @@ platform::Task<void> JournalRepository::applyRemoteItems(std::vector<RemoteItem>
         row.updatedAtMs = remote.remoteUpdatedAtMs;
         row.deleted = remote.deleted;
         row.dirty = false;
+        row.syncedAtMs = remote.remoteUpdatedAtMs;
         writes.push_back(std::move(row));
       }
       if (!writes.empty()) co_await self->db_->saveJournalItems(std::move(writes));

@@ -73,7 +73,8 @@ class JournalRepository : public std::enable_shared_from_this<JournalRepository>
   platform::Task<bool> hasLiveItems();
 
  private:
-  platform::Task<void> saveRow(JournalItem item);
+  // `syncedAtMs`: the stored row's record of the server version it last saw, kept across edits.
+  platform::Task<void> saveRow(JournalItem item, std::optional<int64_t> syncedAtMs = std::nullopt);
 
   std::shared_ptr<LocalDb> db_;
   std::string appSupportDir_;

@@ -57,6 +57,7 @@ JournalItemRow JournalItemRow::fromMap(const json& row) {
   r.updatedAtMs = integerOr(row, "updatedAtMs", 0);
   r.deleted = flag(row, "deleted");
   r.dirty = flag(row, "dirty");
+  if (auto s = row.find("syncedAtMs"); s != row.end() && s->is_number_integer()) r.syncedAtMs = s->get<int64_t>();
   return r;
 }
 
@@ -71,7 +72,8 @@ json JournalItemRow::toMap() const {
               {"ticketDateMs", ticketDateMs ? json(*ticketDateMs) : json(nullptr)},
               {"updatedAtMs", updatedAtMs},
               {"deleted", deleted ? 1 : 0},
-              {"dirty", dirty ? 1 : 0}};
+              {"dirty", dirty ? 1 : 0},
+              {"syncedAtMs", syncedAtMs ? json(*syncedAtMs) : json(nullptr)}};
 }
 
 JournalAttachmentRow JournalAttachmentRow::fromMap(const json& row) {

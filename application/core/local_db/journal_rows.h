@@ -22,6 +22,8 @@ struct JournalItemRow {
   int64_t updatedAtMs = 0;
   bool deleted = false;
   bool dirty = false;
+  // The server's updatedAtMs of the version this device last pulled or pushed; none when unknown.
+  std::optional<int64_t> syncedAtMs;
 
   static JournalItemRow fromMap(const nlohmann::json& row);
   nlohmann::json toMap() const;

@@ -126,11 +126,12 @@ void LocalDbEngine::writeJournalItem(const JournalItemRow& row) {
     Json fields = Json::object();
     for (const char* k : kSealedItemKeys) fields[k] = m[k];
     stored = JournalItemRow{.localId = row.localId, .serverId = row.serverId, .kind = row.kind,
-                            .body = seal(fields.dump()), .updatedAtMs = row.updatedAtMs};
+                            .body = seal(fields.dump()), .updatedAtMs = row.updatedAtMs,
+                            .syncedAtMs = row.syncedAtMs};
   }
   auto st = db_->prepare(
       "INSERT OR REPLACE INTO journal_items (localId, serverId, kind, title, body, checklistJson, ticketCategory,"
-      " ticketDateMs, updatedAtMs, deleted, dirty) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      " ticketDateMs, updatedAtMs, deleted, dirty, syncedAtMs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   st.bind(1, stored.localId)
       .bind(2, stored.serverId)
       .bind(3, stored.kind)
@@ -142,6 +143,7 @@ void LocalDbEngine::writeJournalItem(const JournalItemRow& row) {
       .bind(9, row.updatedAtMs)
       .bind(10, m["deleted"].get<int64_t>())
       .bind(11, m["dirty"].get<int64_t>())
+      .bind(12, row.syncedAtMs)
       .run();
 }
 

@@ -96,12 +96,22 @@ void createV9(SqliteDatabase& db) {
       "CREATE TABLE IF NOT EXISTS snapshot_row_lists (key TEXT PRIMARY KEY);");
 }
 
+// syncedAtMs: the server's version of a journal item this device last saw (pulled or pushed), so
+// a local edit that wins over a pulled one can tell whether that one was new to this device.
+void createV10(SqliteDatabase& db) {
+  try {
+    db.exec("ALTER TABLE journal_items ADD COLUMN syncedAtMs INTEGER");
+  } catch (const SqliteError&) {
+    // The column is already there.
+  }
+}
+
 struct Step {
   int number;
   void (*run)(SqliteDatabase&);
 };
 constexpr Step kSteps[] = {{1, createV1}, {2, createV2}, {3, createV3}, {4, createV4},
-                           {5, createV5}, {6, createV6}, {8, createV8}, {9, createV9}};
+                           {5, createV5}, {6, createV6}, {8, createV8}, {9, createV9}, {10, createV10}};
 
 // Checks that the file is a readable SQLite database; throws SqliteError when it is not.
 void checkIntegrity(SqliteDatabase& db) {

@@ -10,7 +10,7 @@
 
 namespace vantrel {
 
-inline constexpr int kLocalDbSchemaVersion = 9;
+inline constexpr int kLocalDbSchemaVersion = 10;
 
 struct LocalDbOpenResult {
   std::unique_ptr<SqliteDatabase> db;

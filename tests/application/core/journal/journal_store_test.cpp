@@ -97,6 +97,46 @@ TEST_F(JournalStoreTest, APendingEditThatLosesStaysAsAConflictCopy) {
   }
 }
 
+// This device's pending edit wins over the pulled version; that version's text stays as a copy
+// only when it is news to this device (changed elsewhere after this device last synced the item).
+TEST_F(JournalStoreTest, AWinningEditKeepsAnUnseenPulledVersionAsACopy) {
+  struct Case {
+    const char* name;
+    std::optional<int64_t> syncedAt;
+    int64_t remoteAt;
+    const char* remoteTitle;
+    bool copied;
+  };
+  const Case cases[] = {
+      {"changed elsewhere since the last sync", 500, 900, "theirs", true},
+      {"the version this device last saw", 900, 900, "theirs", false},
+      {"no record of what was seen (older file)", std::nullopt, 900, "theirs", false},
+      {"changed elsewhere to this device's text", 500, 900, "mine", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JournalItem item = create(JournalKind::note, "mine");
+    JournalItemRow r = *row(item.localId);
+    r.updatedAtMs = 1000;
+    r.dirty = true;
+    r.syncedAtMs = c.syncedAt;
+    dev.run(dev.db->saveJournalItem(r));
+    const auto before = dev.run(dev.db->loadJournalItems()).size();
+    pull(item.localId, c.remoteAt, json{{"title", c.remoteTitle}, {"body", ""}});
+    EXPECT_EQ(row(item.localId)->title, "mine") << "the newer local edit wins";
+    EXPECT_TRUE(row(item.localId)->dirty);
+    const auto rows = dev.run(dev.db->loadJournalItems());
+    ASSERT_EQ(rows.size(), before + (c.copied ? 1 : 0));
+    if (!c.copied) continue;
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const JournalItemRow& x) {
+      return x.title == "theirs (conflict copy)" && x.dirty && !x.serverId;
+    }));
+    // Pulled once more, the same version is no longer news.
+    pull(item.localId, c.remoteAt, json{{"title", c.remoteTitle}, {"body", ""}});
+    EXPECT_EQ(dev.run(dev.db->loadJournalItems()).size(), before + 1);
+  }
+}
+
 TEST_F(JournalStoreTest, APendingTicketTakesTheDateOfAnOlderPulledVersion) {
   JournalItem t = create(JournalKind::ticket, "ferry");
   pull(t.localId, 1, json{{"title", "old"}, {"ticketDateMs", "1767225600000"}}, false, JournalKind::ticket);

@@ -199,6 +199,17 @@ TEST_F(JournalSyncTest, BothEditOneChecklistOfflineTheNewerEditWinsAndNothingEls
     EXPECT_TRUE(got->checklistItems[1].checked);
     EXPECT_FALSE(got->dirty);
     EXPECT_TRUE(v.find(aNote.localId));
+    // A's edit reached the server first and B's replaced it there: A's ticks stay as a copy.
+    const auto copies = std::count_if(v.items.begin(), v.items.end(), [](const JournalItem& i) {
+      return i.title == "Packing (conflict copy)";
+    });
+    ASSERT_EQ(copies, 1);
+    const auto copy = std::find_if(v.items.begin(), v.items.end(), [](const JournalItem& i) {
+      return i.title == "Packing (conflict copy)";
+    });
+    ASSERT_EQ(copy->checklistItems.size(), 2u);
+    EXPECT_TRUE(copy->checklistItems[0].checked);
+    EXPECT_FALSE(copy->checklistItems[1].checked);
   }
 }
 
@@ -228,6 +239,7 @@ TEST_F(JournalSyncTest, AnEditDuringThePushStaysDirtyAndIsPushedNextTime) {
   EXPECT_TRUE(row->serverId);
   a->run(a->sync->sync(true));
   EXPECT_FALSE(a->run(a->db->loadJournalItem(note.localId))->dirty);
+  EXPECT_EQ(a->run(a->db->loadJournalItems()).size(), 1u) << "its own first push is no news to it: no copy";
   auto b = device();
   b->run(b->sync->sync());
   EXPECT_EQ(b->view().find(note.localId)->body, "typed while the push was out");

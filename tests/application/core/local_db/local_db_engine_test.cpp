@@ -67,11 +67,11 @@ class LocalDbEngineTest : public ::testing::Test {
   LogCapture log_;
 };
 
-TEST_F(LocalDbEngineTest, FreshFileIsVersion9WithAllTablesAndIndexes) {
+TEST_F(LocalDbEngineTest, FreshFileIsVersion10WithAllTablesAndIndexes) {
   auto r = openLocalDbFile(path());
   EXPECT_EQ(r.foundVersion, 0);
-  EXPECT_EQ(r.stepsRun, (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9}));
-  EXPECT_EQ(r.db->userVersion(), 9);
+  EXPECT_EQ(r.stepsRun, (std::vector<int>{1, 2, 3, 4, 5, 6, 8, 9, 10}));
+  EXPECT_EQ(r.db->userVersion(), 10);
   engine_ = std::make_unique<LocalDbEngine>(std::move(r.db));
 
   auto tables = column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
@@ -84,12 +84,12 @@ TEST_F(LocalDbEngineTest, FreshFileIsVersion9WithAllTablesAndIndexes) {
                                                "idx_messages_conv", "idx_outbox_conv", "idx_personal_vault_updated",
                                                "idx_snapshot_rows_pos"}));
   auto cols = column("SELECT name FROM pragma_table_info('journal_items')");
-  EXPECT_EQ(cols.back(), "ticketDateMs");
+  EXPECT_EQ(std::vector<std::string>(cols.end() - 2, cols.end()), (std::vector<std::string>{"ticketDateMs", "syncedAtMs"}));
   EXPECT_EQ(column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
 
   engine_.reset();
   auto again = openLocalDbFile(path());
-  EXPECT_EQ(again.foundVersion, 9);
+  EXPECT_EQ(again.foundVersion, 10);
   EXPECT_TRUE(again.stepsRun.empty());
 }
 
@@ -140,10 +140,10 @@ TEST_F(LocalDbEngineTest, OlderFilesRunOnlyTheMissingSteps) {
     bool ticketDateAlready;
     std::vector<int> steps;
   } cases[] = {
-      {3, false, {4, 5, 6, 8, 9}},
-      {4, true, {5, 6, 8, 9}},
-      {6, false, {8, 9}},
-      {8, false, {9}},
+      {3, false, {4, 5, 6, 8, 9, 10}},
+      {4, true, {5, 6, 8, 9, 10}},
+      {6, false, {8, 9, 10}},
+      {8, false, {9, 10}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("version " + std::to_string(c.version));
@@ -152,10 +152,10 @@ TEST_F(LocalDbEngineTest, OlderFilesRunOnlyTheMissingSteps) {
     auto r = openLocalDbFile(path());
     EXPECT_EQ(r.foundVersion, c.version);
     EXPECT_EQ(r.stepsRun, c.steps);
-    EXPECT_EQ(r.db->userVersion(), 9);
+    EXPECT_EQ(r.db->userVersion(), 10);
     engine_ = std::make_unique<LocalDbEngine>(std::move(r.db));
     EXPECT_EQ(count("sqlite_master WHERE type = 'table'"), 15);
-    EXPECT_EQ(column("SELECT name FROM pragma_table_info('journal_items')").back(), "ticketDateMs");
+    EXPECT_EQ(column("SELECT name FROM pragma_table_info('journal_items')").back(), "syncedAtMs");
     // The old rows survive the upgrade.
     EXPECT_TRUE(engine_->hasMessageId("old1"));
     auto outbox = engine_->loadOutbox(std::nullopt);
@@ -167,14 +167,14 @@ TEST_F(LocalDbEngineTest, OlderFilesRunOnlyTheMissingSteps) {
 
 TEST_F(LocalDbEngineTest, NewerFileKeepsItsVersionAndSaysSo) {
   open().upsertMessages({messageRow("m1", "c1", 1)});
-  engine_->database().setUserVersion(10);
+  engine_->database().setUserVersion(11);
   engine_.reset();
 
   auto r = openLocalDbFile(path());
   EXPECT_TRUE(r.newerThanKnown);
   EXPECT_TRUE(r.stepsRun.empty());
-  EXPECT_EQ(r.db->userVersion(), 10);
-  EXPECT_TRUE(log_.contains("LocalDb: database version 10 is newer than 9; opened read-compatible"));
+  EXPECT_EQ(r.db->userVersion(), 11);
+  EXPECT_TRUE(log_.contains("LocalDb: database version 11 is newer than 10; opened read-compatible"));
   LocalDbEngine engine(std::move(r.db));
   EXPECT_EQ(engine.loadMessages("c1", 10, std::nullopt).size(), 1u);
 }

@@ -65,8 +65,8 @@ TEST_F(LocalDbRecoveryTest, GarbageFileIsMovedAsideAndReplaced) {
   auto r = openLocalDbFile(path());
   ASSERT_TRUE(r.movedAsideTo);
   EXPECT_EQ(testsupport::readFile(*r.movedAsideTo), garbage) << "the damaged file is kept as it was";
-  EXPECT_EQ(r.db->userVersion(), 9);
-  EXPECT_EQ(r.stepsRun.size(), 8u);
+  EXPECT_EQ(r.db->userVersion(), 10);
+  EXPECT_EQ(r.stepsRun.size(), 9u);
   EXPECT_TRUE(log_.contains("LocalDb: database file is damaged"));
   EXPECT_TRUE(log_.contains("unsent messages may be missing")) << "nothing could be read: say so";
 }
