@@ -41,7 +41,8 @@ inline std::string iconOf(GtkWidget* w) {
 
 inline void collect(GtkWidget* w, std::vector<std::string>& out) {
   if (!gtk_widget_get_mapped(w)) return;
-  if (GTK_IS_BUTTON(w) && !GTK_IS_SWITCH(w) && !showsWords(w)) {
+  // A check box beside its row's words is the row's own toggle, not an icon button.
+  if (GTK_IS_BUTTON(w) && !GTK_IS_SWITCH(w) && !GTK_IS_CHECK_BUTTON(w) && !showsWords(w)) {
     gchar* tip = gtk_widget_get_tooltip_text(w);
     const bool hasTip = tip && *tip;
     g_free(tip);

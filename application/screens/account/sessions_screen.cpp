@@ -88,6 +88,7 @@ SessionsScreen::SessionsScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   get_style_context()->add_class("app-page");
   refresh_.set_name("SessionsRefresh");
   refresh_.set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
+  refresh_.set_tooltip_text(AppLocalizations::of().isHungarian() ? "Frissítés" : "Refresh");
   refresh_.get_style_context()->add_class("app-bar-icon");
   refresh_.signal_clicked().connect([this] { load().detach(); });
   pack_start(*makeAccountAppBar("Sessions", &refresh_), Gtk::PACK_SHRINK);

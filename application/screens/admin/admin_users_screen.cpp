@@ -156,6 +156,7 @@ void AdminScreen::rebuild() {
         menu->set_valign(Gtk::ALIGN_CENTER);
         menu->set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_BUTTON);
         menu->set_name("admin-user-menu-" + u.id);
+        menu->set_tooltip_text(tr(hu, "More options", "További lehetőségek"));
         auto* popover = Gtk::make_managed<Gtk::Popover>(*menu);
         auto* items = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
         auto item = [&, popover, id = u.id](const std::string& label, const char* action) {

@@ -176,6 +176,7 @@ NotesScreen::NotesScreen(std::function<void()> onBack)
   overlay_.add(column_);
   MobileGlassFabOptions fab;
   fab.iconName = "list-add-symbolic";
+  fab.tooltip = AppLocalizations::of().pick("New", "Új");
   fab.iconColour = Gdk::RGBA(journalCssColour(kAccent));
   fab.onPressed = [this] { tasks_.spawn(createNew()); };
   add_ = Gtk::make_managed<MobileGlassFab>(fab);

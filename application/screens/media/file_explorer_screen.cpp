@@ -58,6 +58,7 @@ FileExplorerScreen::FileExplorerScreen(Options options, Done onDone)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 6), options_(std::move(options)), onDone_(std::move(onDone)) {
   set_name("file-explorer-screen");
   back_.set_image_from_icon_name("go-previous-symbolic");
+  back_.set_tooltip_text(t("Back", "Vissza"));
   back_.signal_clicked().connect([this] { goBack(); });
   title_.set_text(options_.title ? *options_.title
                                  : options_.mode == FileExplorerMode::pickFolder ? t("Choose a folder", "Mappa kiválasztása")

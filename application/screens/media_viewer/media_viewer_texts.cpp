@@ -30,6 +30,8 @@ std::string mediaViewerText(MediaViewerText text, bool hu) {
     case MediaViewerText::openWithAnotherApp: return hu ? "Megnyitás más alkalmazással" : "Open with another app";
     case MediaViewerText::mute: return hu ? "Némítás" : "Mute";
     case MediaViewerText::unmute: return hu ? "Hang be" : "Unmute";
+    case MediaViewerText::play: return hu ? "Lejátszás" : "Play";
+    case MediaViewerText::pause: return hu ? "Szünet" : "Pause";
     case MediaViewerText::editImage: return hu ? "Kép szerkesztése" : "Edit image";
     case MediaViewerText::editedImageSent:
       return hu ? "Szerkesztett kép elküldve a chatbe" : "Edited image sent to chat";

@@ -291,6 +291,8 @@ void VideoPlayerView::refreshControls() {
   const bool on = controller_ && (controller_->playing() || controller_->wantsPlaying());
   playButton_.set_image_from_icon_name(on ? "media-playback-pause-symbolic" : "media-playback-start-symbolic",
                                        Gtk::ICON_SIZE_LARGE_TOOLBAR);
+  playButton_.set_tooltip_text(mediaViewerText(on ? MediaViewerText::pause : MediaViewerText::play,
+                                               AppLocalizations::of().isHungarian()));
   playButton_.set_sensitive(hasSource() && !failed());
   muteButton_.set_image_from_icon_name(muted_ ? "audio-volume-muted-symbolic" : "audio-volume-high-symbolic",
                                        Gtk::ICON_SIZE_LARGE_TOOLBAR);

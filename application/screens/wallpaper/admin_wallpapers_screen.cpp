@@ -280,6 +280,7 @@ void AdminWallpapersScreen::rebuild(const ChatBackgroundCatalog& catalog) {
       slot->set_halign(Gtk::ALIGN_CENTER);  // the buttons sit on the picture's corner
       auto* t = Gtk::make_managed<WallpaperStoreTile>(image, hungarian_);
       t->setPlain(true);
+      t->set_tooltip_text(hungarian_ ? "Kijelölés" : "Select");
       // A tap and a long press do the same.
       auto act = [this, id = image.id] {
         if (selectionMode_)

@@ -76,6 +76,7 @@ void ensureAccountStyle() {
 #include <gtkmm/label.h>
 
 #include "application/core/shell/app_navigation.h"
+#include "application/l10n/app_localizations.h"
 
 namespace vantrel {
 
@@ -85,6 +86,7 @@ Gtk::Box* makeAccountAppBar(const std::string& title, Gtk::Widget* trailing) {
   auto* back = Gtk::make_managed<Gtk::Button>();
   back->set_name("BackButton");
   back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  back->set_tooltip_text(AppLocalizations::of().isHungarian() ? "Vissza" : "Back");
   back->get_style_context()->add_class("app-bar-icon");
   back->signal_clicked().connect([] { popAppRoute(appNavigator()); });
   bar->pack_start(*back, Gtk::PACK_SHRINK);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "application/l10n/app_localizations.h"
 #include "application/widgets/keyboard/keyboard_haptics.h"
 #include "application/widgets/kit/style_sheet.h"
 
@@ -170,6 +171,7 @@ PersonalVaultPinPad::PersonalVaultPinPad(Settings settings)
   }
   keypad_.attach(*Gtk::make_managed<Gtk::Box>(), 0, 3);
   backspace_.set_image_from_icon_name("edit-clear-symbolic", Gtk::ICON_SIZE_BUTTON);
+  backspace_.set_tooltip_text(AppLocalizations::of().isHungarian() ? "Törlés" : "Delete");
   backspace_.set_relief(Gtk::RELIEF_NONE);
   backspace_.set_can_focus(false);
   backspace_.get_style_context()->add_class("vault-pin-key");
