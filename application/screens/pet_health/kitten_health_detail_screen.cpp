@@ -15,6 +15,7 @@
 #include "application/core/session/offline_state.h"
 #include "application/core/shell/app_page.h"
 #include "application/core/transport/api_provider.h"
+#include "application/screens/pet_health/kitten_activity_sections.h"
 #include "application/screens/pet_health/kitten_health_sections.h"
 #include "application/screens/pet_health/kitten_information_card.h"
 #include "application/screens/pet_health/kitten_vitals_views.h"
@@ -83,6 +84,8 @@ void KittenHealthDetailScreen::update() {
   if (info_ && info_->get_parent()) info_->get_parent()->remove(*info_);
   discardChildren(*bodyBox_);
   vitals_ = nullptr;
+  daily_ = nullptr;
+  comparison_ = nullptr;
   sections_.clear();
   bannerShown_ = false;
   auto placeholder = [&](PetHealthPlaceholder kind, Body b, const std::string& failure = {}) {
@@ -155,8 +158,21 @@ void KittenHealthDetailScreen::update() {
     section(petHealthText("Vaccinations", "Oltások"), "✚", 0xFF22C55E, kittenVaccinationsBody(*k));
   if (!k->bloodTests.empty())
     section(petHealthText("Blood tests", "Vérképek"), "🩸", 0xFFDC2626, kittenBloodTestsBody(*k));
+  if (!k->dailyActivities.empty()) {
+    sections_.push_back(petHealthText("Daily activity", "Napi aktivitás"));
+    daily_ = Gtk::make_managed<KittenDailyActivitySummary>(k->dailyActivities, accent,
+                                                           kittenTodayWalkKm(appProviderContainer(), k->name), dailyPage_,
+                                                           [this](int p) { dailyPage_ = p; });
+    list->pack_start(*daily_, Gtk::PACK_SHRINK);
+  }
   if (!k->events.empty()) section(petHealthText("Events", "Események"), "◆", 0xFF7C6FF0, kittenEventsBody(*k));
   if (!k->noteItems.empty()) section(petHealthText("Notes", "Jegyzetek"), "✎", 0xFF6B7280, kittenNotesBody(*k));
+  if (!k->weightRecords.empty() && !k->dailyActivities.empty()) {
+    sections_.push_back(petHealthText("Weight vs Activity Comparison", "Súly vs aktivitás összehasonlítás"));
+    comparison_ = Gtk::make_managed<KittenWeightActivityComparisonSection>(
+        *k, kittenTodayWalkKm(appProviderContainer(), k->name), comparisonPage_, [this](int p) { comparisonPage_ = p; });
+    list->pack_start(*comparison_, Gtk::PACK_SHRINK);
+  }
   sections_.push_back(petHealthText("Past health reports", "Korábbi egészségügyi jelentések"));
   list->pack_start(*Gtk::make_managed<KittenPastHealthReports>(id_, accent), Gtk::PACK_SHRINK);
   scroll->add(*list);

@@ -126,8 +126,8 @@ TEST_F(PetHealthScreensGuiTest, FromTheHomeCardToACatsPageAndAWeighInThroughTheD
   ASSERT_TRUE(pumpUntilDone([&] { return detail->body() == KittenHealthDetailScreen::Body::record; }));
   EXPECT_EQ(detail->title(), "Borak");
   EXPECT_EQ(detail->sectionTitles(),
-            (std::vector<std::string>{"Weight history", "Resting vitals", "Vaccinations", "Blood tests", "Events", "Notes",
-                                      "Past health reports"}));
+            (std::vector<std::string>{"Weight history", "Resting vitals", "Vaccinations", "Blood tests", "Daily activity",
+                                      "Events", "Notes", "Weight vs Activity Comparison", "Past health reports"}));
   EXPECT_FALSE(detail->offlineBannerShown());
 
   // An admin: the numbers come once after the first frame and show on request.
