@@ -42,7 +42,7 @@ using testsupport::pumpUntilDone;
 
 namespace {
 
-std::string reportText(const std::filesystem::path& file, int* pages = nullptr) {
+std::string reportText(const std::filesystem::path& file, int* pages = nullptr, int* images = nullptr) {
   gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
   PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
   g_free(uri);
@@ -53,6 +53,11 @@ std::string reportText(const std::filesystem::path& file, int* pages = nullptr) 
   for (int i = 0; i < n; ++i) {
     PopplerPage* page = poppler_document_get_page(doc, i);
     gchar* t = poppler_page_get_text(page);
+    if (images) {
+      GList* placed = poppler_page_get_image_mapping(page);
+      *images += static_cast<int>(g_list_length(placed));
+      poppler_page_free_image_mapping(placed);
+    }
     text += t ? t : "";
     text += "\n";
     g_free(t);
@@ -202,15 +207,17 @@ TEST_F(VetraneHealthReportGuiTest, TheServersReportElseTheOneBuiltHereWithEveryH
   EXPECT_EQ(local, server);
   EXPECT_EQ(shared_.back().second, "Borak — egészségügyi jelentés");
   EXPECT_TRUE(pumpUntilDone([&] { return toast() == "Jelentés mentett adatokból"; })) << toast();
-  int pages = 0;
-  const auto text = reportText(local, &pages);
+  int pages = 0, images = 0;
+  const auto text = reportText(local, &pages, &images);
   EXPECT_GE(pages, 1);
+  // The cat's picture and the three charts: the weight and activity trends and the comparison.
+  EXPECT_EQ(images, 4);
   for (const char* word : {"Borak", "Súlyelőzmények", "Fogkőeltávolítás", "vesefunkció-szűrés", "Örökbefogadás",
                            "Egészségügyi jelentés", "Vantrel · Brennic Vetrane"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   // The sections in the report's order.
   std::size_t at = 0;
-  for (const char* section : {"Súlyelőzmények", "Súly trend (5 hó)", "Oltások", "Vérvizsgálat", "Események", "Jegyzetek"}) {
+  for (const char* section : {"Súlyelőzmények", "Oltások", "Vérvizsgálat", "Események", "Jegyzetek"}) {
     const auto found = text.find(section, at);
     EXPECT_NE(found, std::string::npos) << section;
     if (found != std::string::npos) at = found;
