@@ -21,6 +21,7 @@
 #include "application/screens/pet_health/kitten_vitals_views.h"
 #include "application/screens/pet_health/pet_health_kit.h"
 #include "application/screens/pet_health/vetrane_health_report_export.h"
+#include "application/screens/pet_health/vetrane_health_report_hand_off.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "application/widgets/pet_health/vetrane_weight_gram_dial.h"
@@ -231,10 +232,14 @@ platform::Task<void> KittenHealthDetailScreen::exportReport() {
     co_return;
   }
   const std::string name = shown_ ? shown_->name : "";
-  shareVetraneHealthReportFile(result->file, name + petHealthText(" — health report", " — egészségügyi jelentés"));
-  AppToast::show(this, result->source == VetraneHealthReportSource::server
-                           ? petHealthText("Health report ready to share", "Jelentés kész megosztásra")
-                           : petHealthText("Health report from saved records", "Jelentés mentett adatokból"));
+  auto handing = handOnVetraneHealthReport(this, result->file,
+                                           name + petHealthText(" — health report", " — egészségügyi jelentés"));
+  const auto handed = co_await platform::guarded(lifetime_, std::move(handing));
+  if (handed.failed) co_return;
+  const std::string said = result->source == VetraneHealthReportSource::server
+                               ? petHealthText("Health report ready to share", "Jelentés kész megosztásra")
+                               : petHealthText("Health report from saved records", "Jelentés mentett adatokból");
+  AppToast::show(this, handed.note.empty() ? said : said + " — " + handed.note);
 }
 
 platform::Task<void> KittenHealthDetailScreen::showAddWeight() {
