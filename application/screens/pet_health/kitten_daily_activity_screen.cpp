@@ -9,6 +9,7 @@
 #include "application/core/shell/app_page.h"
 #include "application/screens/pet_health/kitten_data_page_kit.h"
 #include "application/screens/pet_health/pet_health_kit.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/pet_health/vetrane_data_elements.h"
 #include "application/widgets/pets/cat_icon.h"
 #include "platform/async/clock.h"
@@ -66,7 +67,9 @@ Gtk::Widget* KittenDailyActivityScreen::buildPage(int index, const std::string& 
     h->pack_start(*Gtk::make_managed<CatIcon>(in_.accent, 16), Gtk::PACK_SHRINK);
     h->pack_start(*petHealthLabel(petHealthText("Today's distance", "Mai távolság"), "pet-health-small"), Gtk::PACK_EXPAND_WIDGET);
     auto* v = Gtk::make_managed<Gtk::Label>();
-    v->set_markup(petHealthSpan(view.todayDistance, vetraneDataStatValueColor(in_.accent), "bold", 15));
+    // The deep stat colour sinks into a dark page: the accent itself there.
+    const bool dark = AppTheme::applied().colours().dark;
+    v->set_markup(petHealthSpan(view.todayDistance, dark ? in_.accent : vetraneDataStatValueColor(in_.accent), "bold", 15));
     h->pack_end(*v, Gtk::PACK_SHRINK);
     header = h;
   }

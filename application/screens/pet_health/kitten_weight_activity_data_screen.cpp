@@ -11,6 +11,7 @@
 #include "application/core/shell/app_page.h"
 #include "application/screens/pet_health/kitten_data_page_kit.h"
 #include "application/screens/pet_health/pet_health_kit.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/pet_health/vetrane_comparison_chart.h"
 #include "application/widgets/pet_health/vetrane_health_report_pdf.h"
 #include "application/widgets/pets/cat_icon.h"
@@ -38,6 +39,8 @@ Gtk::Grid* tableGrid() {
 }
 
 void tableAttach(Gtk::Grid& g, int column, Gtk::Widget& w) {
+  // A little air between neighbouring columns.
+  if (column > 0) w.set_margin_start(6);
   int at = 0;
   for (int i = 0; i < column; ++i) at += kTableSpans[i];
   g.attach(w, at, 0, kTableSpans[column], 1);
@@ -114,7 +117,9 @@ Gtk::Widget* KittenWeightActivityDataScreen::buildPage(int index, const std::str
   }
   const bool hu = petHealthHungarian();
   const auto today = vetraneLocalDate(platform::clock().wallNow());
-  const std::uint32_t ink = petHealthInkColour(), grey = 0xFF6B7280, light = 0xFFB8BEC8;
+  // "No value" is a faint grey, faint on either page.
+  const bool dark = AppTheme::applied().colours().dark;
+  const std::uint32_t ink = petHealthInkColour(), grey = dark ? 0xFF9E97BD : 0xFF6B7280, light = dark ? 0xFF5B5675 : 0xFFB8BEC8;
   const auto span = [](const std::string& t, std::uint32_t c, const char* weight, int px) {
     return petHealthSpan(t, c, weight, px);
   };

@@ -13,6 +13,7 @@
 #include "application/core/pet_health/vetrane_health_cache.h"
 #include "application/core/pets/kitten_home_classic_layout.h"
 #include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_theme_mode.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/home_list.h"
@@ -252,7 +253,9 @@ TEST_F(KittenActivityPagesGuiTest, ThePagesInBothThemesAndLanguages) {
     for (const bool hungarian : {false, true}) {
       if (!dark && !hungarian) continue;
       const std::string suffix = std::string(dark ? "dark" : "light") + (hungarian ? "_hu" : "_en");
-      (dark ? AppTheme::dark() : AppTheme::light(false)).apply();
+      // Through the setting, as the app applies it (a theme applied directly is put back by the
+      // app at its next look at the setting).
+      platform::state::notifierOf(container_, appThemeModeProvider).setMode(dark ? AppThemeMode::dark : AppThemeMode::light);
       language(hungarian);
       popToHome(appNavigator());
       pushAppPage(appNavigator(), AppPage{"KittenHealthDetailScreen", "vk-borak"}).detach();
@@ -298,7 +301,7 @@ TEST_F(KittenActivityPagesGuiTest, ThePagesInBothThemesAndLanguages) {
       shot("health_weight_data_empty_" + suffix);
     }
   }
-  AppTheme::light(false).apply();
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
   language(false);
 }
 
