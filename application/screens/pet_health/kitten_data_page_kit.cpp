@@ -94,6 +94,8 @@ Gtk::Box* kittenDataListCard(Gtk::Widget* icon, const std::string& label, const 
                              const std::vector<Gtk::Widget*>& rows) {
   auto* card = petHealthSurfaceCard();
   card->set_name("KittenDataListCard");
+  // The dividers inside ask for height; the card keeps to its content on a short page.
+  card->set_vexpand(false);
   dataKitStyle(*card, ".pet-health-card { padding: 0; }");
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
   header->set_margin_start(16);
