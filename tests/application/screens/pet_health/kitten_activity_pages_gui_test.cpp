@@ -306,3 +306,52 @@ TEST_F(KittenActivityPagesGuiTest, ThePagesInBothThemesAndLanguages) {
 }
 
 }  // namespace
+
+// The comparison chart's look against a committed picture: five months of weekly weigh-ins
+// against daily walks, with ages under the dates and a touched day's dashed line and summary.
+TEST(VetraneComparisonChartLook, MatchesItsReferencePicture) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  Gtk::Main::init_gtkmm_internals();
+  AppTheme::light(false).apply();
+  const VetraneDate last{std::chrono::year{2025}, std::chrono::month{6}, std::chrono::day{30}};
+  auto iso = [](VetraneDate d) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                  static_cast<unsigned>(d.day()));
+    return std::string(b);
+  };
+  std::vector<VetraneWeightRecord> weights;
+  for (int w = 0; w < 24; ++w)
+    weights.push_back({"w" + std::to_string(w), iso(vetraneAddDays(last, -7 * w)), 4300 - w * 9 + (w % 3) * 25});
+  std::vector<VetraneDailyActivity> walks;
+  for (int d = 0; d < 160; ++d)
+    if (d % 6 != 2)
+      walks.push_back({"a" + std::to_string(d), iso(vetraneAddDays(last, -d)), 600.0 + (d * 53) % 900, 70.0, 52.0, 6.0,
+                       12.0, 0.0});
+  auto series = buildWeightActivityComparisonSeries(walks, false, 5, std::nullopt, weights,
+                                                    vetraneLocalMidnight(last) + std::chrono::hours(12));
+  ASSERT_TRUE(series);
+  Gtk::Window window;
+  window.set_default_size(380, 400);
+  Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 0);
+  column.get_style_context()->add_class("app-page");
+  auto* chart = Gtk::make_managed<VetraneWeightActivityComparisonChart>(VetraneComparisonChartConfig{
+      *series, "Weight (kg)", "Distance (km)", "Weight", "Activity",
+      VetraneDate{std::chrono::year{2023}, std::chrono::month{4}, std::chrono::day{10}}});
+  column.pack_start(*chart, Gtk::PACK_SHRINK);
+  window.add(column);
+  window.show_all();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(window));
+  // A press near the middle of the plot touches the nearest day of either line.
+  auto& plot = chart->plot();
+  auto* input = testsupport::inputWindowOf(plot.get_window()->gobj(), GTK_WIDGET(plot.gobj()));
+  ASSERT_NE(input, nullptr);
+  testsupport::sendButton(input, GDK_BUTTON_PRESS, plot.get_allocated_width() / 2.0, 100);
+  ASSERT_TRUE(pumpUntilDone([&] { return chart->touchedDay().has_value(); }));
+  EXPECT_NE(chart->summaryText().find(" old"), std::string::npos) << chart->summaryText();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(window));
+  EXPECT_TRUE(testsupport::looksLikeReference(*chart, "tests/application/screens/pet_health/reference", "pet_health",
+                                              "comparison_chart_touched"));
+  testsupport::sendButton(input, GDK_BUTTON_RELEASE, plot.get_allocated_width() / 2.0, 100);
+  ASSERT_TRUE(pumpUntilDone([&] { return !chart->touchedDay(); }));
+}
