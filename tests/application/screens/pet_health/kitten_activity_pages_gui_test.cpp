@@ -11,6 +11,9 @@
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/pet_health/vetrane_health_cache.h"
+#include "application/core/pets/kitten_daily_walk.h"
+#include "application/core/pets/kitten_tracking.h"
+#include "platform/async/clock.h"
 #include "application/core/pets/kitten_home_classic_layout.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_theme_mode.h"
@@ -245,6 +248,58 @@ TEST_F(KittenActivityPagesGuiTest, WalksOnlyAfterTheNewestWeighInAndUnreadableDa
   EXPECT_NE(rows[0].find("| 3950 g | — | — | —"), std::string::npos) << rows[0];
   ASSERT_TRUE(pumpUntilIdle());
   shot("health_comparison_data_weights_only_light_en");
+}
+
+TEST_F(KittenActivityPagesGuiTest, TodaysWalkFromTheTrackerCountsOnTheMonthPage) {
+  // Tessu walked 1.2 km today by her tracker; the server has one walk of this year, on 1 January,
+  // and a weigh-in today.
+  const auto now = platform::clock().wallNow();
+  const auto today = vetraneLocalDate(now);
+  const VetraneDate newYear{today.year(), std::chrono::month{1}, std::chrono::day{1}};
+  char newYearText[16], todayText[16];
+  std::snprintf(newYearText, sizeof newYearText, "%04d-01-01", static_cast<int>(today.year()));
+  std::snprintf(todayText, sizeof todayText, "%04d-%02u-%02u", static_cast<int>(today.year()),
+                static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
+  server_->call("POST", "/api/dev/tractive",
+                {{"email", "demo1@example.com"},
+                 {"enabled", true},
+                 {"access", true},
+                 {"pets", json::array({json{{"id", "pet-borak"}, {"trackerId", "TRK-BORAK"}, {"name", "Borak"}},
+                                       json{{"id", "pet-tessu"}, {"trackerId", "TRK-TESSU"}, {"name", "Tessu"},
+                                            {"dailyWalkMeters", 1200}, {"dailyWalkDay", kittenLocalDayKey()}}})}});
+  server_->call("POST", "/api/dev/vetrane/kitten",
+                {{"email", "demo1@example.com"},
+                 {"id", "vk-tessu"},
+                 {"weightRecords", json::array({json{{"id", "t1"}, {"date", todayText}, {"weightGrams", 3950}}})},
+                 {"dailyActivities",
+                  json::array({json{{"id", "d1"}, {"activityDate", newYearText}, {"distanceMeters", 300}}})}});
+  platform::blockOn(platform::state::notifierOf(container_, kittenTrackingProvider).refresh());
+  auto& detail = openCat(1);
+  ASSERT_EQ(detail.title(), "Tessu");
+  auto* daily = detail.dailyActivity();
+  ASSERT_NE(daily, nullptr);
+  ASSERT_NE(daily->dataButton(1), nullptr) << "the year's chart";
+  const bool newYearInMonth = today.month() == std::chrono::month{1};
+  if (!newYearInMonth) EXPECT_EQ(daily->emptyText(0), "No activity recorded yet (This month)") << "the chart leaves the live walk out";
+  press(daily->pager().nextButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return daily->pager().page() == 1 && !daily->pager().sliding(); }));
+  press(*daily->dataButton(1));
+  KittenDailyActivityScreen* activity = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (activity = visible<KittenDailyActivityScreen>()) != nullptr; }));
+  const auto& month = activity->pageView(0);
+  ASSERT_FALSE(month.empty);
+  EXPECT_EQ(month.todayDistance, "1.20 km");
+  EXPECT_EQ(month.rowValues.front(), "1.20 km") << "today first";
+  EXPECT_EQ(month.rowValues.size(), newYearInMonth && today != newYear ? 2u : 1u);
+  const auto& year = activity->pageView(1);
+  EXPECT_EQ(year.todayDistance, today == newYear ? "1.20 km" : "") << "the year page has no live walk";
+  popAppRoute(appNavigator());
+  ASSERT_TRUE(pumpUntilDone([&] { return visible<KittenHealthDetailScreen>() == &detail; }));
+  // The newest weigh-in is today, so the comparison takes the live walk, but only beside a stored
+  // walk inside its window.
+  auto* cmp = detail.comparison();
+  ASSERT_NE(cmp, nullptr);
+  EXPECT_EQ(cmp->emptyText(0).empty(), newYearInMonth);
 }
 
 TEST_F(KittenActivityPagesGuiTest, ThePagesInBothThemesAndLanguages) {
