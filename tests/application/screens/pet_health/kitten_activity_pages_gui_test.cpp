@@ -132,6 +132,17 @@ TEST_F(KittenActivityPagesGuiTest, FromTheCatsPageToEveryDataPage) {
   dragSideways(daily->pager().pagesArea(), 160);
   ASSERT_TRUE(pumpUntilDone([&] { return daily->pager().page() == 0; }));
   EXPECT_EQ(daily->subtitle(), "This month");
+  // A sideways touchpad scroll over the pager turns it too, and stays there: the page's list does
+  // not move.
+  auto* outer = findWidget<Gtk::ScrolledWindow>(&detail, [](auto& w) { return w.get_mapped(); });
+  ASSERT_NE(outer, nullptr);
+  const double scrolled = outer->get_vadjustment()->get_value();
+  ASSERT_TRUE(pumpUntilDone([&] { return !daily->pager().sliding(); }));
+  testsupport::wheelOver(GTK_WIDGET(daily->pager().pagesArea().gobj()), GDK_SCROLL_SMOOTH, 1.5, 0.2);
+  ASSERT_TRUE(pumpUntilDone([&] { return daily->pager().page() == 1; }));
+  EXPECT_EQ(outer->get_vadjustment()->get_value(), scrolled);
+  press(daily->pager().previousButton());
+  ASSERT_TRUE(pumpUntilDone([&] { return daily->pager().page() == 0 && !daily->pager().sliding(); }));
   press(*daily->pager().dots()[1]);
   ASSERT_TRUE(pumpUntilDone([&] { return daily->pager().page() == 1 && !daily->pager().sliding(); }));
 
@@ -160,6 +171,10 @@ TEST_F(KittenActivityPagesGuiTest, FromTheCatsPageToEveryDataPage) {
   auto* cmp = detail.comparison();
   ASSERT_NE(cmp, nullptr);
   EXPECT_EQ(cmp->subtitle(), "Past 2 months");
+  // The comparison follows no swipe, only its controls.
+  dragSideways(cmp->pager().pagesArea(), -160);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(cmp->pager().page(), 0);
   press(cmp->pager().nextButton());
   ASSERT_TRUE(pumpUntilDone([&] { return cmp->pager().page() == 1 && !cmp->pager().sliding(); }));
   EXPECT_EQ(cmp->subtitle(), "Past 5 months");
