@@ -25,20 +25,20 @@ constexpr std::uint32_t kTableOrange = kVetraneComparisonWeightColour;
 // Columns share the width 26 : 18 : 18 : 18 : 20, as spans of a homogeneous grid of 50.
 constexpr int kTableSpans[] = {13, 9, 9, 9, 10};
 
-void tableStyle(Gtk::Widget& w, const std::string& css) {
+void cmpTableStyle(Gtk::Widget& w, const std::string& css) {
   auto p = Gtk::CssProvider::create();
   p->load_from_data(css);
   w.get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
-Gtk::Grid* tableGrid() {
+Gtk::Grid* cmpTableGrid() {
   auto* g = Gtk::make_managed<Gtk::Grid>();
   g->set_column_homogeneous(true);
   g->set_column_spacing(0);
   return g;
 }
 
-void tableAttach(Gtk::Grid& g, int column, Gtk::Widget& w) {
+void cmpTableAttach(Gtk::Grid& g, int column, Gtk::Widget& w) {
   // A little air between neighbouring columns.
   if (column > 0) w.set_margin_start(6);
   int at = 0;
@@ -46,7 +46,7 @@ void tableAttach(Gtk::Grid& g, int column, Gtk::Widget& w) {
   g.attach(w, at, 0, kTableSpans[column], 1);
 }
 
-Gtk::Label* tableCell(const std::string& markup, bool right) {
+Gtk::Label* cmpTableCell(const std::string& markup, bool right) {
   auto* l = Gtk::make_managed<Gtk::Label>();
   l->set_markup(markup);
   l->set_xalign(right ? 1 : 0);
@@ -55,9 +55,9 @@ Gtk::Label* tableCell(const std::string& markup, bool right) {
   return l;
 }
 
-Gtk::Box* tableBand(Gtk::Widget& child, const std::string& background, int top, int bottom, int side) {
+Gtk::Box* cmpTableBand(Gtk::Widget& child, const std::string& background, int top, int bottom, int side) {
   auto* band = Gtk::make_managed<Gtk::Box>();
-  tableStyle(*band, "box { background-color: " + background + "; }");
+  cmpTableStyle(*band, "box { background-color: " + background + "; }");
   child.set_margin_start(side);
   child.set_margin_end(side);
   child.set_margin_top(top);
@@ -128,19 +128,19 @@ Gtk::Widget* KittenWeightActivityDataScreen::buildPage(int index, const std::str
   std::vector<Gtk::Widget*> widgets;
   // Column headings.
   {
-    auto* g = tableGrid();
+    auto* g = cmpTableGrid();
     const char* en[] = {"Date", "Weight", "Dist", "Temp (H/L)", "Wind (S/G)"};
     const char* hun[] = {"Dátum", "Súly", "Táv", "Hőm. (M/A)", "Szél (Á/L)"};
     for (int c = 0; c < 5; ++c) {
       std::string m = span(petHealthText(en[c], hun[c]), ink, "bold", 11);
       if (c == 4) m += "\n" + span("mph", grey, "normal", 9);
-      auto* cell = tableCell(m, c > 0);
+      auto* cell = cmpTableCell(m, c > 0);
       cell->set_ellipsize(Pango::ELLIPSIZE_NONE);
       cell->set_line_wrap(true);
       if (c == 4) cell->set_justify(Gtk::JUSTIFY_RIGHT);
-      tableAttach(*g, c, *cell);
+      cmpTableAttach(*g, c, *cell);
     }
-    widgets.push_back(tableBand(*g, "alpha(#F97316, 0.06)", 10, 10, 12));
+    widgets.push_back(cmpTableBand(*g, "alpha(#F97316, 0.06)", 10, 10, 12));
   }
   std::string month;
   std::string age;
@@ -153,9 +153,9 @@ Gtk::Widget* KittenWeightActivityDataScreen::buildPage(int index, const std::str
       age.clear();
       const auto text = formatVetraneComparisonMonthGroup(r.date, hu, all);
       lines.push_back("month: " + text);
-      auto* l = tableCell("<span letter_spacing=\"150\">" + span(text, ink, "bold", 13) + "</span>", false);
+      auto* l = cmpTableCell("<span letter_spacing=\"150\">" + span(text, ink, "bold", 13) + "</span>", false);
       l->set_name("KittenComparisonMonthHeader");
-      widgets.push_back(tableBand(*l, "alpha(#F97316, 0.08)", 12, 6, 16));
+      widgets.push_back(cmpTableBand(*l, "alpha(#F97316, 0.08)", 12, 6, 16));
     }
     if (birth_) {
       const auto a = formatKittenAgeAtDate(*birth_, r.date);
@@ -163,9 +163,9 @@ Gtk::Widget* KittenWeightActivityDataScreen::buildPage(int index, const std::str
         age = a;
         const auto text = petHealthText("Age ", "Kor ") + a;
         lines.push_back("age: " + text);
-        auto* l = tableCell(span(text, kTableOrange, "bold", 12), false);
+        auto* l = cmpTableCell(span(text, kTableOrange, "bold", 12), false);
         l->set_name("KittenComparisonAgeHeader");
-        widgets.push_back(tableBand(*l, "alpha(#F97316, 0.04)", 10, 6, 16));
+        widgets.push_back(cmpTableBand(*l, "alpha(#F97316, 0.04)", 10, 6, 16));
       }
     }
     const std::string day = formatVetraneComparisonDayLabel(r.date, hu, today);
@@ -174,14 +174,14 @@ Gtk::Widget* KittenWeightActivityDataScreen::buildPage(int index, const std::str
     const std::string temp = kittenComparisonPairCell(r.tempHighF, r.tempLowF);
     const std::string wind = kittenComparisonPairCell(r.windMaxMph, r.windGustMph);
     lines.push_back("row: " + day + " | " + weight + " | " + dist + " | " + temp + " | " + wind);
-    auto* g = tableGrid();
+    auto* g = cmpTableGrid();
     g->set_name("KittenComparisonDataRow");
-    tableAttach(*g, 0, *tableCell(span(day, ink, "600", 13), false));
-    tableAttach(*g, 1, *tableCell(span(weight, r.weightGrams ? kTableOrange : light, "600", 13), true));
+    cmpTableAttach(*g, 0, *cmpTableCell(span(day, ink, "600", 13), false));
+    cmpTableAttach(*g, 1, *cmpTableCell(span(weight, r.weightGrams ? kTableOrange : light, "600", 13), true));
     const bool walked = r.distanceMeters && *r.distanceMeters > 0;
-    tableAttach(*g, 2, *tableCell(span(dist, walked ? kVetraneComparisonActivityColour : light, "600", 13), true));
-    tableAttach(*g, 3, *tableCell(span(temp, grey, "500", 13), true));
-    tableAttach(*g, 4, *tableCell(span(wind, grey, "500", 13), true));
+    cmpTableAttach(*g, 2, *cmpTableCell(span(dist, walked ? kVetraneComparisonActivityColour : light, "600", 13), true));
+    cmpTableAttach(*g, 3, *cmpTableCell(span(temp, grey, "500", 13), true));
+    cmpTableAttach(*g, 4, *cmpTableCell(span(wind, grey, "500", 13), true));
     g->set_margin_start(12);
     g->set_margin_end(12);
     g->set_margin_top(10);

@@ -44,7 +44,7 @@ std::string comparisonHex(std::uint32_t c) {
   return b;
 }
 
-std::vector<std::pair<double, double>> spotsOf(const ComparisonPlot& p, const std::vector<VetraneChartPoint>& pts,
+std::vector<std::pair<double, double>> cmpSpotsOf(const ComparisonPlot& p, const std::vector<VetraneChartPoint>& pts,
                                                VetraneDate start, bool activity) {
   std::vector<std::pair<double, double>> out;
   for (const auto& q : pts)
@@ -52,7 +52,7 @@ std::vector<std::pair<double, double>> spotsOf(const ComparisonPlot& p, const st
   return out;
 }
 
-void sideTitle(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double cx, double cy, std::uint32_t c,
+void cmpSideTitle(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double cx, double cy, std::uint32_t c,
                double alpha) {
   if (text.empty()) return;
   auto t = chartTextLayout(cr, text, 10, false);
@@ -76,8 +76,8 @@ void paintVetraneComparisonChart(const Cairo::RefPtr<Cairo::Context>& cr, const 
   const std::uint32_t grid = dark ? 0xFF2F2943 : 0xFFE5E7EB, grey = dark ? 0xFFB2A9D6 : 0xFF6B7280;
   const std::uint32_t lighter = dark ? 0xFF8C84B0 : 0xFF9CA3AF;
   cr->save();
-  sideTitle(cr, c.weightAxisTitle, kCmpStrip / 2, p.top + p.height / 2, grey, 1);
-  sideTitle(cr, c.activityAxisTitle, w - kCmpStrip / 2, p.top + p.height / 2, kVetraneComparisonActivityColour, 0.85);
+  cmpSideTitle(cr, c.weightAxisTitle, kCmpStrip / 2, p.top + p.height / 2, grey, 1);
+  cmpSideTitle(cr, c.activityAxisTitle, w - kCmpStrip / 2, p.top + p.height / 2, kVetraneComparisonActivityColour, 0.85);
   cr->set_line_width(1);
   for (double v : p.scale.labelYs()) {
     const double y = std::round(p.y(v)) + 0.5;
@@ -125,7 +125,7 @@ void paintVetraneComparisonChart(const Cairo::RefPtr<Cairo::Context>& cr, const 
   cr->rectangle(p.left - 6, p.top - 6, p.width + 12, p.height + 12);
   cr->clip();
   // Walks under the weight line.
-  const auto act = spotsOf(p, c.series.activityPoints, c.series.start, true);
+  const auto act = cmpSpotsOf(p, c.series.activityPoints, c.series.start, true);
   if (!act.empty()) {
     chartSmoothPath(cr, act, 0.18);
     cr->line_to(act.back().first, p.top + p.height);
@@ -139,7 +139,7 @@ void paintVetraneComparisonChart(const Cairo::RefPtr<Cairo::Context>& cr, const 
     cr->set_line_cap(Cairo::LINE_CAP_ROUND);
     cr->stroke();
   }
-  const auto wt = spotsOf(p, c.series.weightPoints, c.series.start, false);
+  const auto wt = cmpSpotsOf(p, c.series.weightPoints, c.series.start, false);
   if (!wt.empty()) {
     chartSmoothPath(cr, wt, 0.22);
     chartSetColour(cr, kVetraneComparisonWeightColour);

@@ -30,7 +30,7 @@ void ensureDataElementStyles() {
   )css");
 }
 
-void styleWith(Gtk::Widget& w, const std::string& css) {
+void dataElementStyleWith(Gtk::Widget& w, const std::string& css) {
   auto p = Gtk::CssProvider::create();
   p->load_from_data(css);
   w.get_style_context()->add_provider(p, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
@@ -45,7 +45,7 @@ VetranePeriodSelector::VetranePeriodSelector(std::vector<std::string> labels, in
   set_name("VetranePeriodSelector");
   set_homogeneous(true);
   get_style_context()->add_class("vetrane-period-selector");
-  styleWith(*this, ".vetrane-period-selector { background-color: " + AppTheme::applied().colours().surface + "; }");
+  dataElementStyleWith(*this, ".vetrane-period-selector { background-color: " + AppTheme::applied().colours().surface + "; }");
   for (std::size_t i = 0; i < labels_.size(); ++i) {
     auto* b = Gtk::make_managed<Gtk::Button>();
     b->set_name("VetranePeriodSegment");
@@ -78,7 +78,7 @@ void VetranePeriodSelector::restyle() {
       b->get_style_context()->add_class("vetrane-period-selected");
     else
       b->get_style_context()->remove_class("vetrane-period-selected");
-    styleWith(*b, on ? ".vetrane-period-selected { background-color: alpha(" + a + ", 0.12); }"
+    dataElementStyleWith(*b, on ? ".vetrane-period-selected { background-color: alpha(" + a + ", 0.12); }"
                      : ".vetrane-period-segment { background-color: transparent; }");
     if (auto* l = dynamic_cast<Gtk::Label*>(b->get_child()))
       l->set_markup("<span size=\"" + std::to_string(13 * PANGO_SCALE * 3 / 4) + "\" foreground=\"" +
@@ -94,7 +94,7 @@ Gtk::Box* vetraneDataSummaryCard(std::uint32_t accent, Gtk::Widget* header, cons
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
   card->set_name("VetraneDataSummaryCard");
   card->get_style_context()->add_class("vetrane-summary-card");
-  styleWith(*card, ".vetrane-summary-card { border: 1px solid alpha(" + a + ", 0.22); background-image: linear-gradient(135deg, alpha(" +
+  dataElementStyleWith(*card, ".vetrane-summary-card { border: 1px solid alpha(" + a + ", 0.22); background-image: linear-gradient(135deg, alpha(" +
                        a + ", 0.10), " + colours.surface + "); }");
   if (header) card->pack_start(*header, Gtk::PACK_SHRINK);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
@@ -104,7 +104,7 @@ Gtk::Box* vetraneDataSummaryCard(std::uint32_t accent, Gtk::Widget* header, cons
       auto* div = Gtk::make_managed<Gtk::Box>();
       div->set_size_request(1, 40);
       div->set_valign(Gtk::ALIGN_CENTER);
-      styleWith(*div, "box { background-color: alpha(" + a + ", 0.15); }");
+      dataElementStyleWith(*div, "box { background-color: alpha(" + a + ", 0.15); }");
       row->pack_start(*div, Gtk::PACK_SHRINK);
     }
     auto* col = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
