@@ -62,10 +62,25 @@ function bloodTest(id, testDate, labName, shift, interpretation) {
 // weights, vaccinations valid, due soon and expired, blood tests with readings, activity, events.
 function demoCats(now, pictureOrigin) {
   const picture = (file) => (pictureOrigin ? `${pictureOrigin}/api/uploads/${file}` : null);
-  const activityWeek = (prefix, base) => [0, 1, 2, 3, 4, 5, 6].map((d) => ({
-    id: `${prefix}-a${d}`, activityDate: isoDay(now - d * DAY), distanceMeters: base + 130 * ((d * 5) % 7),
-    tempHighF: 60 + d, tempLowF: 45 + d, windMaxMph: 8, windGustMph: 14, rainMm: d % 3 === 0 ? 2.4 : 0,
-  }));
+  // Half a year of walks with the day's weather (a seasonal swing, windy and rainy spells); now
+  // and then a day without a record, as when the tracker was charging. Deterministic.
+  const activityDays = (prefix, base, days) => {
+    const out = [];
+    for (let d = 0; d < days; d++) {
+      if (d % 9 === 4) continue;
+      const t = now - d * DAY;
+      const season = Math.cos(((new Date(t).getUTCMonth() + 0.5) / 12) * 2 * Math.PI);
+      const walk = base * (1 + 0.35 * Math.sin(d * 0.7) + 0.15 * Math.cos(d * 2.3)) - 120 * season;
+      const rainy = d % 5 === 1 || d % 7 === 3;
+      out.push({
+        id: `${prefix}-a${d}`, activityDate: isoDay(t), distanceMeters: Math.max(60, Math.round(rainy ? walk * 0.55 : walk)),
+        tempHighF: Math.round(10 * (62 - 20 * season + 4 * Math.sin(d))) / 10,
+        tempLowF: Math.round(10 * (46 - 18 * season + 3 * Math.sin(d * 1.3))) / 10,
+        windMaxMph: 5 + ((d * 7) % 9), windGustMph: 11 + ((d * 5) % 13), rainMm: rainy ? ((d * 13) % 70) / 10 + 0.6 : 0,
+      });
+    }
+    return out;
+  };
   const borak = {
     id: 'vk-borak', name: 'Borak', species: 'cat', breed: 'European Shorthair', sex: 'MALE_NEUTERED',
     birthDate: '2021-04-10', adoptionDate: '2021-07-02', origin: 'Budapest shelter',
@@ -96,7 +111,7 @@ function demoCats(now, pictureOrigin) {
         pending: false, en: 'Every value is within the reference range.', hu: 'Minden érték a referenciatartományon belül van.',
       }),
     ],
-    dailyActivities: activityWeek('borak', 900),
+    dailyActivities: activityDays('borak', 900, 190),
     events: [
       { id: 'borak-e1', title: 'Dental cleaning', eventAt: isoDay(now - 60 * DAY),
         description: 'No extractions. Fogkőeltávolítás, vesefunkció-szűrés.' },
@@ -120,7 +135,7 @@ function demoCats(now, pictureOrigin) {
         vaccinationDate: isoDay(now - 180 * DAY), validUntil: isoDay(now + 185 * DAY) },
     ],
     bloodTests: [],
-    dailyActivities: activityWeek('tessu', 1500),
+    dailyActivities: activityDays('tessu', 1500, 190),
     events: [{ id: 'tessu-e1', title: 'First vet visit', eventAt: isoDay(now - 245 * DAY) }],
     noteItems: [],
   };
@@ -144,7 +159,7 @@ function demoCats(now, pictureOrigin) {
         pending: true,
       }),
     ],
-    dailyActivities: activityWeek('mimi', 500),
+    dailyActivities: activityDays('mimi', 500, 190),
     events: [{ id: 'mimi-e1', title: 'Senior check-up', eventAt: isoDay(now - 15 * DAY), description: 'Thyroid watch.' }],
     noteItems: [{ id: 'mimi-n1', title: 'Medication', content: 'None at the moment.' }],
   };
@@ -362,6 +377,20 @@ module.exports = function (app, ctx) {
     if (!user) return res.status(404).json({ error: 'No such user.' });
     seedDemo(user.id);
     res.json({ ok: true, pictureOrigin });
+  });
+  // Replace some lists or fields of one demo cat, for odd or hostile records: { email, id,
+  // weightRecords?, dailyActivities?, birthDate? } (arrays of objects only; anything else is kept).
+  app.post('/api/dev/vetrane/kitten', (req, res) => {
+    const b = req.body || {};
+    const user = typeof b.email === 'string' ? store.userByEmail(b.email) : null;
+    if (!user) return res.status(404).json({ error: 'No such user.' });
+    const k = healthOf(user.id).cats.find((c) => c.id === b.id);
+    if (!k) return res.status(404).json({ error: 'No such kitten.' });
+    for (const key of ['weightRecords', 'dailyActivities']) {
+      if (Array.isArray(b[key]) && b[key].every((e) => e && typeof e === 'object')) k[key] = b[key];
+    }
+    if (typeof b.birthDate === 'string' || b.birthDate === null) k.birthDate = b.birthDate;
+    res.json({ ok: true });
   });
   app.get('/api/dev/vetrane', (req, res) => {
     const user = typeof req.query.email === 'string' ? store.userByEmail(req.query.email) : null;

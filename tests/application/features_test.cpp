@@ -70,6 +70,7 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
         "PersonalVaultScreen", "NotesScreen", "JournalNoteEditorScreen", "JournalChecklistEditorScreen",
         "JournalTicketDetailScreen", "JournalTicketPreviewScreen", "SettingsJournalScreen", "JournalShareToChatScreen",
         "SettingsReadAloudScreen", "SettingsCarScreen", "KittenHealthListScreen", "KittenHealthDetailScreen",
+        "KittenDailyActivityScreen", "KittenWeightDataScreen", "KittenWeightActivityDataScreen",
         "BoardScreen", "BoardImagePlacementScreen", "BoardShareToChatScreen", "WeatherScreen",
         "WallpaperStoreScreen", "AdminWallpapersScreen", "KittenTrackingScreen", "AdminScreen",
         "AdminFeatureFlagsScreen", "AdminClientCutoffScreen", "BackgroundJobsDebugScreen",
@@ -79,7 +80,7 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 90u);
+  EXPECT_EQ(r.pages().size(), 93u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/core/pet_health/vetrane_comparison_rules.h"
 #include "application/core/pet_health/vetrane_image.h"
 #include "application/core/pets/kitten_vitals.h"
 #include "platform/async/clock.h"
@@ -121,18 +122,7 @@ std::vector<ReportChartPoint> activityChartPoints(const VetraneHealthReportPaylo
   return out;
 }
 
-VetraneDate reportSubtractMonths(VetraneDate d) {
-  int y = static_cast<int>(d.year());
-  int m = static_cast<int>(static_cast<unsigned>(d.month())) - 5;
-  while (m < 1) {
-    m += 12;
-    --y;
-  }
-  const std::chrono::year_month ym{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)}};
-  const auto lastDay = std::chrono::year_month_day_last{ym.year(), std::chrono::month_day_last{ym.month()}}.day();
-  const auto day = std::min(d.day(), lastDay);
-  return {ym.year(), ym.month(), day};
-}
+VetraneDate reportSubtractMonths(VetraneDate d) { return vetraneSubtractMonths(d, 5); }
 
 std::optional<ReportWeightActivityComparison> buildReportWeightActivityComparison(const VetraneHealthReportPayload& p) {
   const auto weights = vetraneWeightsByDate(p.weightRecords);

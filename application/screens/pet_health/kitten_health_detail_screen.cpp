@@ -15,11 +15,13 @@
 #include "application/core/session/offline_state.h"
 #include "application/core/shell/app_page.h"
 #include "application/core/transport/api_provider.h"
+#include "application/screens/pet_health/kitten_activity_sections.h"
 #include "application/screens/pet_health/kitten_health_sections.h"
 #include "application/screens/pet_health/kitten_information_card.h"
 #include "application/screens/pet_health/kitten_vitals_views.h"
 #include "application/screens/pet_health/pet_health_kit.h"
 #include "application/screens/pet_health/vetrane_health_report_export.h"
+#include "application/screens/pet_health/vetrane_health_report_hand_off.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "application/widgets/pet_health/vetrane_weight_gram_dial.h"
@@ -83,6 +85,8 @@ void KittenHealthDetailScreen::update() {
   if (info_ && info_->get_parent()) info_->get_parent()->remove(*info_);
   discardChildren(*bodyBox_);
   vitals_ = nullptr;
+  daily_ = nullptr;
+  comparison_ = nullptr;
   sections_.clear();
   bannerShown_ = false;
   auto placeholder = [&](PetHealthPlaceholder kind, Body b, const std::string& failure = {}) {
@@ -155,8 +159,21 @@ void KittenHealthDetailScreen::update() {
     section(petHealthText("Vaccinations", "Oltások"), "✚", 0xFF22C55E, kittenVaccinationsBody(*k));
   if (!k->bloodTests.empty())
     section(petHealthText("Blood tests", "Vérképek"), "🩸", 0xFFDC2626, kittenBloodTestsBody(*k));
+  if (!k->dailyActivities.empty()) {
+    sections_.push_back(petHealthText("Daily activity", "Napi aktivitás"));
+    daily_ = Gtk::make_managed<KittenDailyActivitySummary>(k->dailyActivities, accent,
+                                                           kittenTodayWalkKm(appProviderContainer(), k->name), dailyPage_,
+                                                           [this](int p) { dailyPage_ = p; });
+    list->pack_start(*daily_, Gtk::PACK_SHRINK);
+  }
   if (!k->events.empty()) section(petHealthText("Events", "Események"), "◆", 0xFF7C6FF0, kittenEventsBody(*k));
   if (!k->noteItems.empty()) section(petHealthText("Notes", "Jegyzetek"), "✎", 0xFF6B7280, kittenNotesBody(*k));
+  if (!k->weightRecords.empty() && !k->dailyActivities.empty()) {
+    sections_.push_back(petHealthText("Weight vs Activity Comparison", "Súly vs aktivitás összehasonlítás"));
+    comparison_ = Gtk::make_managed<KittenWeightActivityComparisonSection>(
+        *k, kittenTodayWalkKm(appProviderContainer(), k->name), comparisonPage_, [this](int p) { comparisonPage_ = p; });
+    list->pack_start(*comparison_, Gtk::PACK_SHRINK);
+  }
   sections_.push_back(petHealthText("Past health reports", "Korábbi egészségügyi jelentések"));
   list->pack_start(*Gtk::make_managed<KittenPastHealthReports>(id_, accent), Gtk::PACK_SHRINK);
   scroll->add(*list);
@@ -215,10 +232,14 @@ platform::Task<void> KittenHealthDetailScreen::exportReport() {
     co_return;
   }
   const std::string name = shown_ ? shown_->name : "";
-  shareVetraneHealthReportFile(result->file, name + petHealthText(" — health report", " — egészségügyi jelentés"));
-  AppToast::show(this, result->source == VetraneHealthReportSource::server
-                           ? petHealthText("Health report ready to share", "Jelentés kész megosztásra")
-                           : petHealthText("Health report from saved records", "Jelentés mentett adatokból"));
+  auto handing = handOnVetraneHealthReport(this, result->file,
+                                           name + petHealthText(" — health report", " — egészségügyi jelentés"));
+  const auto handed = co_await platform::guarded(lifetime_, std::move(handing));
+  if (handed.failed) co_return;
+  const std::string said = result->source == VetraneHealthReportSource::server
+                               ? petHealthText("Health report ready to share", "Jelentés kész megosztásra")
+                               : petHealthText("Health report from saved records", "Jelentés mentett adatokból");
+  AppToast::show(this, handed.note.empty() ? said : said + " — " + handed.note);
 }
 
 platform::Task<void> KittenHealthDetailScreen::showAddWeight() {

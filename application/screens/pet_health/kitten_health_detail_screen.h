@@ -1,6 +1,7 @@
 #pragma once
 // A cat's health page: the offline banner, the information card, weight history, resting vitals,
-// vaccinations, blood tests, events, notes and the past weekly reports; the app bar records a
+// vaccinations, blood tests, daily activity, events, notes, weight against activity and the past
+// weekly reports; the app bar records a
 // weigh-in with the gram dial.
 #include <memory>
 #include <optional>
@@ -20,6 +21,8 @@ namespace vantrel {
 struct AppPage;
 class KittenInformationCard;
 class KittenVitalsSection;
+class KittenDailyActivitySummary;
+class KittenWeightActivityComparisonSection;
 
 class KittenHealthDetailScreen : public Gtk::Box {
  public:
@@ -37,6 +40,8 @@ class KittenHealthDetailScreen : public Gtk::Box {
   std::vector<std::string> sectionTitles() const { return sections_; }
   KittenInformationCard* informationCard() { return info_.get(); }
   KittenVitalsSection* vitalsSection() { return vitals_; }
+  KittenDailyActivitySummary* dailyActivity() { return daily_; }
+  KittenWeightActivityComparisonSection* comparison() { return comparison_; }
 
   // The add-weight flow: the dial from the newest weight, then the post and a reload.
   platform::Task<void> showAddWeight();
@@ -62,6 +67,10 @@ class KittenHealthDetailScreen : public Gtk::Box {
   // Kept across reloads of the same record, so a revealed number stays revealed.
   std::unique_ptr<KittenInformationCard> info_;
   KittenVitalsSection* vitals_ = nullptr;
+  KittenDailyActivitySummary* daily_ = nullptr;
+  KittenWeightActivityComparisonSection* comparison_ = nullptr;
+  // The two paged sections' pages, kept across reloads of the record.
+  int dailyPage_ = 0, comparisonPage_ = 0;
   std::vector<std::string> sections_;
   bool bannerShown_ = false;
   std::optional<VetraneKitten> shown_;

@@ -10,6 +10,8 @@
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
 #include "application/screens/pet_health/kitten_blood_test_screen.h"
+#include "application/screens/pet_health/kitten_health_page_args.h"
+#include "application/screens/pet_health/kitten_weight_data_screen.h"
 #include "application/screens/pet_health/kitten_vitals_views.h"
 #include "application/screens/pet_health/pet_health_kit.h"
 #include "application/widgets/kit/container_children.h"
@@ -69,8 +71,11 @@ VetraneTrendChartConfig kittenWeightChartConfig(const VetraneKitten& k, std::uin
 Gtk::Widget* kittenWeightHistoryBody(const VetraneKitten& k, std::uint32_t accent) {
   if (k.weightRecords.empty())
     return petHealthLabel(petHealthText("Not enough weigh-ins yet", "Még nincs elég mérés"), "pet-health-grey");
-  // Without a weight data screen in this build the button unfolds the values under the chart.
-  auto* chart = Gtk::make_managed<VetraneTrendChart>(kittenWeightChartConfig(k, accent));
+  auto config = kittenWeightChartConfig(k, accent);
+  config.onOpenData = [arg = KittenWeightDataInputs{k.weightRecords, accent}.toArg()] {
+    pushAppPage(appNavigator(), AppPage{std::string(KittenWeightDataScreen::kPageType), arg}).detach();
+  };
+  auto* chart = Gtk::make_managed<VetraneTrendChart>(std::move(config));
   chart->set_name("KittenWeightChart");
   return chart;
 }

@@ -136,6 +136,8 @@ void removeVetraneHealthReports() {
 
 void setVetraneHealthReportShare(VetraneHealthReportShare share) { shareHook() = std::move(share); }
 
+bool vetraneHealthReportShareRecorded() { return static_cast<bool>(shareHook()); }
+
 void shareVetraneHealthReportFile(const fs::path& file, const std::string& subject) {
   if (shareHook()) {
     shareHook()(file, subject);

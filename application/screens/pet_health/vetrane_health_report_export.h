@@ -39,5 +39,7 @@ void removeVetraneHealthReports();
 using VetraneHealthReportShare = std::function<void(const std::filesystem::path& file, const std::string& subject)>;
 void setVetraneHealthReportShare(VetraneHealthReportShare share);
 void shareVetraneHealthReportFile(const std::filesystem::path& file, const std::string& subject);
+// Whether a recorder took the place of the desktop's hand-off.
+bool vetraneHealthReportShareRecorded();
 
 }  // namespace vantrel

@@ -10,12 +10,12 @@ namespace vantrel {
 
 namespace {
 
-void argb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t c, double alphaScale = 1) {
+void canvasArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t c, double alphaScale = 1) {
   cr->set_source_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
                       ((c >> 24) & 0xFF) / 255.0 * alphaScale);
 }
 
-Glib::RefPtr<Pango::Layout> textLayout(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double pt,
+Glib::RefPtr<Pango::Layout> canvasTextLayout(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double pt,
                                        bool bold) {
   auto layout = Pango::Layout::create(cr);
   Pango::FontDescription font("Sans");
@@ -26,7 +26,7 @@ Glib::RefPtr<Pango::Layout> textLayout(const Cairo::RefPtr<Cairo::Context>& cr, 
   return layout;
 }
 
-void roundedTopRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+void canvasRoundedTopRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
   r = std::min({r, w / 2, h});
   cr->move_to(x, y + h);
   cr->line_to(x, y + r);
@@ -37,6 +37,33 @@ void roundedTopRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
 }
 
 }  // namespace
+
+void chartSmoothPath(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<std::pair<double, double>>& pts,
+                     double smoothness) {
+  if (pts.empty()) return;
+  cr->move_to(pts[0].first, pts[0].second);
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    // Cardinal-style control points: the neighbours' slope scaled by the smoothness.
+    const auto& p0 = pts[i > 1 ? i - 2 : 0];
+    const auto& p1 = pts[i - 1];
+    const auto& p2 = pts[i];
+    const auto& p3 = pts[std::min(i + 1, pts.size() - 1)];
+    const double c1x = p1.first + (p2.first - p0.first) * smoothness;
+    const double c1y = p1.second + (p2.second - p0.second) * smoothness;
+    const double c2x = p2.first - (p3.first - p1.first) * smoothness;
+    const double c2y = p2.second - (p3.second - p1.second) * smoothness;
+    cr->curve_to(c1x, c1y, c2x, c2y, p2.first, p2.second);
+  }
+}
+
+Glib::RefPtr<Pango::Layout> chartTextLayout(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double px,
+                                            bool bold) {
+  return canvasTextLayout(cr, text, px, bold);
+}
+
+void chartSetColour(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t c, double alphaScale) {
+  canvasArgb(cr, c, alphaScale);
+}
 
 ChartGeometry ChartGeometry::of(double w, double h) {
   const double left = ChartSpec::kTitleStrip + ChartSpec::kLabelColumn;
@@ -111,13 +138,13 @@ void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& s, dou
   cr->save();
   // Axis title, turned along the left edge.
   if (!s.axisTitle.empty()) {
-    auto t = textLayout(cr, s.axisTitle, 10, false);
+    auto t = canvasTextLayout(cr, s.axisTitle, 10, false);
     int tw = 0, th = 0;
     t->get_pixel_size(tw, th);
     cr->save();
     cr->translate((ChartSpec::kTitleStrip - th) / 2, g.top + g.height / 2 + tw / 2.0);
     cr->rotate(-M_PI / 2);
-    argb(cr, s.labelColour);
+    canvasArgb(cr, s.labelColour);
     cr->move_to(0, 0);
     t->show_in_cairo_context(cr);
     cr->restore();
@@ -125,33 +152,33 @@ void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& s, dou
   // Grid and value labels.
   cr->set_line_width(1);
   for (double gy : s.gridYs) {
-    argb(cr, s.gridColour);
+    canvasArgb(cr, s.gridColour);
     const double y = std::round(g.yOf(s, gy)) + 0.5;
     cr->move_to(g.left, y);
     cr->line_to(g.left + g.width, y);
     cr->stroke();
   }
   for (const auto& [v, text] : s.yLabels) {
-    auto t = textLayout(cr, text, 10, false);
+    auto t = canvasTextLayout(cr, text, 10, false);
     int tw = 0, th = 0;
     t->get_pixel_size(tw, th);
-    argb(cr, s.labelColour);
+    canvasArgb(cr, s.labelColour);
     cr->move_to(g.left - 4 - tw, g.yOf(s, v) - th / 2.0);
     t->show_in_cairo_context(cr);
   }
   for (const auto& [i, text] : s.xLabels) {
     if (i < 0 || static_cast<std::size_t>(i) >= n) continue;
-    auto t = textLayout(cr, text, 9, false);
+    auto t = canvasTextLayout(cr, text, 9, false);
     int tw = 0, th = 0;
     t->get_pixel_size(tw, th);
-    argb(cr, s.labelColour);
+    canvasArgb(cr, s.labelColour);
     cr->move_to(std::clamp(g.xOf(s, i) - tw / 2.0, 0.0, w - tw), g.top + g.height + 6);
     t->show_in_cairo_context(cr);
   }
   // Bands behind the series.
   for (const auto& b : s.bands) {
     const double y1 = g.yOf(s, std::max(b.from, b.to)), y2 = g.yOf(s, std::min(b.from, b.to));
-    argb(cr, b.fill);
+    canvasArgb(cr, b.fill);
     cr->rectangle(g.left, y1, g.width, y2 - y1);
     cr->fill();
   }
@@ -161,21 +188,7 @@ void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& s, dou
   if (s.form == ChartSpec::Form::area && n) {
     std::vector<std::pair<double, double>> pts;
     for (std::size_t i = 0; i < n; ++i) pts.emplace_back(g.xOf(s, static_cast<int>(i)), g.yOf(s, s.values[i]));
-    auto path = [&] {
-      cr->move_to(pts[0].first, pts[0].second);
-      for (std::size_t i = 1; i < pts.size(); ++i) {
-        // Cardinal-style control points: the neighbours' slope scaled by the smoothness.
-        const auto& p0 = pts[i > 1 ? i - 2 : 0];
-        const auto& p1 = pts[i - 1];
-        const auto& p2 = pts[i];
-        const auto& p3 = pts[std::min(i + 1, pts.size() - 1)];
-        const double c1x = p1.first + (p2.first - p0.first) * s.smoothness;
-        const double c1y = p1.second + (p2.second - p0.second) * s.smoothness;
-        const double c2x = p2.first - (p3.first - p1.first) * s.smoothness;
-        const double c2y = p2.second - (p3.second - p1.second) * s.smoothness;
-        cr->curve_to(c1x, c1y, c2x, c2y, p2.first, p2.second);
-      }
-    };
+    auto path = [&] { chartSmoothPath(cr, pts, s.smoothness); };
     path();
     cr->line_to(pts.back().first, g.top + g.height);
     cr->line_to(pts.front().first, g.top + g.height);
@@ -187,7 +200,7 @@ void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& s, dou
     cr->set_source(grad);
     cr->fill();
     path();
-    argb(cr, s.colour);
+    canvasArgb(cr, s.colour);
     cr->set_line_width(s.lineWidth);
     cr->set_line_cap(Cairo::LINE_CAP_ROUND);
     cr->set_line_join(Cairo::LINE_JOIN_ROUND);
@@ -195,15 +208,15 @@ void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& s, dou
     if (s.dotRadius > 0)
       for (const auto& p : pts) {
         cr->arc(p.first, p.second, s.dotRadius, 0, 2 * M_PI);
-        argb(cr, s.colour);
+        canvasArgb(cr, s.colour);
         cr->fill();
       }
   } else if (s.form == ChartSpec::Form::bars) {
     for (std::size_t i = 0; i < n; ++i) {
       const double x = g.xOf(s, static_cast<int>(i)) - s.barWidth / 2;
       const double top = g.yOf(s, s.values[i]), bottom = g.top + g.height;
-      roundedTopRect(cr, x, std::min(top, bottom), s.barWidth, std::abs(bottom - top), s.barCorner);
-      argb(cr, s.colour, s.touched && *s.touched == static_cast<int>(i) ? 1.0 : 0.75);
+      canvasRoundedTopRect(cr, x, std::min(top, bottom), s.barWidth, std::abs(bottom - top), s.barCorner);
+      canvasArgb(cr, s.colour, s.touched && *s.touched == static_cast<int>(i) ? 1.0 : 0.75);
       cr->fill();
     }
   }
@@ -211,13 +224,13 @@ void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& s, dou
   // Lines over the series.
   for (const auto& l : s.lines) {
     const double y = g.yOf(s, l.y);
-    argb(cr, l.colour);
+    canvasArgb(cr, l.colour);
     cr->set_line_width(l.width);
     cr->move_to(g.left, y);
     cr->line_to(g.left + g.width, y);
     cr->stroke();
     if (!l.label.empty()) {
-      auto t = textLayout(cr, l.label, l.labelPt, true);
+      auto t = canvasTextLayout(cr, l.label, l.labelPt, true);
       int tw = 0, th = 0;
       t->get_pixel_size(tw, th);
       cr->move_to(g.left + 2, y - th - 1);
@@ -232,12 +245,12 @@ void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& s, dou
       cr->arc(x, y, 4, 0, 2 * M_PI);
       cr->set_source_rgb(1, 1, 1);
       cr->fill_preserve();
-      argb(cr, s.colour);
+      canvasArgb(cr, s.colour);
       cr->set_line_width(2);
       cr->stroke();
     }
     if (s.tooltip) {
-      auto t = textLayout(cr, s.tooltip(i), 12, true);
+      auto t = canvasTextLayout(cr, s.tooltip(i), 12, true);
       t->set_alignment(Pango::ALIGN_CENTER);
       t->set_width(120 * PANGO_SCALE);
       t->set_wrap(Pango::WRAP_WORD_CHAR);
@@ -252,7 +265,7 @@ void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& s, dou
       cr->arc(bx + 8, by + bh - 8, 8, M_PI / 2, M_PI);
       cr->arc(bx + 8, by + 8, 8, M_PI, 1.5 * M_PI);
       cr->close_path();
-      argb(cr, 0xF0334155);
+      canvasArgb(cr, 0xF0334155);
       cr->fill();
       cr->set_source_rgb(1, 1, 1);
       t->set_width(tw * PANGO_SCALE);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtkmm/drawingarea.h>
+#include <pangomm/layout.h>
 
 namespace vantrel {
 
@@ -75,6 +76,14 @@ std::vector<int> chartLabelIndices(int n);
 // The index under (x, y): for the area form the nearest point within 10 px horizontally, for bars
 // the bar whose box grown by 4 px holds the point; none otherwise.
 std::optional<int> chartHitTest(const ChartSpec& spec, double w, double h, double x, double y);
+// The layer's pieces for charts that place their own points (two series on one plot): the
+// smoothed path through points (cardinal control points scaled by the smoothness) and a text
+// layout at a pixel size.
+void chartSmoothPath(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<std::pair<double, double>>& pts,
+                     double smoothness);
+Glib::RefPtr<Pango::Layout> chartTextLayout(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double px,
+                                            bool bold);
+void chartSetColour(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb, double alphaScale = 1);
 // Draws the whole chart (also used off screen, for pictures and the bench).
 void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& spec, double w, double h);
 

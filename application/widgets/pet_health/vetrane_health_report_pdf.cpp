@@ -11,7 +11,7 @@
 #include <gdk/gdk.h>
 #include <pango/pangocairo.h>
 
-#include "application/widgets/charts/chart_canvas.h"
+#include "application/widgets/pet_health/vetrane_report_charts.h"
 
 namespace vantrel {
 
@@ -260,95 +260,42 @@ class ReportWriter {
 
 const char* tr(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
 
-// A 720 x 200 area chart of the series, drawn on the chart layer and placed scaled to the
-// content width.
-void placeAreaChart(ReportWriter& w, const std::vector<ReportChartPoint>& points, std::uint32_t c,
-                    const std::string& title, const std::string& unit, bool dots) {
-  ChartSpec spec;
-  spec.form = ChartSpec::Form::area;
-  for (const auto& p : points) spec.values.push_back(p.value);
-  const auto [lo, hi] = std::minmax_element(spec.values.begin(), spec.values.end());
-  const double pad = std::max(0.05, (*hi - *lo) * 0.15);
-  spec.minY = std::max(0.0, *lo - pad);
-  spec.maxY = *hi + pad;
-  // Two decimals when the span is small, so no two ticks read alike.
-  const int decimals = spec.maxY - spec.minY < 2 ? 2 : 1;
-  for (int i = 0; i <= 4; ++i) {
-    const double v = spec.minY + (spec.maxY - spec.minY) * i / 4;
-    spec.gridYs.push_back(v);
-    spec.yLabels.push_back({v, fixed(v, decimals)});
-  }
-  const int n = static_cast<int>(points.size());
-  for (int i : chartLabelIndices(n)) spec.xLabels.push_back({i, points[i].label});
-  spec.axisTitle = unit;
-  spec.colour = c;
-  spec.dotRadius = dots ? 3 : 0;
-  constexpr double kW = 720, kH = 200;
-  const double scale = std::min(kContentW / kW, 200.0 / kH);
-  const double h = kH * scale + 14;
-  w.ensure(h);
-  w.text(kLeft, w.y(), title, 8, true, kInk);
-  auto* cr = w.cr();
-  cairo_save(cr);
-  cairo_translate(cr, kLeft + (kContentW - kW * scale) / 2, w.y() + 12);
-  cairo_scale(cr, scale, scale);
-  paintChart(Cairo::RefPtr<Cairo::Context>(new Cairo::Context(cr, false)), spec, kW, kH);
-  cairo_restore(cr);
-  w.gap(h);
+struct ReportPngReader {
+  const std::string* bytes;
+  std::size_t at = 0;
+};
+
+cairo_status_t readReportPng(void* closure, unsigned char* data, unsigned int length) {
+  auto* r = static_cast<ReportPngReader*>(closure);
+  if (r->at + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+  std::copy_n(r->bytes->data() + r->at, length, data);
+  r->at += length;
+  return CAIRO_STATUS_SUCCESS;
 }
 
-// The comparison over the five-month window: the walks as bars (km, right scale) under the
-// weight line (kg, left scale), by day of the window.
-void placeComparisonChart(ReportWriter& w, const ReportWeightActivityComparison& c, std::uint32_t barColour,
-                          std::uint32_t lineColour, const std::string& title, const std::string& language) {
-  constexpr double kH = 162;
-  w.ensure(kH + 14);
-  w.text(kLeft, w.y(), title, 8, true, kInk);
+// A chart picture scaled, proportions kept, to the largest size within the content width and
+// `maxHeight`, centred; a picture that does not decode is left out with its space.
+bool placeChartImage(ReportWriter& w, const std::string& png, double maxHeight) {
+  ReportPngReader reader{&png};
+  cairo_surface_t* img = cairo_image_surface_create_from_png_stream(readReportPng, &reader);
+  if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(img);
+    return false;
+  }
+  const double iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
+  const double scale = std::min(kContentW / iw, maxHeight / ih);
+  w.ensure(ih * scale);
   auto* cr = w.cr();
-  const double top = w.y() + 14, left = kLeft + 30, right = kLeft + kContentW - 30, bottom = top + kH - 18;
-  const int span = std::max(1, vetraneCalendarDaysBetween(c.start, c.end));
-  double kmMax = 0;
-  for (const auto& a : c.activities) kmMax = std::max(kmMax, a.distanceKm.value_or(0));
-  int gLo = c.weights.front().weightGrams.value_or(0), gHi = gLo;
-  for (const auto& p : c.weights) {
-    gLo = std::min(gLo, p.weightGrams.value_or(gLo));
-    gHi = std::max(gHi, p.weightGrams.value_or(gHi));
-  }
-  const double lo = gLo / 1000.0 - 0.1, hi = gHi / 1000.0 + 0.1;
-  const auto xOf = [&](int day) { return left + (right - left) * day / span; };
-  colour(cr, kLine);
-  cairo_set_line_width(cr, 0.5);
-  for (int i = 0; i <= 3; ++i) {
-    const double y = bottom - (bottom - top) * i / 3;
-    cairo_move_to(cr, left, y);
-    cairo_line_to(cr, right, y);
-    cairo_stroke(cr);
-    w.text(kLeft, y - 4, fixed(lo + (hi - lo) * i / 3, 1), 6, false, kMuted, 28, 1);
-    w.text(right + 2, y - 4, fixed(kmMax * i / 3, 1), 6, false, kMuted, 28, 1);
-  }
-  colour(cr, barColour);
-  const double barW = std::max(1.0, (right - left) / span * 0.7);
-  for (const auto& a : c.activities) {
-    const double h = kmMax > 0 ? (bottom - top) * a.distanceKm.value_or(0) / kmMax : 0;
-    cairo_rectangle(cr, xOf(a.day) - barW / 2, bottom - h, barW, h);
-  }
-  cairo_fill(cr);
-  colour(cr, lineColour);
-  cairo_set_line_width(cr, 1.6);
-  for (std::size_t i = 0; i < c.weights.size(); ++i) {
-    const double y = bottom - (bottom - top) * (c.weights[i].weightGrams.value_or(0) / 1000.0 - lo) / (hi - lo);
-    if (i == 0) cairo_move_to(cr, xOf(c.weights[i].day), y);
-    else cairo_line_to(cr, xOf(c.weights[i].day), y);
-  }
-  cairo_stroke(cr);
-  w.text(left, bottom + 3, shortReportDate(std::to_string(static_cast<int>(c.start.year())) + "-" +
-                                               (static_cast<unsigned>(c.start.month()) < 10 ? "0" : "") +
-                                               std::to_string(static_cast<unsigned>(c.start.month())) + "-" +
-                                               (static_cast<unsigned>(c.start.day()) < 10 ? "0" : "") +
-                                               std::to_string(static_cast<unsigned>(c.start.day())),
-                                           language),
-         6, false, kMuted);
-  w.gap(kH + 14);
+  cairo_save(cr);
+  cairo_translate(cr, kLeft + (kContentW - iw * scale) / 2, w.y());
+  cairo_scale(cr, scale, scale);
+  cairo_set_source_surface(cr, img, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(img);
+  w.gap(ih * scale);
+  return true;
 }
 
 void placeAvatar(cairo_t* cr, const std::string& bytes, double x, double y) {
@@ -572,22 +519,25 @@ std::string generateVetraneHealthReportPdfBytes(const VetraneHealthReportPayload
     w.gap(6);
   }
 
-  // Trend charts.
-  if (weightPoints.size() >= 2 || activityPoints.size() >= 2) {
-    if (weightPoints.size() >= 2)
-      placeAreaChart(w, weightPoints, accent, tr(hu, "Weight trend (5 mo)", "Súly trend (5 hó)"), "kg",
-                     weightPoints.size() <= 16);
-    if (weightPoints.size() >= 2 && activityPoints.size() >= 2) w.gap(4);
-    if (activityPoints.size() >= 2)
-      placeAreaChart(w, activityPoints, light, tr(hu, "Activity trend (5 mo)", "Aktivitás trend (5 hó)"), "km", false);
+  // Trend charts: pictures, each rendered before the next.
+  std::optional<std::string> weightChart, activityChart, comparisonChart;
+  if (weightPoints.size() >= 2)
+    weightChart = renderReportAreaChartPng(accent, weightPoints.size() > 10 ? ReportMarkerMode::sparse : ReportMarkerMode::all,
+                                           weightPoints, weightPoints.size() <= 16,
+                                           tr(hu, "Weight trend (5 mo)", "Súly trend (5 hó)"), "kg", "kg");
+  if (activityPoints.size() >= 2)
+    activityChart = renderReportAreaChartPng(light, ReportMarkerMode::sparse, activityPoints, false,
+                                             tr(hu, "Activity trend (5 mo)", "Aktivitás trend (5 hó)"), "km", "km");
+  if (const auto comparison = buildReportWeightActivityComparison(p))
+    comparisonChart = renderReportComparisonChartPng(light, 162, *comparison,
+                                                     tr(hu, "Weight vs activity (5 mo)", "Súly vs aktivitás (5 hó)"));
+  if (weightChart || activityChart) {
+    const bool weightShown = weightChart && placeChartImage(w, *weightChart, 200);
+    if (weightShown && activityChart) w.gap(4);
+    if (activityChart) placeChartImage(w, *activityChart, 200);
     w.gap(6);
   }
-
-  if (const auto comparison = buildReportWeightActivityComparison(p)) {
-    placeComparisonChart(w, *comparison, light, accent, tr(hu, "Weight vs activity (5 mo)", "Súly vs aktivitás (5 hó)"),
-                         p.languageCode);
-    w.gap(6);
-  }
+  if (comparisonChart && placeChartImage(w, *comparisonChart, 162)) w.gap(6);
 
   // Vitals: the 10 newest usable days.
   if (!p.vitals.empty()) {

@@ -34,7 +34,7 @@ void styleChip(Gtk::Button& b, const Glib::RefPtr<Gtk::CssProvider>& css, bool s
   const auto a = hex(accent);
   css->load_from_data(selected ? ".vetrane-chip { background: alpha(" + a + ", 0.12); border-color: alpha(" + a +
                                      ", 0.5); color: " + a + "; }"
-                               : ".vetrane-chip {}");
+                               : ".vetrane-chip { color: " + AppTheme::applied().colours().muted + "; }");
   (void)b;
 }
 

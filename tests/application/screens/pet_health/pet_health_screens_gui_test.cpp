@@ -18,6 +18,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/socket_service.h"
 #include "application/core/shell/app_navigation.h"
+#include "application/core/shell/app_theme_mode.h"
 #include "application/core/shell/layout_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/home_list.h"
@@ -126,8 +127,8 @@ TEST_F(PetHealthScreensGuiTest, FromTheHomeCardToACatsPageAndAWeighInThroughTheD
   ASSERT_TRUE(pumpUntilDone([&] { return detail->body() == KittenHealthDetailScreen::Body::record; }));
   EXPECT_EQ(detail->title(), "Borak");
   EXPECT_EQ(detail->sectionTitles(),
-            (std::vector<std::string>{"Weight history", "Resting vitals", "Vaccinations", "Blood tests", "Events", "Notes",
-                                      "Past health reports"}));
+            (std::vector<std::string>{"Weight history", "Resting vitals", "Vaccinations", "Blood tests", "Daily activity",
+                                      "Events", "Notes", "Weight vs Activity Comparison", "Past health reports"}));
   EXPECT_FALSE(detail->offlineBannerShown());
 
   // An admin: the numbers come once after the first frame and show on request.
@@ -237,7 +238,9 @@ TEST_F(PetHealthScreensGuiTest, ThePagesInBothThemesAndLanguages) {
     for (const bool hungarian : {false, true}) {
       if (!dark && !hungarian) continue;
       const std::string suffix = std::string(dark ? "dark" : "light") + (hungarian ? "_hu" : "_en");
-      (dark ? AppTheme::dark() : AppTheme::light(false)).apply();
+      // Through the setting, as the app applies it (a theme applied directly is put back by the
+      // app at its next look at the setting).
+      platform::state::notifierOf(container_, appThemeModeProvider).setMode(dark ? AppThemeMode::dark : AppThemeMode::light);
       language(hungarian);
       popToHome(appNavigator());
       pushAppPage(appNavigator(), AppPage{"KittenHealthListScreen", ""}).detach();
@@ -257,7 +260,7 @@ TEST_F(PetHealthScreensGuiTest, ThePagesInBothThemesAndLanguages) {
       shot("health_detail_" + suffix);
     }
   }
-  AppTheme::light(false).apply();
+  platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
   language(false);
 }
 

@@ -26,6 +26,8 @@
 #include "application/l10n/app_localizations.h"
 #include "application/screens/pet_health/kitten_health_detail_screen.h"
 #include "application/screens/pet_health/vetrane_health_report_export.h"
+#include "application/screens/pet_health/vetrane_health_report_hand_off.h"
+#include "application/widgets/shell/app_dialog.h"
 #include "application/vantrel_app.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/pet_health/vetrane_health_report_pdf.h"
@@ -42,7 +44,7 @@ using testsupport::pumpUntilDone;
 
 namespace {
 
-std::string reportText(const std::filesystem::path& file, int* pages = nullptr) {
+std::string reportText(const std::filesystem::path& file, int* pages = nullptr, int* images = nullptr) {
   gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
   PopplerDocument* doc = poppler_document_new_from_file(uri, nullptr, nullptr);
   g_free(uri);
@@ -53,6 +55,11 @@ std::string reportText(const std::filesystem::path& file, int* pages = nullptr) 
   for (int i = 0; i < n; ++i) {
     PopplerPage* page = poppler_document_get_page(doc, i);
     gchar* t = poppler_page_get_text(page);
+    if (images) {
+      GList* placed = poppler_page_get_image_mapping(page);
+      *images += static_cast<int>(g_list_length(placed));
+      poppler_page_free_image_mapping(placed);
+    }
     text += t ? t : "";
     text += "\n";
     g_free(t);
@@ -108,6 +115,7 @@ class VetraneHealthReportGuiTest : public testsupport::HomeGuiFixture {
     showHome();
   }
   void TearDown() override {
+    setVetraneHealthReportSaveChooserForTests({});
     setVetraneHealthReportShare({});
     setVetraneHealthReportsFolderForTests({});
     HomeGuiFixture::TearDown();
@@ -202,15 +210,17 @@ TEST_F(VetraneHealthReportGuiTest, TheServersReportElseTheOneBuiltHereWithEveryH
   EXPECT_EQ(local, server);
   EXPECT_EQ(shared_.back().second, "Borak — egészségügyi jelentés");
   EXPECT_TRUE(pumpUntilDone([&] { return toast() == "Jelentés mentett adatokból"; })) << toast();
-  int pages = 0;
-  const auto text = reportText(local, &pages);
+  int pages = 0, images = 0;
+  const auto text = reportText(local, &pages, &images);
   EXPECT_GE(pages, 1);
+  // The cat's picture and the three charts: the weight and activity trends and the comparison.
+  EXPECT_EQ(images, 4);
   for (const char* word : {"Borak", "Súlyelőzmények", "Fogkőeltávolítás", "vesefunkció-szűrés", "Örökbefogadás",
                            "Egészségügyi jelentés", "Vantrel · Brennic Vetrane"})
     EXPECT_NE(text.find(word), std::string::npos) << word << "\n" << text;
   // The sections in the report's order.
   std::size_t at = 0;
-  for (const char* section : {"Súlyelőzmények", "Súly trend (5 hó)", "Oltások", "Vérvizsgálat", "Események", "Jegyzetek"}) {
+  for (const char* section : {"Súlyelőzmények", "Oltások", "Vérvizsgálat", "Események", "Jegyzetek"}) {
     const auto found = text.find(section, at);
     EXPECT_NE(found, std::string::npos) << section;
     if (found != std::string::npos) at = found;
@@ -229,6 +239,63 @@ TEST_F(VetraneHealthReportGuiTest, TheServersReportElseTheOneBuiltHereWithEveryH
   EXPECT_EQ(reportCalls(), asked);
   EXPECT_NE(reportText(offline).find("Weight history"), std::string::npos);
   savePageOne(offline, "health_report_page1_en");
+}
+
+TEST_F(VetraneHealthReportGuiTest, OnTheDesktopTheReportIsSavedWhereTheUserChooses) {
+  // No recorder: the desktop's own hand-off, a dialog, then the save chooser (answered here).
+  setVetraneHealthReportShare({});
+  const auto target = reports_->path() / "chosen" / "borak-for-the-vet.pdf";
+  std::filesystem::create_directories(target.parent_path());
+  std::vector<std::string> suggested;
+  setVetraneHealthReportSaveChooserForTests([&](Gtk::Widget*, std::string name) -> platform::Task<std::optional<std::string>> {
+    suggested.push_back(name);
+    co_return target.string();
+  });
+  mode("pdf");
+  openCat("vk-borak");
+  auto* d = current();
+  ASSERT_NE(d, nullptr);
+  testsupport::clickWidget(GTK_WIDGET(d->exportButton().gobj()));
+  AppDialog* dialog = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    dialog = testsupport::findWidget<AppDialog>(window_.get(), [](auto& w) { return w.get_mapped(); });
+    return dialog != nullptr;
+  }));
+  EXPECT_EQ(dialog->actionCount(), 3);
+  EXPECT_NE(dialog->messageText().find("Borak — health report"), std::string::npos) << dialog->messageText();
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  testsupport::screenshot(*window_, "health_report_hand_off_light_en", "pet_health");
+  auto* saveLabel = testsupport::findWidget<Gtk::Label>(dialog, [](Gtk::Label& l) { return l.get_text() == "Save as…"; });
+  ASSERT_NE(saveLabel, nullptr);
+  Gtk::Widget* save = saveLabel;
+  while (save && !dynamic_cast<Gtk::Button*>(save)) save = save->get_parent();
+  ASSERT_NE(save, nullptr);
+  testsupport::clickWidget(GTK_WIDGET(save->gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] { return std::filesystem::exists(target); }));
+  ASSERT_EQ(suggested.size(), 1u);
+  EXPECT_TRUE(suggested[0].starts_with("vantrel-Borak-health-")) << suggested[0];
+  EXPECT_TRUE(pumpUntilDone([&] { return toast().find("saved as borak-for-the-vet.pdf") != std::string::npos; })) << toast();
+  std::ifstream in(target, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_TRUE(bytes.starts_with("%PDF"));
+  struct stat st{};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Nothing but the chosen file is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.parent_path()), {}), 1);
+
+  // A link planted at the chosen name is replaced by the copy; what it pointed to stays untouched.
+  const auto victim = reports_->path() / "victim.txt";
+  std::ofstream(victim) << "keep";
+  std::filesystem::remove(target);
+  std::filesystem::create_symlink(victim, target);
+  const auto written = std::filesystem::directory_iterator(reports_->path() / "reports")->path();
+  EXPECT_TRUE(saveVetraneHealthReportCopy(written, target));
+  EXPECT_FALSE(std::filesystem::is_symlink(target));
+  std::ifstream keep(victim);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(keep)), {}), "keep");
+  // A folder that is not there: not saved, nothing left.
+  EXPECT_FALSE(saveVetraneHealthReportCopy(written, reports_->path() / "missing" / "x.pdf"));
 }
 
 TEST_F(VetraneHealthReportGuiTest, NoCacheAndAFailingServerGiveNoFile) {
