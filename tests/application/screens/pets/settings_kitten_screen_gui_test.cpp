@@ -1,10 +1,13 @@
 // The cat settings under Xvfb against the devserver: reached from Settings, each tracker switch
 // sends one one-key PATCH and shows the server's answer (a refusal comes back as it was), the
 // indoor pin snap hides with raw GPS on, the snooze menu posts its minutes, the zone refresh
-// reports its count, and the page is only a dash without tracker access.
+// reports its count, the page is only a dash without tracker access, and only founders see and
+// load the assistant switch of the weekly summaries (shown at once, put back on a refusal).
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "application/core/assistant/orlaine_settings_prefs.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/pets/kitten_viewers_screen.h"
@@ -182,6 +185,75 @@ TEST_F(SettingsKittenScreenGuiTest, TheViewersRowOpensTheListWhichSavesItWholeAn
   EXPECT_FALSE(screen->loaded());
   EXPECT_FALSE(screen->saveButton().get_sensitive());
   server_->call("POST", "/api/dev/tractive/writes", {{"email", "demo1@example.com"}, {"viewersLoadFail", nullptr}});
+}
+
+}  // namespace
+
+namespace {
+
+json orlaineSettingsCalls(testsupport::DevServer& server, const std::string& email) {
+  return server.call("GET", "/api/dev/orlaine/settings?email=" + email)["calls"];
+}
+
+TEST_F(SettingsKittenScreenGuiTest, TheFoundersWeeklySummarySwitchFlipsAtOnceAndGoesBackOnARefusal) {
+  server_->call("POST", "/api/dev/orlaine/settings", {{"email", "demo1@example.com"}, {"value", false}, {"fail", nullptr},
+                                                      {"delayMs", 0}, {"reset", true}});
+  auto* screen = openFromSettings();
+  ASSERT_NE(screen, nullptr);
+  // The server's value, loaded once after the first frame.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* s = screen->switchFor("weeklyHealthSummaryPro");
+    return s && !s->value() && s->subtitleLabel() && s->subtitleLabel()->get_text() == "Off — Flash (faster, cheaper).";
+  }));
+  EXPECT_EQ(orlaineSettingsCalls(*server_, "demo1@example.com").size(), 1u);
+  shots("kitten_settings_founder");
+
+  click(screen->switchFor("weeklyHealthSummaryPro")->toggle());
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->switchFor("weeklyHealthSummaryPro")->value(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return orlaineSettingsCalls(*server_, "demo1@example.com").size() == 2; }));
+  json calls = orlaineSettingsCalls(*server_, "demo1@example.com");
+  EXPECT_EQ(calls[1]["method"], "PATCH");
+  EXPECT_EQ(calls[1]["body"], (json{{"weeklyHealthSummaryPro", true}}));
+  EXPECT_EQ(screen->switchFor("weeklyHealthSummaryPro")->subtitleLabel()->get_text(),
+            "On — Pro (recommended). Higher quality weekly summaries.");
+
+  // A refused change shows while the request runs, then goes back.
+  server_->call("POST", "/api/dev/orlaine/settings", {{"email", "demo1@example.com"}, {"fail", 500}, {"delayMs", 400}});
+  click(screen->switchFor("weeklyHealthSummaryPro")->toggle());
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen->switchFor("weeklyHealthSummaryPro")->value(); }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return orlaineSettingsCalls(*server_, "demo1@example.com").size() == 3 && screen->switchFor("weeklyHealthSummaryPro")->value();
+  }));
+  EXPECT_EQ(orlaineSettingsCalls(*server_, "demo1@example.com")[2]["status"], 500);
+  EXPECT_EQ(server_->call("GET", "/api/dev/orlaine/settings?email=demo1@example.com")["value"], true);
+
+  // Another account starts from nothing: what the founder's load found is forgotten.
+  auto& settings = platform::state::notifierOf(container_, orlaineSettingsProvider);
+  EXPECT_TRUE(settings.state().loaded);
+  platform::state::notifierOf(container_, signedInUserInputProvider).set(std::nullopt);
+  EXPECT_EQ(settings.state(), OrlaineSettingsState{});
+}
+
+TEST_F(SettingsKittenScreenGuiTest, AnyoneButAFounderHasNoFounderSectionAndLoadsNothing) {
+  server_->call("POST", "/api/dev/tractive/demo", {{"email", "demo2@example.com"}});
+  server_->call("POST", "/api/dev/orlaine/settings", {{"email", "demo2@example.com"}, {"reset", true}});
+  layout(AppLayoutPreference::mobile);
+  signIn("demo2@example.com");
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"SettingsKittenScreen", {}}).detach();
+  SettingsKittenScreen* screen = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    screen = dynamic_cast<SettingsKittenScreen*>(app_->visiblePage());
+    return screen && screen->get_mapped() && screen->switchFor("trackingEnabled") != nullptr;
+  }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(screen->switchFor("weeklyHealthSummaryPro"), nullptr);
+  EXPECT_EQ(screen->rowNamed("KittenHouseGeofenceScreen"), nullptr);
+  EXPECT_NE(screen->rowNamed("KittenLabelZonesScreen"), nullptr);
+  EXPECT_TRUE(orlaineSettingsCalls(*server_, "demo2@example.com").empty());
+  // The server refuses the forged read as well.
+  EXPECT_THROW(server_->call("GET", "/api/orlaine/settings", {}, token_), std::exception);
+  EXPECT_EQ(orlaineSettingsCalls(*server_, "demo2@example.com")[0]["status"], 403);
 }
 
 }  // namespace
