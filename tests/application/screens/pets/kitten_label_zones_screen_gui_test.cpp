@@ -232,7 +232,7 @@ TEST_F(KittenLabelZonesGuiTest, AFounderDrawsReshapesRenamesAndDeletesYardLabels
   EXPECT_EQ(writes[3]["body"], (json{{"name", "Back yard"}}));
 
   // Deleting asks first; with no label left the founder's empty text shows over the map.
-  for (const std::string id : {treeId, std::string("label:garden")}) {
+  for (const std::string& id : {treeId, std::string("label:garden")}) {
     clickLabelWidget(*screen->rowButton(id, 2));
     answerDialog("Delete");
   }
