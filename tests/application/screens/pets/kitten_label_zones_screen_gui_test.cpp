@@ -210,6 +210,15 @@ TEST_F(KittenLabelZonesGuiTest, AFounderDrawsReshapesRenamesAndDeletesYardLabels
   EXPECT_EQ(writes[2]["params"]["zoneId"], "label:garden");
   EXPECT_EQ(writes[2]["body"]["polygon"][0], (json{{"lat", moved.lat}, {"lng", moved.lng}}));
 
+  // Cancel leaves a reshape unsent and gives the map its panning back.
+  clickLabelWidget(*screen->rowButton(treeId, 0));
+  ASSERT_EQ(screen->handles().size(), 3u);
+  EXPECT_EQ(screen->pointCount(), "3 points");
+  clickLabelWidget(screen->reshapeCancelButton());
+  EXPECT_FALSE(screen->reshapedZone().has_value());
+  EXPECT_TRUE(map.panEnabled());
+  EXPECT_EQ(labelWrites().size(), 3u);
+
   // Renaming: the same name with spaces around sends nothing; a new one is one PATCH of the name.
   clickLabelWidget(*screen->rowButton("label:garden", 1));
   Gtk::Entry* entry = renameEntry();
