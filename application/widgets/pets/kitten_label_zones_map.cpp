@@ -91,6 +91,11 @@ LabelZoneVertexHandle::LabelZoneVertexHandle(MapView& map, GeoPoint point, std::
     : map_(map), point_(point), moved_(std::move(moved)) {
   set_size_request(kSize, kSize);
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK);
+  // The drag taken away (a grab elsewhere): a later movement must not move the corner.
+  signal_grab_broken_event().connect([this](GdkEventGrabBroken*) {
+    last_.reset();
+    return false;
+  });
 }
 
 bool LabelZoneVertexHandle::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -121,9 +121,9 @@ TEST_F(KittenLabelZonesGuiTest, AFounderDrawsReshapesRenamesAndDeletesYardLabels
   clickLabelWidget(petMap->labelsButton());
   auto* screen = visibleLabels();
   ASSERT_NE(screen, nullptr);
-  ASSERT_TRUE(pumpUntilDone([&] { return screen->rowTitles().size() == 1 && screen->labelsFitted(); }));
-  EXPECT_EQ(screen->rowTitles(), (std::vector<std::string>{"Garden"}));
-  EXPECT_EQ(screen->rowSubtitles(), (std::vector<std::string>{"4 points · safe label"}));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->rowTitles().size() == 2 && screen->labelsFitted(); }));
+  EXPECT_EQ(screen->rowTitles(), (std::vector<std::string>{"Garden", "Patio"}));
+  EXPECT_EQ(screen->rowSubtitles(), (std::vector<std::string>{"4 points · safe label", "4 points · safe label"}));
   EXPECT_EQ(screen->emptyText(), "");
   EXPECT_EQ(screen->mapView().zoom() >= 15 && screen->mapView().zoom() <= 23, true);
   std::vector<std::string> tips;
@@ -150,7 +150,7 @@ TEST_F(KittenLabelZonesGuiTest, AFounderDrawsReshapesRenamesAndDeletesYardLabels
   labelShots("label_zones_drawing", screen->mapView());
   testsupport::clickWidget(GTK_WIDGET(screen->saveButton().gobj()));
   testsupport::clickWidget(GTK_WIDGET(screen->saveButton().gobj()));
-  ASSERT_TRUE(pumpUntilDone([&] { return !screen->creating() && screen->rowTitles().size() == 2; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen->creating() && screen->rowTitles().size() == 3; }));
   json writes = labelWrites();
   ASSERT_EQ(writes.size(), 1u) << writes.dump();
   EXPECT_EQ(writes[0]["method"], "POST");
@@ -241,13 +241,13 @@ TEST_F(KittenLabelZonesGuiTest, AFounderDrawsReshapesRenamesAndDeletesYardLabels
   EXPECT_EQ(writes[3]["body"], (json{{"name", "Back yard"}}));
 
   // Deleting asks first; with no label left the founder's empty text shows over the map.
-  for (const std::string& id : {treeId, std::string("label:garden")}) {
+  for (const std::string& id : {treeId, std::string("label:garden"), std::string("label:patio")}) {
     clickLabelWidget(*screen->rowButton(id, 2));
     answerDialog("Delete");
   }
   ASSERT_TRUE(pumpUntilDone([&] { return screen->rowTitles().empty(); }));
   writes = labelWrites();
-  ASSERT_EQ(writes.size(), 6u) << writes.dump();
+  ASSERT_EQ(writes.size(), 7u) << writes.dump();
   EXPECT_EQ(writes[4]["method"], "DELETE");
   EXPECT_EQ(writes[4]["params"]["zoneId"], treeId);
   EXPECT_EQ(writes[5]["path"], "/api/tractive/geofences/label%3Agarden");
@@ -269,8 +269,8 @@ TEST_F(KittenLabelZonesGuiTest, EveryoneButFoundersSeesTheLabelsReadOnlyFromTheS
   clickLabelWidget(*row);
   auto* screen = visibleLabels();
   ASSERT_NE(screen, nullptr);
-  ASSERT_TRUE(pumpUntilDone([&] { return screen->rowTitles().size() == 1 && screen->labelsFitted(); }));
-  EXPECT_EQ(screen->rowSubtitles(), (std::vector<std::string>{"4 pont · biztonságos címke"}));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->rowTitles().size() == 2 && screen->labelsFitted(); }));
+  EXPECT_EQ(screen->rowSubtitles(), (std::vector<std::string>{"4 pont · biztonságos címke", "4 pont · biztonságos címke"}));
   EXPECT_FALSE(screen->actionButton().get_visible());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(screen->rowButton("label:garden", i), nullptr) << i;
   EXPECT_EQ(screen->mapButtons().size(), 4u);

@@ -35,6 +35,8 @@ class SettingsKittenScreenGuiTest : public testsupport::HomeGuiFixture {
   json settingsWrites() { return server_->call("GET", "/api/dev/tractive/writes?email=demo1@example.com")["writes"]; }
   void click(Gtk::Widget& w) {
     ASSERT_TRUE(pumpUntilDone([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
+    // Drawn where it now lies: a theme change just before (the screenshots) moves rows about.
+    ASSERT_TRUE(testsupport::pumpUntilPainted(w));
     testsupport::clickWidget(GTK_WIDGET(w.gobj()));
   }
   SettingsKittenScreen* openFromSettings() {
@@ -107,7 +109,7 @@ TEST_F(SettingsKittenScreenGuiTest, SwitchesSendOneKeyAndShowOnlyWhatTheServerTo
   // A forced zone refresh reports the count; a second tap while it runs starts nothing.
   click(*screen->rowNamed("updateGeofences"));
   testsupport::clickWidget(GTK_WIDGET(screen->rowNamed("updateGeofences")->gobj()));
-  ASSERT_TRUE(pumpUntilDone([] { return testsupport::toastText() == "4 zones updated"; })) << testsupport::toastText();
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::toastText() == "5 zones updated"; })) << testsupport::toastText();
   const json calls = server_->call("GET", "/api/dev/tractive/watch?email=demo1%40example.com")["zoneCalls"];
   std::size_t forced = 0;
   for (const auto& c : calls) forced += c["refresh"] == "1";
@@ -130,10 +132,15 @@ TEST_F(SettingsKittenScreenGuiTest, WithoutTrackerAccessThePageIsADash) {
 
 TEST_F(SettingsKittenScreenGuiTest, HungarianTexts) {
   platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
+  window_->resize(430, 1700);  // down to the founder's section
   auto* screen = openFromSettings();
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->pageTitle(), "Macskakövetés és egészség");
   EXPECT_EQ(screen->snoozeSubtitle(), "Nincs szundikálva");
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* s = screen->switchFor("weeklyHealthSummaryPro");
+    return s && s->subtitleLabel() && s->subtitleLabel()->get_text() == "Be — Pro (ajánlott). Jobb minőségű heti összefoglalók.";
+  }));
   shots("kitten_settings_hu");
   click(*screen->rowNamed("KittenViewersScreen"));
   KittenViewersScreen* viewers = nullptr;
@@ -198,6 +205,7 @@ json orlaineSettingsCalls(testsupport::DevServer& server, const std::string& ema
 TEST_F(SettingsKittenScreenGuiTest, TheFoundersWeeklySummarySwitchFlipsAtOnceAndGoesBackOnARefusal) {
   server_->call("POST", "/api/dev/orlaine/settings", {{"email", "demo1@example.com"}, {"value", false}, {"fail", nullptr},
                                                       {"delayMs", 0}, {"reset", true}});
+  window_->resize(430, 1700);  // the founder's section comes last
   auto* screen = openFromSettings();
   ASSERT_NE(screen, nullptr);
   // The server's value, loaded once after the first frame.
