@@ -23,7 +23,7 @@ namespace vantrel {
 
 namespace kitten_label_zones_screen_detail {
 
-std::string t(KittenLabelText k) { return kittenLabelText(k); }
+std::string labelZoneText(KittenLabelText k) { return kittenLabelText(k); }
 
 void installLabelZoneStyles() {
   installStyleSheetOnce(R"css(
@@ -62,7 +62,7 @@ class LabelTagIcon : public Gtk::DrawingArea {
 
 }  // namespace kitten_label_zones_screen_detail
 
-using kitten_label_zones_screen_detail::t;
+using kitten_label_zones_screen_detail::labelZoneText;
 
 KittenLabelZonesScreen::KittenLabelZonesScreen()
     : KittenZoneMapPage("KittenLabelZonesScreen", kittenLabelText(KittenLabelText::title), 17, kKittenLabelAmber) {
@@ -74,12 +74,12 @@ KittenLabelZonesScreen::KittenLabelZonesScreen()
   actions_.pack_start(action_, Gtk::PACK_SHRINK);
 
   // Drawing: the name, then the corner count, Undo and Save.
-  nameLabel_.set_text(t(KittenLabelText::zoneName));
+  nameLabel_.set_text(labelZoneText(KittenLabelText::zoneName));
   nameLabel_.set_xalign(0);
-  name_.set_placeholder_text(t(KittenLabelText::zoneNameHint));
+  name_.set_placeholder_text(labelZoneText(KittenLabelText::zoneNameHint));
   prepareEditableField(name_);
-  undo_.set_label(t(KittenLabelText::undo));
-  save_.set_label(t(KittenLabelText::save));
+  undo_.set_label(labelZoneText(KittenLabelText::undo));
+  save_.set_label(labelZoneText(KittenLabelText::save));
   save_.get_style_context()->add_class("kitten-zone-save");
   undo_.signal_clicked().connect([this] { undoSketchPoint(); });
   save_.signal_clicked().connect([this] { tasks_.spawn(saveZone()); });
@@ -96,12 +96,12 @@ KittenLabelZonesScreen::KittenLabelZonesScreen()
   createPanel_.set_no_show_all(true);
 
   // Reshaping: the hint, then the corner count, Cancel and Save.
-  reshapeHint_.set_text(t(KittenLabelText::reshapeHint));
+  reshapeHint_.set_text(labelZoneText(KittenLabelText::reshapeHint));
   reshapeHint_.set_xalign(0);
   reshapeHint_.set_line_wrap(true);
-  reshapeCancel_.set_label(t(KittenLabelText::cancel));
+  reshapeCancel_.set_label(labelZoneText(KittenLabelText::cancel));
   reshapeCancel_.set_relief(Gtk::RELIEF_NONE);
-  reshapeSave_.set_label(t(KittenLabelText::save));
+  reshapeSave_.set_label(labelZoneText(KittenLabelText::save));
   reshapeSave_.get_style_context()->add_class("kitten-zone-save");
   reshapeCancel_.signal_clicked().connect([this] { clearEditMode(); });
   reshapeSave_.signal_clicked().connect([this] { tasks_.spawn(saveEditedShape()); });
@@ -140,8 +140,8 @@ KittenLabelZonesScreen::KittenLabelZonesScreen()
   setKittenZoneButtonIcon(fabFit_, "zoom-fit-best-symbolic");
   setKittenZoneButtonIcon(fabOthers_, "view-app-grid-symbolic");
   setKittenZoneButtonIcon(fabHome_, "go-home-symbolic");
-  fabFit_.set_tooltip_text(t(KittenLabelText::fitAll));
-  fabHome_.set_tooltip_text(t(KittenLabelText::zoomHome));
+  fabFit_.set_tooltip_text(labelZoneText(KittenLabelText::fitAll));
+  fabHome_.set_tooltip_text(labelZoneText(KittenLabelText::zoomHome));
   fabFit_.signal_clicked().connect([this] { fitLabels(); });
   fabOthers_.signal_clicked().connect([this] {
     showOthers_ = !showOthers_;
@@ -224,7 +224,7 @@ void KittenLabelZonesScreen::onTrackingChanged() {
 }
 
 void KittenLabelZonesScreen::onSketchChanged() {
-  count_.set_text(std::to_string(sketch().size()) + t(KittenLabelText::points));
+  count_.set_text(std::to_string(sketch().size()) + labelZoneText(KittenLabelText::points));
   undo_.set_sensitive(!sketch().empty());
 }
 
@@ -305,16 +305,16 @@ void KittenLabelZonesScreen::refresh() {
   action_.set_visible(editor);
   const bool busy = creating_ || reshapeId_;
   setKittenZoneButtonIcon(action_, busy ? "window-close-symbolic" : "list-add-symbolic");
-  action_.set_tooltip_text(t(busy ? KittenLabelText::cancel : KittenLabelText::addLabel));
+  action_.set_tooltip_text(labelZoneText(busy ? KittenLabelText::cancel : KittenLabelText::addLabel));
   createPanel_.set_visible(creating_);
   reshapePanel_.set_visible(reshapeId_.has_value());
   panel_.set_visible(busy);
-  reshapeCount_.set_text(std::to_string(reshape_.size()) + t(KittenLabelText::points));
+  reshapeCount_.set_text(std::to_string(reshape_.size()) + labelZoneText(KittenLabelText::points));
   // Dragging a corner must never move the map.
   mapView().setPanEnabled(!reshapeId_);
 
   const auto labels = labelZones();
-  empty_.set_text(t(editor ? KittenLabelText::emptyFounder : KittenLabelText::emptyViewer));
+  empty_.set_text(labelZoneText(editor ? KittenLabelText::emptyFounder : KittenLabelText::emptyViewer));
   empty_.set_visible(labels.empty() && !creating_);
   if (showOthers_) fabOthers_.get_style_context()->add_class("active");
   else fabOthers_.get_style_context()->remove_class("active");
@@ -350,8 +350,8 @@ void KittenLabelZonesScreen::rebuildList() {
     icon->set_valign(Gtk::ALIGN_CENTER);
     box->pack_start(*icon, Gtk::PACK_SHRINK);
     auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-    r.title = Gtk::make_managed<Gtk::Label>(z.id == "house:main" ? t(KittenLabelText::house) : z.name);
-    r.subtitle = Gtk::make_managed<Gtk::Label>(std::to_string(z.polygon.size()) + t(KittenLabelText::pointsSafeLabel));
+    r.title = Gtk::make_managed<Gtk::Label>(z.id == "house:main" ? labelZoneText(KittenLabelText::house) : z.name);
+    r.subtitle = Gtk::make_managed<Gtk::Label>(std::to_string(z.polygon.size()) + labelZoneText(KittenLabelText::pointsSafeLabel));
     r.title->get_style_context()->add_class("kitten-zone-row-title");
     r.subtitle->get_style_context()->add_class("kitten-zone-row-subtitle");
     for (auto* l : {r.title, r.subtitle}) {
@@ -368,7 +368,7 @@ void KittenLabelZonesScreen::rebuildList() {
         auto* b = Gtk::make_managed<Gtk::Button>();
         b->set_image(*kittenZoneIcon(kinds[i].first, 20));
         b->set_relief(Gtk::RELIEF_NONE);
-        b->set_tooltip_text(t(kinds[i].second));
+        b->set_tooltip_text(labelZoneText(kinds[i].second));
         b->set_valign(Gtk::ALIGN_CENTER);
         b->get_style_context()->add_class("kitten-label-row-button");
         b->signal_clicked().connect([this, z, i] {
@@ -406,12 +406,12 @@ platform::Task<void> KittenLabelZonesScreen::saveZone() {
   // One save at a time: a second press while the first runs would create a second label.
   if (saving_) co_return;
   if (sketch().size() < 3) {
-    AppToast::show(this, t(KittenLabelText::needThreePoints), AppToastKind::message);
+    AppToast::show(this, labelZoneText(KittenLabelText::needThreePoints), AppToastKind::message);
     co_return;
   }
   const std::string name = trimmedText(name_.get_text());
   if (name.empty()) {
-    AppToast::show(this, t(KittenLabelText::enterZoneName), AppToastKind::message);
+    AppToast::show(this, labelZoneText(KittenLabelText::enterZoneName), AppToastKind::message);
     co_return;
   }
   saving_ = true;
@@ -427,7 +427,7 @@ platform::Task<void> KittenLabelZonesScreen::saveZone() {
   saving_ = false;
   save_.set_sensitive(true);
   if (!saved) {
-    AppToast::show(this, t(KittenLabelText::couldNotSave), AppToastKind::error);  // the sketch and name stay
+    AppToast::show(this, labelZoneText(KittenLabelText::couldNotSave), AppToastKind::error);  // the sketch and name stay
     co_return;
   }
   clearCreateMode();
@@ -438,7 +438,7 @@ platform::Task<void> KittenLabelZonesScreen::saveZone() {
 platform::Task<void> KittenLabelZonesScreen::saveEditedShape() {
   if (reshaping_) co_return;
   if (reshape_.size() < 3) {
-    AppToast::show(this, t(KittenLabelText::needThreePoints), AppToastKind::message);
+    AppToast::show(this, labelZoneText(KittenLabelText::needThreePoints), AppToastKind::message);
     co_return;
   }
   if (!reshapeId_) co_return;
@@ -460,7 +460,7 @@ platform::Task<void> KittenLabelZonesScreen::saveEditedShape() {
   reshaping_ = false;
   reshapeSave_.set_sensitive(true);
   if (!saved) {
-    AppToast::show(this, t(KittenLabelText::couldNotSaveShape), AppToastKind::error);  // the moved corners stay
+    AppToast::show(this, labelZoneText(KittenLabelText::couldNotSaveShape), AppToastKind::error);  // the moved corners stay
     co_return;
   }
   clearEditMode();
@@ -525,8 +525,8 @@ platform::Task<void> KittenLabelZonesScreen::renameZone(GeofenceZone zone) {
 platform::Task<void> KittenLabelZonesScreen::deleteZone(GeofenceZone zone) {
   // Asked first, as every zone's bin: one slip would lose a drawn outline.
   const auto ok = co_await platform::guarded(
-      lifetime_, showAppConfirmDialog(this, t(KittenLabelText::deleteTitle), t(KittenLabelText::deleteLabel),
-                                      t(KittenLabelText::deleteMessage), std::nullopt, true, "user-trash-symbolic"));
+      lifetime_, showAppConfirmDialog(this, labelZoneText(KittenLabelText::deleteTitle), labelZoneText(KittenLabelText::deleteLabel),
+                                      labelZoneText(KittenLabelText::deleteMessage), std::nullopt, true, "user-trash-symbolic"));
   if (ok != std::optional<bool>(true)) co_return;
   try {
     co_await platform::guarded(lifetime_, tracker().deleteZone(zone.id));
