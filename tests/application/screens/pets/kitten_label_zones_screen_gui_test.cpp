@@ -19,6 +19,7 @@
 #include "application/widgets/map/map_view.h"
 #include "application/widgets/pets/kitten_label_zones_map.h"
 #include "platform/prefs/preferences.h"
+#include "support/icon_buttons.h"
 #include "support/key_events.h"
 #include "support/modal_queries.h"
 #include "support/pointer_events.h"
@@ -129,6 +130,7 @@ TEST_F(KittenLabelZonesGuiTest, AFounderDrawsReshapesRenamesAndDeletesYardLabels
   std::vector<std::string> tips;
   for (auto* b : screen->mapButtons()) tips.push_back(b->get_tooltip_text());
   EXPECT_EQ(tips, (std::vector<std::string>{"Fit all labels", "Hide geofences", "Zoom home", "Map"}));
+  EXPECT_TRUE(testsupport::iconButtonsWithoutTooltip(GTK_WIDGET(screen->gobj())).empty());
   labelShots("label_zones", screen->mapView());
 
   // Drawing: the corner rule, then one POST of a label even on a double press.
@@ -148,6 +150,15 @@ TEST_F(KittenLabelZonesGuiTest, AFounderDrawsReshapesRenamesAndDeletesYardLabels
   screen->nameEntry().grab_focus();
   testsupport::typeKeys(*window_, " Tree ");
   labelShots("label_zones_drawing", screen->mapView());
+  // Refused: the sketch and the name stay for another try.
+  server_->call("POST", "/api/dev/tractive/writes", {{"email", "demo1@example.com"}, {"fail", 500}});
+  testsupport::clickWidget(GTK_WIDGET(screen->saveButton().gobj()));
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::toastText() == "Could not save zone"; }));
+  EXPECT_TRUE(screen->creating());
+  EXPECT_EQ(screen->pointCount(), "3 points");
+  EXPECT_EQ(screen->nameEntry().get_text(), " Tree ");
+  server_->call("POST", "/api/dev/tractive/writes", {{"email", "demo1@example.com"}, {"fail", nullptr}, {"reset", true}});
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->saveButton().get_sensitive(); }));
   testsupport::clickWidget(GTK_WIDGET(screen->saveButton().gobj()));
   testsupport::clickWidget(GTK_WIDGET(screen->saveButton().gobj()));
   ASSERT_TRUE(pumpUntilDone([&] { return !screen->creating() && screen->rowTitles().size() == 3; }));
