@@ -4,7 +4,8 @@
 // take their cats from here, so a newcomer meets the same cats on every page (pet health links
 // its records to the tracked cats by name).
 
-// Around a house at 47.5153, 18.9790: the cats, the house and yard, a label in the garden.
+// Around a house at 47.5153, 18.9790: the cats, the house and yard, yard labels for the garden
+// and the patio.
 function demoHousehold() {
   const now = Date.now();
   const ago = (s) => new Date(now - s * 1000).toISOString();
@@ -39,6 +40,7 @@ function demoHousehold() {
     { id: 'tractive:yard', name: 'Yard', type: 'safe', polygon: square(47.51555, 18.97925, 0.00045, 0.0007), enabled: true, readOnly: true },
     { id: 'house:main', name: 'House', type: 'safe', polygon: square(47.51538, 18.97905, 0.00008, 0.00012), enabled: true },
     { id: 'label:garden', name: 'Garden', type: 'label', polygon: square(47.51572, 18.97955, 0.00012, 0.0002), enabled: true },
+    { id: 'label:patio', name: 'Patio', type: 'label', color: '#FFC107', polygon: square(47.5152, 18.9793, 0.00005, 0.00008), enabled: true },
     { id: 'zone:road', name: 'Road', type: 'danger', polygon: [
       { lat: 47.5162, lng: 18.9780 }, { lat: 47.5166, lng: 18.9780 }, { lat: 47.5172, lng: 18.9812 }, { lat: 47.5168, lng: 18.9812 },
     ], enabled: true },

@@ -12,11 +12,15 @@
 #include "application/core/pets/kitten_map_marker_rules.h"
 #include "application/core/pets/kitten_map_prefs.h"
 #include "application/core/transport/api_provider.h"
+#include "application/services/media/cache/cached_picture.h"
 #include "application/l10n/kitten_map_texts.h"
 #include "application/l10n/kitten_zone_texts.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/map/map_view.h"
 #include "application/widgets/map/map_zone_layer.h"
+#include "application/widgets/pets/kitten_daily_walk_pills.h"
+#include "application/widgets/pets/kitten_pet_avatar.h"
+#include "platform/http/path_segment.h"
 
 namespace vantrel {
 
@@ -34,8 +38,6 @@ void installHistoryStyles() {
   installStyleSheetOnce(R"css(
     .kitten-history-chip { background-image: none; background-color: @app_surface; border: 1px solid #EDEAF6;
                            border-radius: 18px; padding: 2px 10px 2px 4px; box-shadow: none; }
-    .kitten-history-initial { background-color: #EDE9FF; color: #3B3357; border-radius: 12px; min-width: 24px;
-                              min-height: 24px; font-size: 11px; font-weight: 700; }
     .kitten-history-card { background-color: rgba(255,255,255,0.92); border-radius: 28px; padding: 20px;
                            box-shadow: 0 4px 16px rgba(0,0,0,0.18); }
     .kitten-history-card spinner { color: #4527A0; min-width: 40px; min-height: 40px; }
@@ -118,6 +120,7 @@ KittenHistoryScreen::KittenHistoryScreen()
   mapArea().add_overlay(*fabs);
   scope_.listen(showGeofencesOnMapProvider, [this](const auto*, const auto&) { refreshOverlays(); });
   scope_.listen(showLabelZonesOnMapProvider, [this](const auto*, const auto&) { refreshOverlays(); });
+  scope_.listen(kittenDailyWalkProvider, [this](const auto*, const auto&) { redrawMap(); });
   rebuildChips();
   refreshOverlays();
   show_all();
@@ -145,17 +148,19 @@ void KittenHistoryScreen::rebuildChips() {
       delete child;
     }
     chipButtons_.clear();
+    avatars_.clear();
+    chipCss_.clear();
     chipIds_ = ids;
     for (const auto& p : pets) {
       auto* chip = Gtk::make_managed<Gtk::Button>();
       chip->get_style_context()->add_class("kitten-history-chip");
       auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-      const std::string first = p.name.empty() ? "?" : Glib::ustring(p.name).substr(0, 1).uppercase();
-      auto* initial = Gtk::make_managed<Gtk::Label>(first);
-      initial->get_style_context()->add_class("kitten-history-initial");
+      auto* avatar = Gtk::make_managed<KittenPetAvatar>(p.name, 24);
+      if (const auto photo = photos_.find(p.id); photo != photos_.end()) avatar->setPicture(photo->second);
+      avatars_[p.id] = avatar;
       auto* name = Gtk::make_managed<Gtk::Label>(p.name);
       name->set_name("name");
-      row->pack_start(*initial, Gtk::PACK_SHRINK);
+      row->pack_start(*avatar, Gtk::PACK_SHRINK);
       row->pack_start(*name, Gtk::PACK_SHRINK);
       chip->add(*row);
       chip->signal_clicked().connect([this, id = p.id] { togglePet(id); });
@@ -163,6 +168,7 @@ void KittenHistoryScreen::rebuildChips() {
       chips_.pack_start(*chip, Gtk::PACK_SHRINK);
     }
     chips_.show_all();
+    loadPhotos();
   }
   panel_.set_visible(!pets.empty());
   // Chosen cats read in their colour.
@@ -174,9 +180,48 @@ void KittenHistoryScreen::rebuildChips() {
     auto* name = kids.size() > 1 ? dynamic_cast<Gtk::Label*>(kids[1]) : nullptr;
     if (!name) continue;
     const bool on = std::find(selected_.begin(), selected_.end(), p.id) != selected_.end();
+    // A chosen cat's chip is tinted and outlined in its colour.
+    auto& css = chipCss_[p.id];
+    if (!css) {
+      css = Gtk::CssProvider::create();
+      chip->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    }
+    const std::uint32_t c = colourOf(p.id);
+    char rule[160];
+    std::snprintf(rule, sizeof rule, "button { background-color: rgba(%u,%u,%u,0.15); border-color: %s; }", (c >> 16) & 0xFF,
+                  (c >> 8) & 0xFF, c & 0xFF, hexOf(c).c_str());
+    css->load_from_data(on ? std::string(rule) : std::string("button {}"));
     const std::string text = Glib::Markup::escape_text(p.name);
     name->set_markup(on ? "<span foreground=\"" + hexOf(colourOf(p.id)) + "\" weight=\"600\">" + text + "</span>"
                         : "<span weight=\"500\">" + text + "</span>");
+  }
+}
+
+void KittenHistoryScreen::loadPhotos() {
+  auto api = scope_.read(apiProvider);
+  if (!api) return;
+  for (const auto& p : trackingState().pets) {
+    if ((!p.customAvatarUrl && !p.tractiveProfilePictureId) || photoAsked_.contains(p.id) ||
+        !platform::http::isPathSegmentValue(p.id))
+      continue;
+    photoAsked_.insert(p.id);
+    // The server's own picture path, so the request carries the session's credentials; a
+    // picture that fails leaves the letter.
+    tasks_.spawn([this, api, id = p.id]() -> platform::Task<void> {
+      try {
+        auto picture = co_await platform::guarded(
+            lifetime_, fetchCachedPicture(api, api->mediaUrl(KittenTrackingNotifier::petAvatarPath(id)), 48, -1));
+        if (!picture) co_return;
+        photos_[id] = picture;
+        if (const auto a = avatars_.find(id); a != avatars_.end()) a->second->setPicture(picture);
+      } catch (const platform::OwnerGone&) {
+        throw;
+      } catch (const std::exception& e) {
+        g_debug("KittenHistoryScreen: no photo: %s", e.what());
+      } catch (const Glib::Error& e) {
+        g_debug("KittenHistoryScreen: photo not decoded: %s", e.what().c_str());
+      }
+    });
   }
 }
 
@@ -204,6 +249,10 @@ void KittenHistoryScreen::paintZones(const Cairo::RefPtr<Cairo::Context>& cr, co
   if (scope_.read(showLabelZonesOnMapProvider)) paintMapZones(cr, v, zones, {.labelsOnly = true, .fillAlpha = 0.24, .lineWidth = 2.5});
 }
 
+std::vector<KittenWalkPill> KittenHistoryScreen::walkPills() {
+  return kittenDailyWalkPillsFor(trackingState().pets, scope_.read(kittenDailyWalkProvider));
+}
+
 void KittenHistoryScreen::paintExtra(const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v) {
   for (const auto& p : trackingState().pets) {
     const auto it = shown_.find(p.id);
@@ -221,6 +270,8 @@ void KittenHistoryScreen::paintExtra(const Cairo::RefPtr<Cairo::Context>& cr, co
     cr->set_line_join(Cairo::LINE_JOIN_ROUND);
     cr->stroke();
   }
+  // Today's walks along the top edge, over the tracks.
+  if (!trackingState().pets.empty()) paintKittenWalkPills(cr, 8, 8, v.width - 16, walkPills());
 }
 
 platform::Task<void> KittenHistoryScreen::bootstrap() {

@@ -1,7 +1,8 @@
 #pragma once
 // Where the cats went (page type "KittenHistoryScreen", from the pet map's app bar): one smoothed
 // line per chosen cat over the last 6, 12, 24 or 48 hours. Tracks load two cats at a time, are
-// kept per cat for the range shown, and a load that a newer one overtook changes nothing.
+// kept per cat for the range shown, and a load that a newer one overtook changes nothing. Each
+// cat's chip carries its picture (else its initial); today's walks run along the map's top.
 #include <map>
 #include <set>
 #include <string_view>
@@ -9,10 +10,15 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/spinner.h>
 
+#include <gtkmm/cssprovider.h>
+
 #include "application/core/pets/kitten_history.h"
+#include "application/widgets/pets/kitten_map_marker_painter.h"
 #include "application/screens/pets/kitten_zone_map_page.h"
 
 namespace vantrel {
+
+class KittenPetAvatar;
 
 class KittenHistoryScreen : public KittenZoneMapPage {
  public:
@@ -30,6 +36,8 @@ class KittenHistoryScreen : public KittenZoneMapPage {
   std::string pillText() const;
   Gtk::Button& pill() { return pill_; }
   std::vector<Gtk::Button*> mapButtons() { return {&fabZones_, &fabLabels_, &styleButton()}; }
+  KittenPetAvatar* avatarFor(const std::string& petId) { return avatars_.contains(petId) ? avatars_[petId] : nullptr; }
+  std::vector<KittenWalkPill> walkPills();
 
  protected:
   bool sketching() const override { return false; }
@@ -48,6 +56,7 @@ class KittenHistoryScreen : public KittenZoneMapPage {
   void chooseRange(int hours);
   void rebuildChips();
   void refreshOverlays();
+  void loadPhotos();
   std::uint32_t colourOf(const std::string& petId);
 
   int hours_ = 24, cachedHours_ = -1;
@@ -65,6 +74,10 @@ class KittenHistoryScreen : public KittenZoneMapPage {
   std::map<std::string, Gtk::Button*> chipButtons_;
   std::vector<std::string> chipIds_;
   std::map<int, Gtk::Button*> rangeItems_;
+  std::map<std::string, KittenPetAvatar*> avatars_;
+  std::map<std::string, Glib::RefPtr<Gdk::Pixbuf>> photos_;
+  std::map<std::string, Glib::RefPtr<Gtk::CssProvider>> chipCss_;
+  std::set<std::string> photoAsked_;
 };
 
 }  // namespace vantrel

@@ -52,6 +52,7 @@ class KittenTrackingScreen : public Gtk::Box {
   Gtk::Button& backButton() { return back_; }
   Gtk::Button& zonesButton() { return zones_; }
   Gtk::Button& historyButton() { return history_; }
+  Gtk::Button& labelsButton() { return labels_; }
   Gtk::Switch* liveSwitchFor(const std::string& petId);
   Gtk::Widget* rowFor(const std::string& petId);
   std::vector<std::string> rowTitles() const;

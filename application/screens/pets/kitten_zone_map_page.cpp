@@ -156,10 +156,10 @@ void KittenZoneMapPage::fitZones() {
   if (fitPoints(points)) fitted_ = true;
 }
 
-bool KittenZoneMapPage::fitPoints(const std::vector<MapLatLng>& points) {
+bool KittenZoneMapPage::fitPoints(const std::vector<MapLatLng>& points, double padding) {
   if (points.empty()) return false;
   const double w = map_->get_allocated_width(), h = map_->get_allocated_height();
-  const auto target = fitKittenMapToPoints(points, w > 1 ? w : 430, h > 1 ? h : 600, 48, 15, 18);
+  const auto target = fitKittenMapToPoints(points, w > 1 ? w : 430, h > 1 ? h : 600, padding, 15, 18);
   if (!target) return false;
   map_->moveTo(target->center, std::clamp(target->zoom, 15.0, 23.0));
   return true;

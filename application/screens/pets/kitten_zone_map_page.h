@@ -53,8 +53,8 @@ class KittenZoneMapPage : public Gtk::Box {
   void setSketch(std::vector<GeoPoint> points);
   void undoSketchPoint();
   void fitZones();
-  // Onto these points, 48 px inside the edges, zoomed within 15..23.
-  bool fitPoints(const std::vector<MapLatLng>& points);
+  // Onto these points, `padding` px inside the edges, zoomed within 15..23.
+  bool fitPoints(const std::vector<MapLatLng>& points, double padding = 48);
   void setMapStyle(KittenMapStyle style);
   Gtk::Overlay& mapArea() { return area_; }
   void redrawMap();

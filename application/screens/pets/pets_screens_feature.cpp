@@ -4,6 +4,7 @@
 #include "application/screens/pets/kitten_geofences_screen.h"
 #include "application/screens/pets/kitten_history_screen.h"
 #include "application/screens/pets/kitten_house_geofence_screen.h"
+#include "application/screens/pets/kitten_label_zones_screen.h"
 #include "application/screens/pets/kitten_tracking_screen.h"
 #include "application/screens/pets/kitten_viewers_screen.h"
 #include "application/screens/pets/settings_kitten_screen.h"
@@ -15,6 +16,7 @@ void registerPetsScreensFeature(FeatureRegistry& r) {
   r.registerPage<KittenGeofencesScreen>();
   r.registerPage<KittenHistoryScreen>();
   r.registerPage<KittenHouseGeofenceScreen>();
+  r.registerPage<KittenLabelZonesScreen>();
   r.registerPage<SettingsKittenScreen>();
   r.registerPage<KittenViewersScreen>();
   r.addLifecycleListener([](const std::string& state) { KittenTrackingScreen::notifyLifecycle(state); });

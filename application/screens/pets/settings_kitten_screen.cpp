@@ -9,12 +9,14 @@
 
 #include <ctime>
 
+#include "application/core/assistant/orlaine_settings_prefs.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/pet_health/vetrane_prefs.h"
 #include "application/core/pets/kitten_home_classic_layout.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
+#include "application/l10n/kitten_label_zone_texts.h"
 #include "application/l10n/kitten_zone_texts.h"
 #include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "application/screens/settings/kit/settings_section.h"
@@ -62,8 +64,14 @@ SettingsKittenScreen::SettingsKittenScreen()
   scope_.listen(vetraneShowHealthProvider, again);
   scope_.listen(kittenHomeClassicLayoutProvider, again);
   scope_.listen(kittenDangerPanelProvider, again);
+  scope_.listen(orlaineSettingsProvider, again);
   rebuild();
   show_all();
+  // After the first frame a founder's switch asks for the server's value.
+  Glib::signal_idle().connect_once([this, life = lifetime_.token()] {
+    if (life.expired() || !currentKey().founder) return;
+    tasks_.spawn(platform::state::notifierOf(scope_.container(), orlaineSettingsProvider).loadIfNeeded());
+  });
 }
 
 KittenTrackingNotifier& SettingsKittenScreen::tracker() {
@@ -83,6 +91,7 @@ SettingsKittenScreen::Key SettingsKittenScreen::currentKey() {
              .health = scope_.read(vetraneShowHealthProvider),
              .classic = scope_.read(kittenHomeClassicLayoutProvider),
              .danger = scope_.read(kittenDangerPanelProvider),
+             .weeklyPro = scope_.read(orlaineSettingsProvider).weeklyHealthSummaryPro,
              .snapMode = static_cast<int>(s.mapHomeSnapMode),
              .snoozed = s.alertSnoozeUntil};
 }
@@ -218,6 +227,17 @@ void SettingsKittenScreen::rebuild() {
     tracking.push_back(row);
   }
   addSection(t(KittenZoneText::sectionTracking), tracking);
+  if (key.founder) {
+    // Shown at once; the notifier puts it back when the server does not take it.
+    auto* weekly = Gtk::make_managed<SettingsSwitchTile>(
+        *settingsPastelIcon("starred-symbolic", "OrlaineWeeklyPro"), *settingsTileTitle(kittenLabelText(KittenLabelText::weeklyPro)),
+        kittenLabelText(key.weeklyPro ? KittenLabelText::weeklyProOn : KittenLabelText::weeklyProOff), key.weeklyPro,
+        [this](bool on) {
+          tasks_.spawn(platform::state::notifierOf(scope_.container(), orlaineSettingsProvider).setWeeklyHealthSummaryPro(on));
+        });
+    switches_["weeklyHealthSummaryPro"] = weekly;
+    addSection(kittenLabelText(KittenLabelText::founderSection), {weekly});
+  }
   column().show_all();
   if (spinner_) spinner_->set_visible(updating_);
 }

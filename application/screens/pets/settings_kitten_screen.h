@@ -2,7 +2,8 @@
 // The cat features' settings (page type "SettingsKittenScreen", route "settings/kitten", from
 // Settings): the health entry and home options, the tracker switches the server keeps per user
 // (each change one one-key PATCH, shown once the server took it), the indoor pin snap, the alert
-// snooze, the zone editors, and a forced zone refresh.
+// snooze, the zone editors, a forced zone refresh, and for founders the assistant's model grade
+// for the weekly health summaries.
 #include <functional>
 #include <map>
 #include <set>
@@ -42,7 +43,7 @@ class SettingsKittenScreen : public SettingsPageFrame {
 
  private:
   struct Key {
-    bool available, trackingEnabled, homeCard, alerts, liveOnly, rawGps, founder, health, classic, danger;
+    bool available, trackingEnabled, homeCard, alerts, liveOnly, rawGps, founder, health, classic, danger, weeklyPro;
     int snapMode;
     std::optional<Timestamp> snoozed;
     bool operator==(const Key&) const = default;

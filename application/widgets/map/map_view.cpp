@@ -177,7 +177,7 @@ bool MapView::on_motion_notify_event(GdkEventMotion* e) {
   last_ = MapPoint{e->x, e->y};
   if (moved_ < kTapSlop) return true;
   if (rotating_) rotateBy(dx * 0.5);
-  else panBy(dx, dy);
+  else if (panEnabled_) panBy(dx, dy);
   return true;
 }
 

@@ -54,6 +54,10 @@ class MapView : public Gtk::DrawingArea {
   void panBy(double dx, double dy);
   void zoomAround(double delta, MapPoint anchor);
   void rotateBy(double degrees);
+  // Off, a one-button drag neither pans nor counts as a tap (a turn and the wheel still work),
+  // so dragging something drawn over the map never moves it.
+  void setPanEnabled(bool on) { panEnabled_ = on; }
+  bool panEnabled() const { return panEnabled_; }
   MapPoint toScreen(MapLatLng p) const { return viewport().toScreen(p); }
   MapLatLng toGeo(MapPoint p) const { return viewport().toGeo(p); }
 
@@ -92,7 +96,7 @@ class MapView : public Gtk::DrawingArea {
   platform::Timer debounce_;
   std::optional<MapPoint> press_, last_;
   double moved_ = 0;
-  bool rotating_ = false;
+  bool rotating_ = false, panEnabled_ = true;
   sigc::connection tilesChanged_;
   sigc::signal<void(bool)> cameraChanged_;
   sigc::signal<void(MapPoint)> tapped_;

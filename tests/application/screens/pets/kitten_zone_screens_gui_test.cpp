@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <set>
+
 #include "application/core/pets/kitten_map_tile_cache.h"
 #include "application/core/pets/kitten_map_tiles.h"
 #include "application/core/pets/location_map.h"
@@ -18,6 +21,7 @@
 #include "application/screens/pets/kitten_house_geofence_screen.h"
 #include "application/screens/pets/kitten_tracking_screen.h"
 #include "application/widgets/map/map_view.h"
+#include "application/widgets/pets/kitten_pet_avatar.h"
 #include "platform/prefs/preferences.h"
 #include "support/key_events.h"
 #include "support/modal_queries.h"
@@ -262,6 +266,16 @@ TEST_F(KittenZoneScreensGuiTest, HistoryFromThePetMapDrawsEachCatsDayAndReloadsF
   auto calls = server_->call("GET", "/api/dev/tractive/history?email=demo1@example.com")["calls"];
   ASSERT_EQ(calls.size(), 3u) << calls.dump();
   for (const auto& c : calls) EXPECT_EQ(c["from"], calls[0]["from"]) << "one window for the load";
+  // Borak's chip shows the tracker's picture, the others their initial; today's walks on top.
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->avatarFor("pet-borak") && screen->avatarFor("pet-borak")->hasPicture(); }));
+  EXPECT_FALSE(screen->avatarFor("pet-tessu")->hasPicture());
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto pills = screen->walkPills();
+    return pills.size() == 3 && std::none_of(pills.begin(), pills.end(), [](const auto& p) { return p.distance == "…"; });
+  }));
+  std::vector<std::string> walkNames;
+  for (const auto& p : screen->walkPills()) walkNames.push_back(p.name);
+  EXPECT_EQ(walkNames, (std::vector<std::string>{"Borak", "Mimi", "Tessu"}));
   shots("history_24h", screen->mapView());
 
   // The 6 hours range fetches the chosen cats again over 6 hours.
@@ -291,6 +305,19 @@ TEST_F(KittenZoneScreensGuiTest, HistoryFromThePetMapDrawsEachCatsDayAndReloadsF
   server_->call("POST", "/api/dev/tractive/history", {{"email", "demo1@example.com"}, {"fail", nullptr}});
   testsupport::clickWidget(GTK_WIDGET(screen->pill().gobj()));
   ASSERT_TRUE(pumpUntilDone([&] { return !screen->loading() && screen->shownTracks().size() == 2 && screen->pillText().empty(); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KittenPetAvatarRules, TheLetterAndThePastelFollowTheNameAlone) {
+  EXPECT_EQ(kittenAvatarInitial(""), "?");
+  EXPECT_EQ(kittenAvatarInitial("mimi"), "M");
+  EXPECT_EQ(kittenAvatarInitial("élő"), "É");
+  EXPECT_EQ(kittenAvatarPastelFor("Tessu"), kittenAvatarPastelFor(std::string("Tes") + "su"));
+  const std::set<std::uint32_t> pastels{0xFFEDE9FF, 0xFFE6F7F2, 0xFFFDEAF2, 0xFFFFF3E0, 0xFFE8F2FE};
+  for (const char* name : {"", "Borak", "Tessu", "Mimi", "Cirmi"}) EXPECT_TRUE(pastels.contains(kittenAvatarPastelFor(name))) << name;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The cat settings under Xvfb against the devserver: reached from Settings, each tracker switch
 // sends one one-key PATCH and shows the server's answer (a refusal comes back as it was), the
 // indoor pin snap hides with raw GPS on, the snooze menu posts its minutes, the zone refresh
-// reports its count, and the page is only a dash without tracker access.
+// reports its count, the page is only a dash without tracker access, and only founders see and
+// load the assistant switch of the weekly summaries (shown at once, put back on a refusal).
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "application/core/assistant/orlaine_settings_prefs.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/pets/kitten_viewers_screen.h"
@@ -32,6 +35,8 @@ class SettingsKittenScreenGuiTest : public testsupport::HomeGuiFixture {
   json settingsWrites() { return server_->call("GET", "/api/dev/tractive/writes?email=demo1@example.com")["writes"]; }
   void click(Gtk::Widget& w) {
     ASSERT_TRUE(pumpUntilDone([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
+    // Drawn where it now lies: a theme change just before (the screenshots) moves rows about.
+    ASSERT_TRUE(testsupport::pumpUntilPainted(w));
     testsupport::clickWidget(GTK_WIDGET(w.gobj()));
   }
   SettingsKittenScreen* openFromSettings() {
@@ -104,7 +109,7 @@ TEST_F(SettingsKittenScreenGuiTest, SwitchesSendOneKeyAndShowOnlyWhatTheServerTo
   // A forced zone refresh reports the count; a second tap while it runs starts nothing.
   click(*screen->rowNamed("updateGeofences"));
   testsupport::clickWidget(GTK_WIDGET(screen->rowNamed("updateGeofences")->gobj()));
-  ASSERT_TRUE(pumpUntilDone([] { return testsupport::toastText() == "4 zones updated"; })) << testsupport::toastText();
+  ASSERT_TRUE(pumpUntilDone([] { return testsupport::toastText() == "5 zones updated"; })) << testsupport::toastText();
   const json calls = server_->call("GET", "/api/dev/tractive/watch?email=demo1%40example.com")["zoneCalls"];
   std::size_t forced = 0;
   for (const auto& c : calls) forced += c["refresh"] == "1";
@@ -127,10 +132,15 @@ TEST_F(SettingsKittenScreenGuiTest, WithoutTrackerAccessThePageIsADash) {
 
 TEST_F(SettingsKittenScreenGuiTest, HungarianTexts) {
   platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
+  window_->resize(430, 1700);  // down to the founder's section
   auto* screen = openFromSettings();
   ASSERT_NE(screen, nullptr);
   EXPECT_EQ(screen->pageTitle(), "Macskakövetés és egészség");
   EXPECT_EQ(screen->snoozeSubtitle(), "Nincs szundikálva");
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* s = screen->switchFor("weeklyHealthSummaryPro");
+    return s && s->subtitleLabel() && s->subtitleLabel()->get_text() == "Be — Pro (ajánlott). Jobb minőségű heti összefoglalók.";
+  }));
   shots("kitten_settings_hu");
   click(*screen->rowNamed("KittenViewersScreen"));
   KittenViewersScreen* viewers = nullptr;
@@ -182,6 +192,76 @@ TEST_F(SettingsKittenScreenGuiTest, TheViewersRowOpensTheListWhichSavesItWholeAn
   EXPECT_FALSE(screen->loaded());
   EXPECT_FALSE(screen->saveButton().get_sensitive());
   server_->call("POST", "/api/dev/tractive/writes", {{"email", "demo1@example.com"}, {"viewersLoadFail", nullptr}});
+}
+
+}  // namespace
+
+namespace {
+
+json orlaineSettingsCalls(testsupport::DevServer& server, const std::string& email) {
+  return server.call("GET", "/api/dev/orlaine/settings?email=" + email)["calls"];
+}
+
+TEST_F(SettingsKittenScreenGuiTest, TheFoundersWeeklySummarySwitchFlipsAtOnceAndGoesBackOnARefusal) {
+  server_->call("POST", "/api/dev/orlaine/settings", {{"email", "demo1@example.com"}, {"value", false}, {"fail", nullptr},
+                                                      {"delayMs", 0}, {"reset", true}});
+  window_->resize(430, 1700);  // the founder's section comes last
+  auto* screen = openFromSettings();
+  ASSERT_NE(screen, nullptr);
+  // The server's value, loaded once after the first frame.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* s = screen->switchFor("weeklyHealthSummaryPro");
+    return s && !s->value() && s->subtitleLabel() && s->subtitleLabel()->get_text() == "Off — Flash (faster, cheaper).";
+  }));
+  EXPECT_EQ(orlaineSettingsCalls(*server_, "demo1@example.com").size(), 1u);
+  shots("kitten_settings_founder");
+
+  click(screen->switchFor("weeklyHealthSummaryPro")->toggle());
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->switchFor("weeklyHealthSummaryPro")->value(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return orlaineSettingsCalls(*server_, "demo1@example.com").size() == 2; }));
+  json calls = orlaineSettingsCalls(*server_, "demo1@example.com");
+  EXPECT_EQ(calls[1]["method"], "PATCH");
+  EXPECT_EQ(calls[1]["body"], (json{{"weeklyHealthSummaryPro", true}}));
+  EXPECT_EQ(screen->switchFor("weeklyHealthSummaryPro")->subtitleLabel()->get_text(),
+            "On — Pro (recommended). Higher quality weekly summaries.");
+
+  // A refused change shows while the request runs, then goes back.
+  server_->call("POST", "/api/dev/orlaine/settings", {{"email", "demo1@example.com"}, {"fail", 500}, {"delayMs", 400}});
+  click(screen->switchFor("weeklyHealthSummaryPro")->toggle());
+  ASSERT_TRUE(pumpUntilDone([&] { return !screen->switchFor("weeklyHealthSummaryPro")->value(); }));
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return orlaineSettingsCalls(*server_, "demo1@example.com").size() == 3 && screen->switchFor("weeklyHealthSummaryPro")->value();
+  }));
+  EXPECT_EQ(orlaineSettingsCalls(*server_, "demo1@example.com")[2]["status"], 500);
+  EXPECT_EQ(server_->call("GET", "/api/dev/orlaine/settings?email=demo1@example.com")["value"], true);
+
+  // Another account starts from nothing: what the founder's load found is forgotten.
+  auto& settings = platform::state::notifierOf(container_, orlaineSettingsProvider);
+  EXPECT_TRUE(settings.state().loaded);
+  platform::state::notifierOf(container_, signedInUserInputProvider).set(std::nullopt);
+  EXPECT_EQ(settings.state(), OrlaineSettingsState{});
+}
+
+TEST_F(SettingsKittenScreenGuiTest, AnyoneButAFounderHasNoFounderSectionAndLoadsNothing) {
+  server_->call("POST", "/api/dev/tractive/demo", {{"email", "demo2@example.com"}});
+  server_->call("POST", "/api/dev/orlaine/settings", {{"email", "demo2@example.com"}, {"reset", true}});
+  layout(AppLayoutPreference::mobile);
+  signIn("demo2@example.com");
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"SettingsKittenScreen", {}}).detach();
+  SettingsKittenScreen* screen = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] {
+    screen = dynamic_cast<SettingsKittenScreen*>(app_->visiblePage());
+    return screen && screen->get_mapped() && screen->switchFor("trackingEnabled") != nullptr;
+  }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(screen->switchFor("weeklyHealthSummaryPro"), nullptr);
+  EXPECT_EQ(screen->rowNamed("KittenHouseGeofenceScreen"), nullptr);
+  EXPECT_NE(screen->rowNamed("KittenLabelZonesScreen"), nullptr);
+  EXPECT_TRUE(orlaineSettingsCalls(*server_, "demo2@example.com").empty());
+  // The server refuses the forged read as well.
+  EXPECT_THROW(server_->call("GET", "/api/orlaine/settings", {}, token_), std::exception);
+  EXPECT_EQ(orlaineSettingsCalls(*server_, "demo2@example.com")[0]["status"], 403);
 }
 
 }  // namespace
