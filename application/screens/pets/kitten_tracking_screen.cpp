@@ -203,6 +203,7 @@ KittenTrackingScreen::KittenTrackingScreen()
   map_->setBackground(0xFFE0E0E0);
   map_->setOverlay([this](const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v) { paintOverlay(cr, v); });
   applyStyle();
+  applyKittenGardenOverlay(*map_);
   inactive_.get_style_context()->add_class("kitten-map-inactive");
   inactive_.set_hexpand(true);
   inactive_.set_vexpand(true);
@@ -738,8 +739,20 @@ void KittenTrackingScreen::refreshView() {
   }
   map_->set_visible(active_);
   inactive_.set_visible(!active_);
-  waiting_.set_visible(active_ && !waitStarts_.empty());
-  frequentBadge_.set_visible(frequent_);
+  const bool waiting = active_ && !waitStarts_.empty();
+  const auto now = platform::clock().steadyNow();
+  if (waiting && !waitingShownAt_) {
+    waitingShownAt_ = now;
+    waiting_.set_opacity(1);
+  }
+  if (!waiting) waitingShownAt_.reset();
+  waiting_.set_visible(waiting);
+  // Shown at once and faded in; hidden by the frame that finishes fading it out.
+  frequentFade_.setShown(frequent_, now);
+  if (frequent_ && !frequentBadge_.get_visible()) {
+    frequentBadge_.set_opacity(frequentFade_.valueAt(now));
+    frequentBadge_.show();
+  }
   fabs_.set_margin_bottom(static_cast<int>(kittenMapFabBottomInset(s.pets.size())));
   refreshButtons();
   map_->queue_draw();
@@ -889,16 +902,26 @@ void KittenTrackingScreen::paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr,
 }
 
 bool KittenTrackingScreen::onFrame() {
-  // The comet runs only while a live pet is on an active map.
-  const auto& pets = scope_.read(kittenTrackingProvider).pets;
-  const bool anyLive = std::any_of(pets.begin(), pets.end(), [](const TractivePet& p) { return p.liveActive; });
-  if (!active_ || !anyLive) {
-    tickStartUs_ = -1;
+  // Everything here stands still while a page covers the map.
+  if (!active_) {
+    cometStart_.reset();
     return true;
   }
-  const std::int64_t now = g_get_monotonic_time();
-  if (tickStartUs_ < 0) tickStartUs_ = now;
-  liveProgress_ = std::fmod((now - tickStartUs_) / 1'500'000.0, 1.0);
+  const auto now = platform::clock().steadyNow();
+  if (waitingShownAt_) waiting_.set_opacity(kittenWaitingBadgeOpacity(now - *waitingShownAt_));
+  if (frequentBadge_.get_visible()) {
+    frequentBadge_.set_opacity(frequentFade_.valueAt(now));
+    if (!frequentFade_.shown() && frequentFade_.settledAt(now)) frequentBadge_.hide();
+  }
+  // The comet runs only while a live pet is on the map.
+  const auto& pets = scope_.read(kittenTrackingProvider).pets;
+  const bool anyLive = std::any_of(pets.begin(), pets.end(), [](const TractivePet& p) { return p.liveActive; });
+  if (!anyLive) {
+    cometStart_.reset();
+    return true;
+  }
+  if (!cometStart_) cometStart_ = now;
+  liveProgress_ = std::fmod(std::chrono::duration<double>(now - *cometStart_).count() / 1.5, 1.0);
   map_->queue_draw();
   return true;
 }
