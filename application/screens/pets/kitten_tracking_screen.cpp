@@ -31,6 +31,7 @@
 #include "application/widgets/map/map_view.h"
 #include "application/widgets/map/map_zone_layer.h"
 #include "application/widgets/pets/kitten_map_marker_painter.h"
+#include "application/widgets/pets/kitten_pet_views.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/clock.h"
 #include "platform/http/path_segment.h"
@@ -44,6 +45,7 @@ constexpr auto kLivePeriod = std::chrono::seconds(3), kCalmPeriod = std::chrono:
 constexpr auto kGpsWait = std::chrono::seconds(90), kGpsPoll = std::chrono::seconds(3);
 constexpr auto kRecentFix = std::chrono::minutes(10);
 constexpr std::size_t kMaxTrailPoints = 600;
+constexpr std::uint32_t kRowMuted = 0xFF6E6785;  // the rows' muted text and fallback zone colour
 
 std::set<KittenTrackingScreen*>& liveScreens() {
   static std::set<KittenTrackingScreen*> s;
@@ -71,8 +73,6 @@ void ensureStyles() {
     .kitten-map-row { background-image: none; background-color: transparent; border: none; box-shadow: none; padding: 0 6px;
                       border-radius: 10px; min-height: 40px; }
     .kitten-map-row.focused { background-color: alpha(#7C6FF0, 0.45); }
-    .kitten-map-row-title { font-size: 13px; font-weight: 600; color: #1F1A2E; }
-    .kitten-map-row-line { font-size: 11px; color: #6E6785; }
     .kitten-map-pill { font-size: 9px; font-weight: 700; border-radius: 10px; padding: 2px 6px; }
     .kitten-map-pill.online { background-color: #E8F5E9; color: #2E7D32; border: 1px solid alpha(#2E7D32, 0.28); }
     .kitten-map-pill.inaccurate { background-color: #FFF3E0; color: #E65100; border: 1px solid alpha(#E65100, 0.28); }
@@ -86,11 +86,6 @@ void ensureStyles() {
   )css");
 }
 
-std::string hex(std::uint32_t argb) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFF);
-  return buf;
-}
 
 std::string escape(const std::string& s) { return Glib::Markup::escape_text(s); }
 
@@ -154,7 +149,9 @@ struct KittenTrackingScreen::Row {
   Gtk::Box box{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Button tap;
   Gtk::Box lines{Gtk::ORIENTATION_VERTICAL, 0};
-  Gtk::Label title, line, pill;
+  KittenTrackingPetTitleRow title;
+  KittenPetZoneActivityLine line;
+  Gtk::Label pill;
   Gtk::Switch live;
   bool syncing = false;
 };
@@ -631,13 +628,8 @@ void KittenTrackingScreen::rebuildRows() {
       row->tap.set_relief(Gtk::RELIEF_NONE);
       row->tap.add(row->lines);
       row->lines.set_valign(Gtk::ALIGN_CENTER);
-      for (auto* l : {&row->title, &row->line}) {
-        l->set_xalign(0);
-        l->set_ellipsize(Pango::ELLIPSIZE_END);
-        row->lines.pack_start(*l, Gtk::PACK_SHRINK);
-      }
-      row->title.get_style_context()->add_class("kitten-map-row-title");
-      row->line.get_style_context()->add_class("kitten-map-row-line");
+      row->lines.pack_start(row->title, Gtk::PACK_SHRINK);
+      row->lines.pack_start(row->line, Gtk::PACK_SHRINK);
       row->pill.get_style_context()->add_class("kitten-map-pill");
       row->pill.set_valign(Gtk::ALIGN_CENTER);
       row->pill.set_margin_end(6);
@@ -666,22 +658,14 @@ void KittenTrackingScreen::rebuildRows() {
   for (std::size_t i = 0; i < rowList_.size() && i < s.pets.size(); ++i) {
     Row& r = *rowList_[i];
     const TractivePet& p = s.pets[i];
-    // Title: "Live · name - battery% - updated".
-    std::string title = escape(p.liveActive ? t(KittenMapText::live) + " · " + p.name : p.name);
-    if (p.batteryPercent) {
-      const int b = *p.batteryPercent;
-      title += "<span weight='500'> - </span><span foreground='" + hex(kittenBatteryColor(b)) + "'>" +
-               (b > 13 ? "\u25AE" : "\u25AF") + (p.trackerCharging.value_or(false) ? "<span foreground='#FFB300'>\u26A1</span>" : "") +
-               "</span> " + std::to_string(b) + "%";
-    }
-    title += "<span weight='500'> - </span><span foreground='#2196F3'>\u21BB</span> <span weight='500' size='small' foreground='#000000' alpha='54%'>" +
-             escape(kittenPositionUpdatedRelative(hu, p.lastSyncedAt ? p.lastSyncedAt : p.lastUpdateAt, now)) + "</span>";
-    r.title.set_markup(title);
-    const auto zone = kittenPetZoneUi(hu, p, s.geofences, 0xFF6E6785, prefs, now);
-    std::string line = "<span foreground='" + hex(zone.colour) + "' weight='" + (zone.outside || zone.safeOrLabel ? "bold" : "500") +
-                       "'>" + escape(zone.label) + "</span> · " + escape(kittenActivityLabel(hu, p.activityState));
-    if (auto since = kittenPositionFixSinceLabel(hu, p, now)) line += " · " + escape(*since);
-    r.line.set_markup(line);
+    r.title.setPet(p);
+    const auto zone = kittenPetZoneUi(hu, p, s.geofences, kRowMuted, prefs, now);
+    r.line.set(p, {.zone = zone.label,
+                   .activity = kittenActivityLabel(hu, p.activityState),
+                   .zoneColour = zone.colour,
+                   .restColour = kRowMuted,
+                   .zoneEmphasis = zone.outside || zone.safeOrLabel,
+                   .fontPx = 11});
     const auto status = kittenTrackerStatusForPet(p);
     if (status && *status != KittenTrackerStatus::unknown) {
       const auto look = kittenTrackerStatusLook(hu, *status);
@@ -944,7 +928,7 @@ Gtk::Widget* KittenTrackingScreen::rowFor(const std::string& petId) {
 
 std::vector<std::string> KittenTrackingScreen::rowTitles() const {
   std::vector<std::string> out;
-  for (const auto& r : rowList_) out.push_back(r->title.get_text());
+  for (const auto& r : rowList_) out.push_back(r->title.text());
   return out;
 }
 
