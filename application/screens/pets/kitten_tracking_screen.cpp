@@ -906,7 +906,18 @@ bool KittenTrackingScreen::onFrame() {
   }
   if (!cometStart_) cometStart_ = now;
   liveProgress_ = std::fmod(std::chrono::duration<double>(now - *cometStart_).count() / 1.5, 1.0);
-  map_->queue_draw();
+  // Only the live markers' boxes (with their comet, shadow and badges) are drawn again.
+  const auto v = map_->viewport();
+  for (const auto& m : markers()) {
+    const bool live = std::any_of(m.petIds.begin(), m.petIds.end(), [&](const std::string& id) {
+      return std::any_of(pets.begin(), pets.end(), [&](const TractivePet& p) { return p.id == id && p.liveActive; });
+    });
+    if (!live) continue;
+    const MapPoint tip = v.toScreen(m.at);
+    map_->queue_draw_area(static_cast<int>(std::floor(tip.x - kKittenMarkerWidth / 2 - 8)),
+                          static_cast<int>(std::floor(tip.y - kKittenMarkerTipFromTop - 8)),
+                          static_cast<int>(kKittenMarkerWidth + 16), static_cast<int>(kKittenMarkerHeight + 16));
+  }
   return true;
 }
 

@@ -190,6 +190,7 @@ void MapView::paintTileOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const Ma
 }
 
 void MapView::requestTilesNow() {
+  if (overlayLayer_) requestOverlayTiles();
   if (!layer_ || !tiles_) return;
   askedOnce_ = true;
   for (const auto& t : mapViewTiles(viewport(), layer_->nativeMaxZoom, layer_->buffer)) tiles_->request(layer_->url(t.zoom, t.column, t.row));

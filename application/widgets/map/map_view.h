@@ -79,7 +79,7 @@ class MapView : public Gtk::DrawingArea {
   std::optional<double> overlayTileOpacity(const std::string& url) const;
   // Draws one frame into any context (the bench draws without a window).
   void paint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
-  // Asks for the tiles of the current camera now, without the debounce.
+  // Asks for the tiles of the current camera now (the overlay's too), without the debounce.
   void requestTilesNow();
 
  protected:
