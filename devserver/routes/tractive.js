@@ -22,7 +22,7 @@ module.exports = function (app, ctx) {
         zoneCalls: [], liveCalls: [], live: { fail: null, delayMs: 0 }, watchDelayMs: 0,
         // The full sync's hooks: a status answer in place of the real one (any JSON, hostile
         // too), a failing status, late settings; and how often each part was asked.
-        sync: { statusAnswer: null, statusFail: null, settingsDelayMs: 0 }, syncCalls: { status: 0, settings: 0, pets: 0 },
+        sync: { statusAnswer: null, statusFail: null, settingsDelayMs: 0, zonesDelayMs: 0 }, syncCalls: { status: 0, settings: 0, pets: 0 },
       });
     }
     return trackers.get(userId);
@@ -61,7 +61,8 @@ module.exports = function (app, ctx) {
     const t = open(req, res);
     if (!t) return;
     t.zoneCalls.push({ refresh: req.query.refresh === undefined ? null : String(req.query.refresh) });
-    res.json({ zones: t.zones });
+    if (t.sync.zonesDelayMs > 0) setTimeout(() => res.json({ zones: t.zones }), t.sync.zonesDelayMs);
+    else res.json({ zones: t.zones });
   });
 
   // The watch heartbeat: every report is kept, in order, for the tests to count.
@@ -144,7 +145,7 @@ module.exports = function (app, ctx) {
   });
 
   // Test set-up: { email, enabled, access, settings, pets, zones, walk: { pets, day, fail },
-  // live: { fail, delayMs }, watchDelayMs, sync: { statusAnswer, statusFail, settingsDelayMs },
+  // live: { fail, delayMs }, watchDelayMs, sync: { statusAnswer, statusFail, settingsDelayMs, zonesDelayMs },
   // resetReports }; absent keys keep their value.
   // Pushes 'tractive:update' with the pets to the user's sockets.
   app.post('/api/dev/tractive', (req, res) => {

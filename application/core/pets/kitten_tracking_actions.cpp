@@ -97,8 +97,9 @@ platform::Task<void> KittenTrackingNotifier::refreshPetsOnce() {
 
 platform::Task<std::optional<std::size_t>> KittenTrackingNotifier::loadGeofences(bool force) {
   if (!state().hasAccess) co_return std::nullopt;
-  if (force) co_return co_await platform::guarded(*this, loadGeofencesOnce(true));
-  co_return co_await platform::guarded(*this, zonesFlight_.run([this] { return loadGeofencesOnce(false); }));
+  // A forced load starts anew and becomes the one later unforced calls join.
+  if (force) zonesFlight_ = {};
+  co_return co_await platform::guarded(*this, zonesFlight_.run([this, force] { return loadGeofencesOnce(force); }));
 }
 
 platform::Task<std::optional<std::size_t>> KittenTrackingNotifier::loadGeofencesOnce(bool force) {

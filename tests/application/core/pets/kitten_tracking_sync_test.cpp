@@ -36,7 +36,7 @@ class KittenTrackingSyncTest : public testsupport::SharedStateTest {
     SharedStateTest::SetUp();
     prefs_ = std::make_unique<testsupport::ScopedTestPrefs>(dir_->path());
     setUpTracker({{"enabled", true}, {"access", true}, {"resetReports", true},
-                  {"sync", {{"statusAnswer", nullptr}, {"statusFail", nullptr}, {"settingsDelayMs", 0}}},
+                  {"sync", {{"statusAnswer", nullptr}, {"statusFail", nullptr}, {"settingsDelayMs", 0}, {"zonesDelayMs", 0}}},
                   {"pets", {syncPet("p1", "Borak", 80), syncPet("p2", "Tessu", 30)}},
                   {"zones", {syncZone("tractive:yard"), syncZone("house:main")}}});
   }
@@ -88,6 +88,21 @@ TEST_F(KittenTrackingSyncTest, SettingsAndPetsComeTogetherAndTheZonesAfterThem) 
   ASSERT_EQ(state().pets.size(), 1u);
   EXPECT_EQ(state().pets[0].batteryPercent, std::optional<int>(80));
   EXPECT_EQ(state().pets[0].lat, std::optional<double>(47.51));
+}
+
+// A forced load starts anew (the server asks the tracker service again) and an unforced call
+// while it runs joins it rather than asking a second time.
+TEST_F(KittenTrackingSyncTest, AnUnforcedZoneLoadJoinsARunningForcedOne) {
+  signIn();
+  buildAndLoad();
+  ASSERT_TRUE(pumpUntil([&] { return state().geofences.size() == 2; }));
+  setUpTracker({{"resetReports", true}, {"sync", {{"zonesDelayMs", 400}}}});
+  auto forced = tracker().loadGeofences(true);
+  auto joined = tracker().loadGeofences();
+  EXPECT_EQ(platform::blockOn(std::move(forced), 30s), std::optional<std::size_t>(2));
+  EXPECT_EQ(platform::blockOn(std::move(joined), 30s), std::optional<std::size_t>(2));
+  const auto zoneCalls = server_->call("GET", "/api/dev/tractive/watch?email=demo1%40example.com")["zoneCalls"];
+  EXPECT_EQ(zoneCalls, json::array({{{"refresh", "1"}}}));
 }
 
 TEST_F(KittenTrackingSyncTest, OnlyTheJsonValueTrueOpensTheModule) {
