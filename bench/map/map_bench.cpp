@@ -165,8 +165,18 @@ int main() {
   view.set_size_request(kWidth, kHeight);
   window.add(view);
   window.show_all();
-  benchlib::pumpUntilWithin([&] { return view.get_allocated_width() == kWidth; }, 10);
-  view.setBaseLayer(MapTileLayer{.id = "bench", .url = tileUrl, .nativeMaxZoom = 20, .buffer = 1, .debounceMs = 0});
+  // The overlay's pan has a view of its own whose memory holds the same margin over two layers.
+  auto gardenStore = std::make_shared<MapTileStore>(96);
+  MapView gardenView(gardenStore);
+  Gtk::OffscreenWindow gardenWindow;
+  gardenView.set_size_request(kWidth, kHeight);
+  gardenWindow.add(gardenView);
+  gardenWindow.show_all();
+  benchlib::pumpUntilWithin(
+      [&] { return view.get_allocated_width() == kWidth && gardenView.get_allocated_width() == kWidth; }, 10);
+  const MapTileLayer base{.id = "bench", .url = tileUrl, .nativeMaxZoom = 20, .buffer = 1, .debounceMs = 0};
+  view.setBaseLayer(base);
+  gardenView.setBaseLayer(base);
   view.moveTo({47.5153, 18.9790}, 18);
   warm(view, *disk);
   auto target = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kWidth, kHeight);
@@ -184,14 +194,13 @@ int main() {
     const auto floor = figures(plainPan(picture, cr));
     const auto pan = figures(mapPan(view, *store, cr));
     const auto zoom = figures(mapZoom(view, *store, cr));
-    view.setTileOverlay(overlay);
-    const auto overlaid = figures(mapPan(view, *store, cr));
-    view.setTileOverlay(std::nullopt);
+    gardenView.setTileOverlay(overlay);
+    const auto overlaid = figures(mapPan(gardenView, *gardenStore, cr));
     std::printf("%d %.3f %.3f %.3f %.3f %.3f %.3f %zu %.3f %.3f\n", round, pan.median, pan.p99, zoom.median, zoom.p99,
                 floor.median, floor.p99, store->fromDisk(), overlaid.median, overlaid.p99);
     std::fflush(stdout);
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return store->fromNetwork() == 0 ? 0 : 2;  // every tile came from the disk
+  return store->fromNetwork() == 0 && gardenStore->fromNetwork() == 0 ? 0 : 2;  // every tile came from the disk
 }
