@@ -41,6 +41,7 @@ class KittenTrackingScreenGuiTest : public testsupport::HomeGuiFixture {
     server_->call("POST", "/api/dev/tractive/demo", {{"email", "demo1@example.com"}});
     server_->call("POST", "/api/dev/tractive", {{"email", "demo1@example.com"}, {"resetReports", true}});
     server_->call("POST", "/api/dev/tile-requests/clear", json::object());
+    server_->call("POST", "/api/dev/garden-tiles", {{"fail", 0}});
   }
   void TearDown() override {
     HomeGuiFixture::TearDown();
@@ -267,6 +268,27 @@ TEST_F(KittenTrackingScreenGuiTest, TheGardenPictureFadesInOverTheMapAfterAWheel
   ASSERT_TRUE(pumpUntilDone([&] { return gardenDrawnAt(*screen, 0.5); }));
   clock.advance(std::chrono::milliseconds(60));
   ASSERT_TRUE(pumpUntilDone([&] { return gardenDrawnAt(*screen, 1.0); }));
+}
+
+// Garden tiles that fail leave the map as it is: the base tiles and the cats draw, no garden tile
+// is drawn, and a tile is not asked for again on every frame.
+TEST_F(KittenTrackingScreenGuiTest, FailingGardenTilesLeaveTheMapDrawn) {
+  server_->call("POST", "/api/dev/garden-tiles", {{"fail", 500}});
+  auto* screen = openFromHome();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  ASSERT_FALSE(screen->mapView().visibleOverlayTileUrls().empty());
+  for (const auto& u : screen->mapView().visibleOverlayTileUrls()) EXPECT_FALSE(screen->mapView().overlayTileOpacity(u)) << u;
+  auto gardenAsks = [&] {
+    int n = 0;
+    for (const auto& r : tileRequests()) n += r["layer"] == "garden";
+    return n;
+  };
+  const int asked = gardenAsks();
+  EXPECT_GT(asked, 0);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  EXPECT_EQ(gardenAsks(), asked) << "a failed tile waits before it is asked again";
+  server_->call("POST", "/api/dev/garden-tiles", {{"fail", 0}});
 }
 
 // "Updating frequently" fades in and out over 180 ms; "Waiting for GPS" breathes down to 0.72
