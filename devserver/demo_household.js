@@ -48,4 +48,8 @@ function demoHousehold() {
   return { pets, zones };
 }
 
-module.exports = { demoHousehold };
+// The garden the drone picture covers (the app's "kitten_garden_tile_bounds" default names the
+// same corners): the yard with the house, the vegetable beds and the pond.
+const gardenBounds = { south: 47.5151, west: 18.97855, north: 47.5160, east: 18.97995 };
+
+module.exports = { demoHousehold, gardenBounds };

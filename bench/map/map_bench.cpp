@@ -1,8 +1,10 @@
 // The map's hot path: a pan across a screen of tiles and a zoom through two levels, every tile
 // read from the warm disk tile cache (the in-memory set is kept small, so tiles entering the
 // view come off the disk), each frame painted into an image as the window would. Beside it, in
-// alternating rounds, the same pan over one plain picture of the same size: the drawing floor.
-// Prints per round the frame time median and p99 of each, and the ratios to the floor.
+// alternating rounds, the same pan over one plain picture of the same size: the drawing floor,
+// and the pan again with a half-transparent overlay layer over every tile (the pet maps' garden
+// picture, where the garden fills the view). Prints per round the frame time median and p99 of
+// each, and the ratios to the floor.
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 #include <gtkmm/offscreenwindow.h>
@@ -29,6 +31,26 @@ constexpr int kWidth = 430, kHeight = 900, kFrames = 240, kRounds = 5;
 
 std::string tileUrl(int z, int x, int y) {
   return "http://bench.invalid/" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".png";
+}
+std::string overlayUrl(int z, int x, int y) {
+  return "http://bench.invalid/garden/" + std::to_string(z) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".png";
+}
+
+// An overlay tile: transparent but for a lawn patch with stripes, as a garden's edge would be.
+std::string overlayPng(int x, int y) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 256, 256);
+  auto cr = Cairo::Context::create(surface);
+  for (int i = 0; i < 256; i += 16) {
+    cr->set_source_rgba(0.45, 0.68, 0.32 + ((i / 16 + x + y) % 2) * 0.05, 1);
+    cr->rectangle(i, 24 + (x % 3) * 10, 16, 200);
+    cr->fill();
+  }
+  std::string bytes;
+  surface->write_to_png_stream([&bytes](const unsigned char* data, unsigned int length) {
+    bytes.append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  });
+  return bytes;
 }
 
 // A tile with some texture, so the PNG decoder has real work.
@@ -71,6 +93,8 @@ void warm(MapView& view, KittenMapTileCache& disk) {
       for (const auto& t : mapViewTiles(at, 20, 2)) {
         const auto url = tileUrl(t.zoom, t.column, t.row);
         if (!disk.get(url, now)) disk.put(url, tilePng(t.zoom, t.column, t.row), now);
+        const auto garden = overlayUrl(t.zoom, t.column, t.row);
+        if (!disk.get(garden, now)) disk.put(garden, overlayPng(t.column, t.row), now);
       }
     }
 }
@@ -141,8 +165,18 @@ int main() {
   view.set_size_request(kWidth, kHeight);
   window.add(view);
   window.show_all();
-  benchlib::pumpUntilWithin([&] { return view.get_allocated_width() == kWidth; }, 10);
-  view.setBaseLayer(MapTileLayer{.id = "bench", .url = tileUrl, .nativeMaxZoom = 20, .buffer = 1, .debounceMs = 0});
+  // The overlay's pan has a view of its own whose memory holds the same margin over two layers.
+  auto gardenStore = std::make_shared<MapTileStore>(96);
+  MapView gardenView(gardenStore);
+  Gtk::OffscreenWindow gardenWindow;
+  gardenView.set_size_request(kWidth, kHeight);
+  gardenWindow.add(gardenView);
+  gardenWindow.show_all();
+  benchlib::pumpUntilWithin(
+      [&] { return view.get_allocated_width() == kWidth && gardenView.get_allocated_width() == kWidth; }, 10);
+  const MapTileLayer base{.id = "bench", .url = tileUrl, .nativeMaxZoom = 20, .buffer = 1, .debounceMs = 0};
+  view.setBaseLayer(base);
+  gardenView.setBaseLayer(base);
   view.moveTo({47.5153, 18.9790}, 18);
   warm(view, *disk);
   auto target = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, kWidth, kHeight);
@@ -152,16 +186,21 @@ int main() {
     auto pc = Cairo::Context::create(picture);
     view.paint(pc, kWidth, kHeight);
   }
-  std::printf("round pan_median_ms pan_p99_ms zoom_median_ms zoom_p99_ms floor_median_ms floor_p99_ms disk_tiles\n");
+  const MapTileLayer overlay{.id = "bench-garden", .url = overlayUrl, .nativeMaxZoom = 23, .buffer = 1, .debounceMs = 0};
+  std::printf(
+      "round pan_median_ms pan_p99_ms zoom_median_ms zoom_p99_ms floor_median_ms floor_p99_ms disk_tiles "
+      "overlay_pan_median_ms overlay_pan_p99_ms\n");
   for (int round = 1; round <= kRounds; ++round) {
     const auto floor = figures(plainPan(picture, cr));
     const auto pan = figures(mapPan(view, *store, cr));
     const auto zoom = figures(mapZoom(view, *store, cr));
-    std::printf("%d %.3f %.3f %.3f %.3f %.3f %.3f %zu\n", round, pan.median, pan.p99, zoom.median, zoom.p99, floor.median,
-                floor.p99, store->fromDisk());
+    gardenView.setTileOverlay(overlay);
+    const auto overlaid = figures(mapPan(gardenView, *gardenStore, cr));
+    std::printf("%d %.3f %.3f %.3f %.3f %.3f %.3f %zu %.3f %.3f\n", round, pan.median, pan.p99, zoom.median, zoom.p99,
+                floor.median, floor.p99, store->fromDisk(), overlaid.median, overlaid.p99);
     std::fflush(stdout);
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
-  return store->fromNetwork() == 0 ? 0 : 2;  // every tile came from the disk
+  return store->fromNetwork() == 0 && gardenStore->fromNetwork() == 0 ? 0 : 2;  // every tile came from the disk
 }

@@ -20,6 +20,9 @@ module.exports = function (app, ctx) {
         enabled: false, access: false, settings: defaultSettings(), pets: [], zones: [],
         walk: { pets: [], day: null }, walkCalls: [], heartbeats: [],
         zoneCalls: [], liveCalls: [], live: { fail: null, delayMs: 0 }, watchDelayMs: 0,
+        // The full sync's hooks: a status answer in place of the real one (any JSON, hostile
+        // too), a failing status, late settings; and how often each part was asked.
+        sync: { statusAnswer: null, statusFail: null, settingsDelayMs: 0, zonesDelayMs: 0 }, syncCalls: { status: 0, settings: 0, pets: 0 },
       });
     }
     return trackers.get(userId);
@@ -36,21 +39,30 @@ module.exports = function (app, ctx) {
 
   app.get('/api/tractive/status', auth.required, (req, res) => {
     const t = trackerOf(req.user.id);
+    t.syncCalls.status++;
+    if (t.sync.statusFail) return res.status(t.sync.statusFail).json({ error: 'Tracker status unavailable.' });
+    if (t.sync.statusAnswer !== null) return res.json(t.sync.statusAnswer);
     res.json({ enabled: t.enabled, access: t.access });
   });
   app.get('/api/tractive/me/settings', auth.required, (req, res) => {
     const t = open(req, res);
-    if (t) res.json(t.settings);
+    if (!t) return;
+    t.syncCalls.settings++;
+    if (t.sync.settingsDelayMs > 0) setTimeout(() => res.json(t.settings), t.sync.settingsDelayMs);
+    else res.json(t.settings);
   });
   app.get('/api/tractive/pets', auth.required, (req, res) => {
     const t = open(req, res);
-    if (t) res.json({ pets: t.pets });
+    if (!t) return;
+    t.syncCalls.pets++;
+    res.json({ pets: t.pets });
   });
   app.get('/api/tractive/geofences', auth.required, (req, res) => {
     const t = open(req, res);
     if (!t) return;
     t.zoneCalls.push({ refresh: req.query.refresh === undefined ? null : String(req.query.refresh) });
-    res.json({ zones: t.zones });
+    if (t.sync.zonesDelayMs > 0) setTimeout(() => res.json({ zones: t.zones }), t.sync.zonesDelayMs);
+    else res.json({ zones: t.zones });
   });
 
   // The watch heartbeat: every report is kept, in order, for the tests to count.
@@ -127,11 +139,14 @@ module.exports = function (app, ctx) {
     const user = typeof req.query.email === 'string' ? store.userByEmail(req.query.email) : null;
     if (!user) return res.status(404).json({ error: 'No such user.' });
     const t = trackerOf(user.id);
-    res.json({ heartbeats: t.heartbeats, walkCalls: t.walkCalls, zoneCalls: t.zoneCalls, liveCalls: t.liveCalls });
+    res.json({
+      heartbeats: t.heartbeats, walkCalls: t.walkCalls, zoneCalls: t.zoneCalls, liveCalls: t.liveCalls, syncCalls: t.syncCalls,
+    });
   });
 
   // Test set-up: { email, enabled, access, settings, pets, zones, walk: { pets, day, fail },
-  // live: { fail, delayMs }, watchDelayMs, resetReports }; absent keys keep their value.
+  // live: { fail, delayMs }, watchDelayMs, sync: { statusAnswer, statusFail, settingsDelayMs, zonesDelayMs },
+  // resetReports }; absent keys keep their value.
   // Pushes 'tractive:update' with the pets to the user's sockets.
   app.post('/api/dev/tractive', (req, res) => {
     const b = req.body || {};
@@ -146,7 +161,9 @@ module.exports = function (app, ctx) {
     if (b.walk && typeof b.walk === 'object') Object.assign(t.walk, b.walk);
     if (b.live && typeof b.live === 'object') Object.assign(t.live, b.live);
     if (typeof b.watchDelayMs === 'number') t.watchDelayMs = b.watchDelayMs;
+    if (b.sync && typeof b.sync === 'object') Object.assign(t.sync, b.sync);
     if (b.resetReports === true) {
+      t.syncCalls = { status: 0, settings: 0, pets: 0 };
       t.heartbeats = [];
       t.walkCalls = [];
       t.zoneCalls = [];

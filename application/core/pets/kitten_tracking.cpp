@@ -10,6 +10,7 @@
 #include "application/core/pets/kitten_tracking_cache.h"
 #include "application/core/pets/kitten_watch_rules.h"
 #include "application/core/pets/pets_feature.h"
+#include "application/core/session/app_feature_flags.h"
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/socket_service.h"
 #include "application/models/common/json_time.h"
@@ -17,55 +18,131 @@
 #include "platform/async/errors.h"
 #include "platform/async/guarded.h"
 #include "platform/async/main_context.h"
+#include "platform/http/request.h"
 #include "platform/prefs/preferences.h"
 
 namespace vantrel {
 
 using nlohmann::json;
 
-namespace {
+namespace kitten_tracking_sync {
 
-template <class R>
-std::vector<R> listOf(const json& body, const char* key) {
-  std::vector<R> out;
-  const auto it = body.find(key);
-  if (it == body.end() || !it->is_array()) return out;
-  for (const auto& item : *it) out.push_back(R::fromJson(item));
-  return out;
-}
-
-bool flagOr(const json& j, const char* key, bool fallback) {
+// A flag of the settings answer: its default when absent or null; a value of another type
+// fails the refresh.
+bool settingsFlag(const json& j, const char* key, bool fallback) {
   const auto it = j.find(key);
-  return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
+  if (it == j.end() || it->is_null()) return fallback;
+  if (!it->is_boolean()) throw std::runtime_error(std::string("settings.") + key + " is not a flag");
+  return it->get<bool>();
 }
 
-}  // namespace
+bool moduleOn(platform::state::Ref& ref) { return ref.read(appFeatureFlagsProvider).kittenModuleEnabled; }
+
+bool timedOut(const std::exception& e) {
+  const auto* f = dynamic_cast<const platform::http::RequestFailure*>(&e);
+  return f && f->kind == platform::http::FailureKind::receiveTimeout;
+}
+
+}  // namespace kitten_tracking_sync
+
+using namespace kitten_tracking_sync;
 
 KittenTrackingState KittenTrackingNotifier::build() {
-  subscriptions_.clear();
   ref().onDispose([this] {
-    subscriptions_.clear();
+    pushes_.cancel();
     heartbeat_.cancel();
+    refreshRetry_.cancel();
     zoneRetry_.cancel();
   });
-  if (auto socket = ref().read(socketProvider)) {
-    subscriptions_ += socket->events(kTractiveUpdate).listen([this](const json& payload) { onTractiveUpdate(payload); });
+  // The session: signed in and online starts a refresh (once per sign-in or return from
+  // offline) and takes the tracker's pushes; signing out forgets everything.
+  ref().listen(signedInUserInputProvider, [this](const auto*, const auto&) { onSessionChanged(); });
+  ref().listen(isOfflineInputProvider, [this](const auto*, const auto&) { onSessionChanged(); });
+  // The server's pet module: off stops the tracker, on again refreshes.
+  ref().listen(appFeatureFlagsProvider, [this](const AppFeatureFlags* before, const AppFeatureFlags& now) {
+    if (!now.kittenModuleEnabled) applyModuleDisabled();
+    else if (before && !before->kittenModuleEnabled) scheduleRefresh();
+  });
+  wasSignedInOnline_ = signedInOnline();
+  // A notifier made after sign-in takes the pushes at once (it hears no sign-in to bind them).
+  if (wasSignedInOnline_) {
+    bindPushes();
+    // After the frame that first asked.
+    platform::state::addPostFrameCallback([this] { scheduleRefresh(); }, [life = lifetime()] { return !life.expired(); });
   }
-  // Loaded after the frame that first asked, and again whenever someone signs in; signing out
-  // forgets the pets and stops the heartbeat.
-  ref().listen(signedInUserInputProvider, [this](const auto*, const std::optional<AppUser>& me) {
-    if (me) {
-      refresh().detach();
-      return;
-    }
+  auto seed = takeKittenTrackingSeed();
+  if (!seed) {
+    // No start-up read (a later sign-in): the stored copy shows until the server answers.
+    platform::postToMain([this, life = lifetime()] {
+      if (life.expired()) return;
+      auto cached = loadKittenTrackingCache();
+      if (cached && state().pets.empty() && !state().loaded) setState(std::move(*cached));
+    });
+  }
+  KittenTrackingState first = seed.value_or(KittenTrackingState{});
+  if (!moduleOn(ref())) {
+    first.serverEnabled = false;
+    first.hasAccess = false;
+    first.loaded = true;
+    first.refreshing = false;
+  }
+  return first;
+}
+
+bool KittenTrackingNotifier::signedInOnline() {
+  return ref().read(signedInUserInputProvider).has_value() && !ref().read(isOfflineInputProvider) &&
+         ref().read(apiClientInputProvider) != nullptr;
+}
+
+void KittenTrackingNotifier::onSessionChanged() {
+  const bool was = std::exchange(wasSignedInOnline_, signedInOnline());
+  if (!ref().read(signedInUserInputProvider)) {
+    heartbeat_.cancel();
+    refreshRetry_.cancel();
+    pushes_.cancel();
     stopWatching();
+    ++generation_;
+    fullFlight_ = {};  // the running refresh is forgotten; what it brings is dropped
     clearKittenTrackingCache();
     setState(KittenTrackingState{});
+    return;
+  }
+  if (!wasSignedInOnline_) return;  // signed in but offline: wait
+  bindPushes();
+  if (!was) scheduleRefresh();
+}
+
+void KittenTrackingNotifier::bindPushes() {
+  pushes_.cancel();
+  if (auto socket = ref().read(socketProvider))
+    pushes_ = socket->events(kTractiveUpdate).listen([this](const json& payload) { onTractiveUpdate(payload); });
+}
+
+void KittenTrackingNotifier::scheduleRefresh() {
+  if (fullFlight_.inFlight()) return;
+  refresh().detach();
+}
+
+void KittenTrackingNotifier::armRefreshRetry() {
+  refreshRetry_.cancel();
+  refreshRetry_ = platform::Timer::once(kRefreshRetryDelay, [this] {
+    if (signedInOnline()) scheduleRefresh();
   });
-  if (ref().read(apiClientInputProvider) && ref().read(signedInUserInputProvider))
-    platform::state::addPostFrameCallback([this] { refresh().detach(); },
-                                          [life = lifetime()] { return !life.expired(); });
-  return takeKittenTrackingSeed().value_or(KittenTrackingState{});
+}
+
+void KittenTrackingNotifier::applyModuleDisabled() {
+  heartbeat_.cancel();
+  refreshRetry_.cancel();
+  zoneRetry_.cancel();
+  stopWatching();
+  const auto& s = state();
+  if (!s.serverEnabled && !s.hasAccess && s.loaded) return;
+  KittenTrackingState next = s;
+  next.serverEnabled = false;
+  next.hasAccess = false;
+  next.loaded = true;
+  next.refreshing = false;
+  setState(std::move(next));
 }
 
 void KittenTrackingNotifier::setStateAndCache(KittenTrackingState next) {
@@ -85,72 +162,90 @@ platform::Task<void> KittenTrackingNotifier::ensureLoaded() {
   const auto& s = state();
   if (s.loaded && s.hasAccess && !s.pets.empty()) co_return;
   if (s.loaded && !s.hasAccess) co_return;
-  co_await platform::guarded(*this, refresh());
+  // A refresh of its own, beside any that is scheduled later; the later to finish sets the state.
+  co_await platform::guarded(*this, fullRefresh());
 }
 
 platform::Task<void> KittenTrackingNotifier::fullRefresh() {
   co_await platform::guarded(*this, afterHomeFirstFrame());
+  if (!signedInOnline()) co_return;
+  if (!moduleOn(ref())) {
+    applyModuleDisabled();
+    co_return;
+  }
+  const std::uint64_t generation = generation_;
+  refreshRetry_.cancel();
+  {
+    KittenTrackingState busy = state();
+    busy.refreshing = true;
+    setState(std::move(busy));
+  }
   try {
     auto api = requireApi(ref());
-    {
-      KittenTrackingState busy = state();
-      busy.refreshing = true;
-      setState(busy);
-    }
     auto statusCall = apiGet(*api, "/api/tractive/status");
     const auto status = co_await platform::guarded(*this, std::move(statusCall));
-    KittenTrackingState next = state();
-    next.loaded = true;
-    next.refreshing = false;
-    next.serverEnabled = status.data.is_object() && status.data.value("enabled", json()) == json(true);
-    next.hasAccess = status.data.is_object() && status.data.value("access", json()) == json(true);
-    if (!next.serverEnabled || !next.hasAccess) {
-      next.pets.clear();
-      next.geofences.clear();
+    if (generation != generation_) co_return;
+    if (!status.data.is_object()) throw std::runtime_error("status answer is not an object");
+    // Only the JSON value true opens the module and the access (a string "true" does not).
+    const bool enabled = status.data.value("enabled", json()) == json(true);
+    const bool access = status.data.value("access", json()) == json(true);
+    if (!enabled || !access) {
+      // Zones and settings stay; the pets and the stored copy go.
+      KittenTrackingState closed = state();
+      closed.serverEnabled = enabled;
+      closed.hasAccess = false;
+      closed.loaded = true;
+      closed.refreshing = false;
+      closed.pets.clear();
       clearKittenTrackingCache();
-      setState(next);
+      setState(std::move(closed));
       co_return;
+    }
+    {
+      KittenTrackingState open = state();
+      open.serverEnabled = true;
+      open.hasAccess = true;
+      setState(std::move(open));
     }
     auto settingsCall = apiGet(*api, "/api/tractive/me/settings");
     auto petsCall = apiGet(*api, "/api/tractive/pets");
-    auto zonesCall = apiGet(*api, "/api/tractive/geofences");
     const auto settings = co_await platform::guarded(*this, std::move(settingsCall));
     const auto pets = co_await platform::guarded(*this, std::move(petsCall));
-    const auto zones = co_await platform::guarded(*this, std::move(zonesCall));
-    next = state();
+    if (generation != generation_) co_return;
+    if (!settings.data.is_object()) throw std::runtime_error("settings answer is not an object");
+    auto fresh = mergeKittenPetBatteries(kittenPetsFromAnswer(pets.data), state().pets);
+    KittenTrackingState next = state();
     next.loaded = true;
     next.refreshing = false;
-    next.serverEnabled = true;
-    next.hasAccess = true;
-    if (settings.data.is_object()) {
-      next.trackingEnabled = flagOr(settings.data, "trackingEnabled", true);
-      next.homeCardEnabled = flagOr(settings.data, "homeCardEnabled", true);
-      next.geofenceAlertsEnabled = flagOr(settings.data, "geofenceAlertsEnabled", true);
-      next.geofenceAlertsLiveOnly = flagOr(settings.data, "geofenceAlertsLiveOnly", false);
-      next.hideActivityCard = flagOr(settings.data, "hideActivityCard", false);
-      next.mapUseRawGps = flagOr(settings.data, "mapUseRawGps", false);
-      const auto mode = settings.data.find("mapHomeSnapMode");
-      next.mapHomeSnapMode = kittenHomeSnapModeFromWire(
-          mode != settings.data.end() && mode->is_string() ? std::optional(mode->get<std::string>()) : std::nullopt);
-      // A missing or unreadable snooze keeps the one known.
-      const auto snoozed = settings.data.find("alertSnoozeUntil");
-      if (snoozed != settings.data.end() && snoozed->is_string())
-        if (auto at = parseIsoTime(snoozed->get<std::string>())) next.alertSnoozeUntil = at;
-    }
-    std::vector<TractivePet> fresh;
-    for (auto& p : listOf<TractivePet>(pets.data, "pets"))
-      if (!p.id.empty()) fresh.push_back(std::move(p));
-    next.pets = mergeKittenPetBatteries(fresh, state().pets);
-    next.geofences = listOf<GeofenceZone>(zones.data, "zones");
+    next.trackingEnabled = settingsFlag(settings.data, "trackingEnabled", true);
+    next.homeCardEnabled = settingsFlag(settings.data, "homeCardEnabled", true);
+    next.geofenceAlertsEnabled = settingsFlag(settings.data, "geofenceAlertsEnabled", true);
+    next.geofenceAlertsLiveOnly = settingsFlag(settings.data, "geofenceAlertsLiveOnly", false);
+    next.hideActivityCard = settingsFlag(settings.data, "hideActivityCard", false);
+    next.mapUseRawGps = settingsFlag(settings.data, "mapUseRawGps", false);
+    const auto mode = settings.data.find("mapHomeSnapMode");
+    next.mapHomeSnapMode = kittenHomeSnapModeFromWire(
+        mode != settings.data.end() && mode->is_string() ? std::optional(mode->get<std::string>()) : std::nullopt);
+    // A missing or unreadable snooze keeps the one known.
+    const auto snoozed = settings.data.find("alertSnoozeUntil");
+    if (snoozed != settings.data.end() && snoozed->is_string())
+      if (auto at = parseIsoTime(snoozed->get<std::string>())) next.alertSnoozeUntil = at;
+    // An empty list is no news: the pets shown stay.
+    if (!fresh.empty()) next.pets = std::move(fresh);
     setStateAndCache(std::move(next));
+    loadGeofences().detach();
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
-    g_debug("Kitten tracking refresh failed: %s", e.what());
+    if (generation != generation_) co_return;
+    const bool late = timedOut(e);
+    if (late) g_debug("Kitten tracking refresh timed out; using cached data");
+    else g_debug("Kitten tracking refresh failed: %s", e.what());
     KittenTrackingState after = state();
     after.loaded = true;
     after.refreshing = false;
     setState(after);
+    if (late || (!after.hasAccess && after.pets.empty())) armRefreshRetry();
   }
 }
 

@@ -55,12 +55,15 @@ class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingSt
   // The first build starts from the state the start-up read from the cache (once); every other
   // build from the empty state.
   KittenTrackingState build() override;
-  // Status, then settings, pets and zones; a failure keeps what was known (written to the
-  // debug console). Concurrent calls share one run.
+  // The full refresh: the module's status, then the user's settings and the pets together, then
+  // (not awaited) a zone load. Only signed in and online, with the server's pet module on. A
+  // failure keeps what was known (written to the debug console) and asks again 8 s later when it
+  // timed out or nothing is known. Concurrent calls share one run.
   platform::Task<void> refresh();
-  // Completes at once when pets are known or the account has no tracker access; otherwise after
-  // a full refresh (the running one, when there is one).
+  // Completes at once when pets are known or the account has no tracker access; joins the
+  // running refresh; otherwise runs a full refresh of its own.
   platform::Task<void> ensureLoaded();
+  static constexpr std::chrono::seconds kRefreshRetryDelay{8};
 
   // The pets only (with access); a list that brings no change is dropped, failures are silent.
   // Concurrent calls share one request.
@@ -108,6 +111,13 @@ class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingSt
 
  private:
   platform::Task<void> fullRefresh();
+  void scheduleRefresh();
+  void armRefreshRetry();
+  bool signedInOnline();
+  void onSessionChanged();
+  void bindPushes();
+  // The server switched the pet module off: no access, no watching; pets, zones and settings stay.
+  void applyModuleDisabled();
   platform::Task<void> refreshPetsOnce();
   platform::Task<std::optional<std::size_t>> loadGeofencesOnce(bool force);
   void armZoneRetry();
@@ -118,8 +128,12 @@ class KittenTrackingNotifier : public platform::state::Notifier<KittenTrackingSt
   void onTractiveUpdate(const nlohmann::json& payload);
   void stopWatching();
 
-  platform::SubscriptionBag subscriptions_;
+  platform::Subscription pushes_;
   platform::SingleFlight<void> fullFlight_;
+  platform::Timer refreshRetry_;
+  bool wasSignedInOnline_ = false;
+  // Bumped at sign-out: a refresh still on its way then writes nothing back.
+  std::uint64_t generation_ = 0;
   platform::SingleFlight<void> petsFlight_;
   platform::SingleFlight<std::optional<std::size_t>> zonesFlight_;
   platform::Timer zoneRetry_;
@@ -144,6 +158,10 @@ extern const platform::state::NotifierProvider<KittenDangerPanelNotifier> kitten
 // zones. Tracker zones the load no longer names are gone; an empty load is not a result.
 std::vector<GeofenceZone> mergeKittenZonesAfterLoad(const std::vector<GeofenceZone>& loaded,
                                                     const std::vector<GeofenceZone>& current);
+
+// The pets of a pets answer ({"pets": [...]}, pets without an id left out); an answer of another
+// shape throws.
+std::vector<TractivePet> kittenPetsFromAnswer(const nlohmann::json& body);
 
 // The pets outside their safe zones, in the state's order.
 std::vector<TractivePet> kittenPetsOutsideSafeZones(const KittenTrackingState& s, Timestamp now);

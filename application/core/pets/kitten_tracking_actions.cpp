@@ -21,19 +21,6 @@ namespace {
 
 bool isTrackerZone(const GeofenceZone& z) { return z.id.starts_with("tractive:"); }
 
-std::vector<TractivePet> petsOf(const json& body) {
-  if (!body.is_object()) throw std::runtime_error("pets answer is not an object");
-  const auto it = body.find("pets");
-  if (it == body.end() || !it->is_array()) throw std::runtime_error("pets is not a list");
-  std::vector<TractivePet> out;
-  for (const auto& item : *it) {
-    if (!item.is_object()) throw std::runtime_error("a pet is not an object");
-    auto p = TractivePet::fromJson(item);
-    if (!p.id.empty()) out.push_back(std::move(p));
-  }
-  return out;
-}
-
 platform::Task<platform::http::Response> getZones(ApiClient& api, bool force) {
   platform::http::RequestOptions options;
   options.receiveTimeout = force ? KittenTrackingNotifier::kForcedZoneLoadTimeout : KittenTrackingNotifier::kZoneLoadTimeout;
@@ -54,6 +41,20 @@ void replacePet(std::vector<TractivePet>& pets, const std::string& id, const Tra
 }
 
 }  // namespace
+
+std::vector<TractivePet> kittenPetsFromAnswer(const json& body) {
+  if (!body.is_object()) throw std::runtime_error("pets answer is not an object");
+  const auto it = body.find("pets");
+  if (it == body.end() || it->is_null()) return {};
+  if (!it->is_array()) throw std::runtime_error("pets is not a list");
+  std::vector<TractivePet> out;
+  for (const auto& item : *it) {
+    if (!item.is_object()) throw std::runtime_error("a pet is not an object");
+    auto p = TractivePet::fromJson(item);
+    if (!p.id.empty()) out.push_back(std::move(p));
+  }
+  return out;
+}
 
 std::vector<GeofenceZone> mergeKittenZonesAfterLoad(const std::vector<GeofenceZone>& loaded,
                                                     const std::vector<GeofenceZone>& current) {
@@ -78,9 +79,11 @@ platform::Task<void> KittenTrackingNotifier::refreshPetsOnce() {
   if (!state().hasAccess) co_return;
   try {
     auto api = requireApi(ref());
+    const std::uint64_t generation = generation_;
     auto call = apiGet(*api, "/api/tractive/pets");
     const auto response = co_await platform::guarded(*this, std::move(call));
-    auto merged = mergeKittenPetBatteries(petsOf(response.data), state().pets);
+    if (generation != generation_) co_return;  // signed out meanwhile
+    auto merged = mergeKittenPetBatteries(kittenPetsFromAnswer(response.data), state().pets);
     if (merged.empty() || !kittenPetsMeaningfullyChanged(state().pets, merged)) co_return;
     KittenTrackingState next = state();
     next.pets = std::move(merged);
@@ -94,15 +97,19 @@ platform::Task<void> KittenTrackingNotifier::refreshPetsOnce() {
 
 platform::Task<std::optional<std::size_t>> KittenTrackingNotifier::loadGeofences(bool force) {
   if (!state().hasAccess) co_return std::nullopt;
-  if (force) co_return co_await platform::guarded(*this, loadGeofencesOnce(true));
-  co_return co_await platform::guarded(*this, zonesFlight_.run([this] { return loadGeofencesOnce(false); }));
+  // A forced load starts anew and becomes the one later unforced calls join.
+  if (force) zonesFlight_ = {};
+  co_return co_await platform::guarded(*this, zonesFlight_.run([this, force] { return loadGeofencesOnce(force); }));
 }
 
 platform::Task<std::optional<std::size_t>> KittenTrackingNotifier::loadGeofencesOnce(bool force) {
   try {
     auto api = requireApi(ref());
+    const std::uint64_t generation = generation_;
     auto call = getZones(*api, force);
     const auto response = co_await platform::guarded(*this, std::move(call));
+    // Signed out meanwhile: the zones of the account that left are not brought back.
+    if (generation != generation_) co_return std::nullopt;
     if (!response.data.is_object()) throw std::runtime_error("zones answer is not an object");
     const auto it = response.data.find("zones");
     if (it == response.data.end() || !it->is_array()) throw std::runtime_error("zones is not a list");
@@ -136,7 +143,7 @@ platform::Task<std::optional<std::size_t>> KittenTrackingNotifier::loadGeofences
 void KittenTrackingNotifier::armZoneRetry() {
   zoneRetry_.cancel();
   zoneRetry_ = platform::Timer::once(kZoneRetryDelay, [this] {
-    if (state().hasAccess && state().geofences.empty() && ref().read(signedInUserInputProvider)) loadGeofences().detach();
+    if (state().hasAccess && state().geofences.empty() && signedInOnline()) loadGeofences().detach();
   });
 }
 

@@ -1,6 +1,5 @@
 #include "application/screens/pets/kitten_tracking_screen.h"
 
-#include <gdk/gdk.h>
 #include <glib.h>
 #include <glibmm/markup.h>
 #include <gtkmm/image.h>
@@ -21,19 +20,15 @@
 #include "application/core/pets/kitten_zones.h"
 #include "application/core/shell/app_navigation.h"
 #include "application/core/shell/app_navigator.h"
-#include "application/core/transport/api_client.h"
-#include "application/core/transport/api_provider.h"
 #include "application/l10n/app_localizations.h"
 #include "application/l10n/kitten_map_texts.h"
-#include "application/services/media/cache/cached_picture.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/map/map_tile_store.h"
 #include "application/widgets/map/map_view.h"
 #include "application/widgets/map/map_zone_layer.h"
-#include "application/widgets/pets/kitten_map_marker_painter.h"
+#include "application/widgets/pets/kitten_pet_views.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/clock.h"
-#include "platform/http/path_segment.h"
 
 namespace vantrel {
 
@@ -44,6 +39,7 @@ constexpr auto kLivePeriod = std::chrono::seconds(3), kCalmPeriod = std::chrono:
 constexpr auto kGpsWait = std::chrono::seconds(90), kGpsPoll = std::chrono::seconds(3);
 constexpr auto kRecentFix = std::chrono::minutes(10);
 constexpr std::size_t kMaxTrailPoints = 600;
+constexpr std::uint32_t kRowMuted = 0xFF6E6785;  // the rows' muted text and fallback zone colour
 
 std::set<KittenTrackingScreen*>& liveScreens() {
   static std::set<KittenTrackingScreen*> s;
@@ -71,8 +67,6 @@ void ensureStyles() {
     .kitten-map-row { background-image: none; background-color: transparent; border: none; box-shadow: none; padding: 0 6px;
                       border-radius: 10px; min-height: 40px; }
     .kitten-map-row.focused { background-color: alpha(#7C6FF0, 0.45); }
-    .kitten-map-row-title { font-size: 13px; font-weight: 600; color: #1F1A2E; }
-    .kitten-map-row-line { font-size: 11px; color: #6E6785; }
     .kitten-map-pill { font-size: 9px; font-weight: 700; border-radius: 10px; padding: 2px 6px; }
     .kitten-map-pill.online { background-color: #E8F5E9; color: #2E7D32; border: 1px solid alpha(#2E7D32, 0.28); }
     .kitten-map-pill.inaccurate { background-color: #FFF3E0; color: #E65100; border: 1px solid alpha(#E65100, 0.28); }
@@ -86,17 +80,9 @@ void ensureStyles() {
   )css");
 }
 
-std::string hex(std::uint32_t argb) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFF);
-  return buf;
-}
 
 std::string escape(const std::string& s) { return Glib::Markup::escape_text(s); }
 
-void sourceArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t c, double alpha) {
-  cr->set_source_rgba(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, alpha);
-}
 
 Gtk::Image* icon(const char* name, int size) {
   auto* image = Gtk::make_managed<Gtk::Image>();
@@ -140,7 +126,6 @@ double vincentyMeters(MapLatLng a, MapLatLng b) {
   return 6371008.8 * sigma;
 }
 
-std::size_t hashCombine(std::size_t seed, std::size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
 
 }  // namespace
 
@@ -154,7 +139,9 @@ struct KittenTrackingScreen::Row {
   Gtk::Box box{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Button tap;
   Gtk::Box lines{Gtk::ORIENTATION_VERTICAL, 0};
-  Gtk::Label title, line, pill;
+  KittenTrackingPetTitleRow title;
+  KittenPetZoneActivityLine line;
+  Gtk::Label pill;
   Gtk::Switch live;
   bool syncing = false;
 };
@@ -203,6 +190,7 @@ KittenTrackingScreen::KittenTrackingScreen()
   map_->setBackground(0xFFE0E0E0);
   map_->setOverlay([this](const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v) { paintOverlay(cr, v); });
   applyStyle();
+  applyKittenGardenOverlay(*map_);
   inactive_.get_style_context()->add_class("kitten-map-inactive");
   inactive_.set_hexpand(true);
   inactive_.set_vexpand(true);
@@ -630,13 +618,8 @@ void KittenTrackingScreen::rebuildRows() {
       row->tap.set_relief(Gtk::RELIEF_NONE);
       row->tap.add(row->lines);
       row->lines.set_valign(Gtk::ALIGN_CENTER);
-      for (auto* l : {&row->title, &row->line}) {
-        l->set_xalign(0);
-        l->set_ellipsize(Pango::ELLIPSIZE_END);
-        row->lines.pack_start(*l, Gtk::PACK_SHRINK);
-      }
-      row->title.get_style_context()->add_class("kitten-map-row-title");
-      row->line.get_style_context()->add_class("kitten-map-row-line");
+      row->lines.pack_start(row->title, Gtk::PACK_SHRINK);
+      row->lines.pack_start(row->line, Gtk::PACK_SHRINK);
       row->pill.get_style_context()->add_class("kitten-map-pill");
       row->pill.set_valign(Gtk::ALIGN_CENTER);
       row->pill.set_margin_end(6);
@@ -665,22 +648,14 @@ void KittenTrackingScreen::rebuildRows() {
   for (std::size_t i = 0; i < rowList_.size() && i < s.pets.size(); ++i) {
     Row& r = *rowList_[i];
     const TractivePet& p = s.pets[i];
-    // Title: "Live · name - battery% - updated".
-    std::string title = escape(p.liveActive ? t(KittenMapText::live) + " · " + p.name : p.name);
-    if (p.batteryPercent) {
-      const int b = *p.batteryPercent;
-      title += "<span weight='500'> - </span><span foreground='" + hex(kittenBatteryColor(b)) + "'>" +
-               (b > 13 ? "\u25AE" : "\u25AF") + (p.trackerCharging.value_or(false) ? "<span foreground='#FFB300'>\u26A1</span>" : "") +
-               "</span> " + std::to_string(b) + "%";
-    }
-    title += "<span weight='500'> - </span><span foreground='#2196F3'>\u21BB</span> <span weight='500' size='small' foreground='#000000' alpha='54%'>" +
-             escape(kittenPositionUpdatedRelative(hu, p.lastSyncedAt ? p.lastSyncedAt : p.lastUpdateAt, now)) + "</span>";
-    r.title.set_markup(title);
-    const auto zone = kittenPetZoneUi(hu, p, s.geofences, 0xFF6E6785, prefs, now);
-    std::string line = "<span foreground='" + hex(zone.colour) + "' weight='" + (zone.outside || zone.safeOrLabel ? "bold" : "500") +
-                       "'>" + escape(zone.label) + "</span> · " + escape(kittenActivityLabel(hu, p.activityState));
-    if (auto since = kittenPositionFixSinceLabel(hu, p, now)) line += " · " + escape(*since);
-    r.line.set_markup(line);
+    r.title.setPet(p);
+    const auto zone = kittenPetZoneUi(hu, p, s.geofences, kRowMuted, prefs, now);
+    r.line.set(p, {.zone = zone.label,
+                   .activity = kittenActivityLabel(hu, p.activityState),
+                   .zoneColour = zone.colour,
+                   .restColour = kRowMuted,
+                   .zoneEmphasis = zone.outside || zone.safeOrLabel,
+                   .fontPx = 11});
     const auto status = kittenTrackerStatusForPet(p);
     if (status && *status != KittenTrackerStatus::unknown) {
       const auto look = kittenTrackerStatusLook(hu, *status);
@@ -738,169 +713,23 @@ void KittenTrackingScreen::refreshView() {
   }
   map_->set_visible(active_);
   inactive_.set_visible(!active_);
-  waiting_.set_visible(active_ && !waitStarts_.empty());
-  frequentBadge_.set_visible(frequent_);
+  const bool waiting = active_ && !waitStarts_.empty();
+  const auto now = platform::clock().steadyNow();
+  if (waiting && !waitingShownAt_) {
+    waitingShownAt_ = now;
+    waiting_.set_opacity(1);
+  }
+  if (!waiting) waitingShownAt_.reset();
+  waiting_.set_visible(waiting);
+  // Shown at once and faded in; hidden by the frame that finishes fading it out.
+  frequentFade_.setShown(frequent_, now);
+  if (frequent_ && !frequentBadge_.get_visible()) {
+    frequentBadge_.set_opacity(frequentFade_.valueAt(now));
+    frequentBadge_.show();
+  }
   fabs_.set_margin_bottom(static_cast<int>(kittenMapFabBottomInset(s.pets.size())));
   refreshButtons();
   map_->queue_draw();
-}
-
-const std::vector<KittenTrackingScreen::MarkerItem>& KittenTrackingScreen::markers() {
-  const auto& s = scope_.read(kittenTrackingProvider);
-  // Rebuilt only when what places them changes: a battery or a name alone leaves them.
-  std::size_t key = std::hash<std::size_t>{}(s.pets.size());
-  key = hashCombine(key, std::hash<std::string>{}(focused_.value_or("")));
-  key = hashCombine(key, s.mapUseRawGps);
-  key = hashCombine(key, static_cast<std::size_t>(s.mapHomeSnapMode));
-  for (const auto& p : s.pets) {
-    key = hashCombine(key, std::hash<std::string>{}(p.id));
-    key = hashCombine(key, std::hash<double>{}(p.lat.value_or(NAN)));
-    key = hashCombine(key, std::hash<double>{}(p.lng.value_or(NAN)));
-    key = hashCombine(key, p.liveActive);
-    key = hashCombine(key, std::hash<std::string>{}(p.zoneName.value_or("")));
-  }
-  if (markerKey_ && *markerKey_ == key) return markerCache_;
-  markerKey_ = key;
-  ++markerBuilds_;
-  std::vector<TractivePet> shown;
-  const auto now = nowStamp();
-  for (auto p : s.pets) {
-    if (auto c = kittenMapDisplayCoords(p, s.mapPositionPrefs(), now)) {
-      p.lat = c->lat;
-      p.lng = c->lng;
-    }
-    shown.push_back(std::move(p));
-  }
-  std::vector<MarkerItem> lower, upper;
-  for (const auto& g : groupKittenPetsByLocation(shown)) {
-    const MapLatLng at{*g.front().lat, *g.front().lng};
-    auto isFocused = [&](const TractivePet& p) { return focused_ && p.id == *focused_; };
-    if (g.size() == 2) {
-      auto& level = isFocused(g[0]) || isFocused(g[1]) ? upper : lower;
-      level.push_back({{g[0].id, g[1].id}, at});
-      continue;
-    }
-    for (const auto& p : g) (isFocused(p) ? upper : lower).push_back({{p.id}, at});
-  }
-  markerCache_ = std::move(lower);
-  markerCache_.insert(markerCache_.end(), upper.begin(), upper.end());
-  return markerCache_;
-}
-
-void KittenTrackingScreen::loadPhotos() {
-  auto api = scope_.read(apiProvider);
-  if (!api) return;
-  for (const auto& p : scope_.read(kittenTrackingProvider).pets) {
-    if ((!p.customAvatarUrl && !p.tractiveProfilePictureId) || photoAsked_[p.id] || !platform::http::isPathSegmentValue(p.id))
-      continue;
-    photoAsked_[p.id] = true;
-    tasks_.spawn([this, api, id = p.id]() -> platform::Task<void> {
-      try {
-        auto picture = co_await platform::guarded(
-            lifetime_, fetchCachedPicture(api, api->mediaUrl(KittenTrackingNotifier::petAvatarPath(id)), 128, -1));
-        if (!picture) co_return;
-        if (auto old = photoSurfaces_.find(id); old != photoSurfaces_.end()) cairo_surface_destroy(old->second);
-        photoSurfaces_[id] = gdk_cairo_surface_create_from_pixbuf(picture->gobj(), 1, nullptr);
-        map_->queue_draw();
-      } catch (const platform::OwnerGone&) {
-        throw;
-      } catch (const std::exception& e) {
-        g_debug("KittenTrackingScreen: no photo: %s", e.what());
-      } catch (const Glib::Error& e) {
-        g_debug("KittenTrackingScreen: photo not decoded: %s", e.what().c_str());
-      }
-    });
-  }
-}
-
-void KittenTrackingScreen::paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v) {
-  const auto& s = scope_.read(kittenTrackingProvider);
-  const bool zonesShown = scope_.read(showGeofencesOnMapProvider), labelsShown = scope_.read(showLabelZonesOnMapProvider);
-  // Zones, then the yard labels above them.
-  if (zonesShown) paintMapZones(cr, v, s.geofences, {.labelsOnly = false, .fillAlpha = 0.2, .lineWidth = 2.0});
-  if (labelsShown) paintMapZones(cr, v, s.geofences, {.labelsOnly = true, .fillAlpha = 0.24, .lineWidth = 2.5});
-  // Live trails: the pet's colour over a white border.
-  for (const auto& p : s.pets) {
-    auto it = trails_.find(p.id);
-    if (it == trails_.end() || it->second.size() < 2) continue;
-    for (int pass = 0; pass < 2; ++pass) {
-      for (std::size_t i = 0; i < it->second.size(); ++i) {
-        const MapPoint q = v.toScreen(it->second[i]);
-        if (i == 0) cr->move_to(q.x, q.y);
-        else cr->line_to(q.x, q.y);
-      }
-      cr->set_line_cap(Cairo::LINE_CAP_ROUND);
-      cr->set_line_join(Cairo::LINE_JOIN_ROUND);
-      if (pass == 0) {
-        cr->set_source_rgb(1, 1, 1);
-        cr->set_line_width(9);
-      } else {
-        sourceArgb(cr, kittenTrailColorForPet(s.pets, p.id), 1);
-        cr->set_line_width(5);
-      }
-      cr->stroke();
-    }
-  }
-  if (ownPosition_ && ownAccuracy_) {
-    const MapPoint at = v.toScreen(*ownPosition_);
-    cr->arc(at.x, at.y, *ownAccuracy_ / v.metersPerPixel(), 0, 2 * M_PI);
-    sourceArgb(cr, 0xFF1976D2, 0.12);
-    cr->fill_preserve();
-    sourceArgb(cr, 0xFF1976D2, 0.35);
-    cr->set_line_width(1.5);
-    cr->stroke();
-  }
-  auto petById = [&](const std::string& id) -> const TractivePet* {
-    for (const auto& p : s.pets)
-      if (p.id == id) return &p;
-    return nullptr;
-  };
-  auto photo = [&](const std::string& id) -> cairo_surface_t* {
-    auto it = photoSurfaces_.find(id);
-    return it == photoSurfaces_.end() ? nullptr : it->second;
-  };
-  for (const auto& m : markers()) {
-    const MapPoint tip = v.toScreen(m.at);
-    if (tip.x < -100 || tip.y < -100 || tip.x > v.width + 100 || tip.y > v.height + 120) continue;
-    if (m.petIds.size() == 2) {
-      const TractivePet *a = petById(m.petIds[0]), *b = petById(m.petIds[1]);
-      if (a && b)
-        paintKittenMapSplitMarker(cr, tip, {a, photo(a->id)}, {b, photo(b->id)}, focused_, s.pets, liveProgress_);
-    } else if (const TractivePet* p = petById(m.petIds.front())) {
-      paintKittenMapMarker(cr, tip, {p, photo(p->id)}, true, s.pets, liveProgress_);
-    }
-  }
-  if (ownPosition_) paintKittenUserLocationDot(cr, v.toScreen(*ownPosition_), std::nullopt);
-  // Today's walks along the top edge.
-  if (!s.pets.empty()) {
-    const auto& walks = scope_.read(kittenDailyWalkProvider);
-    auto sorted = s.pets;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    std::vector<KittenWalkPill> pills;
-    int i = 0;
-    for (const auto& p : sorted) {
-      const auto meters = kittenWalkMetersFor(p, walks);
-      const auto colours = kittenWalkPillColours(kittenTrailColorForPet(s.pets, p.id), i++);
-      pills.push_back({p.name, meters ? formatKittenWalkDistance(*meters) : (walks.loading && !walks.hasFetched ? "…" : "—"),
-                       colours.accent, colours.background});
-    }
-    paintKittenWalkPills(cr, 8, 8, v.width - 16, pills);
-  }
-}
-
-bool KittenTrackingScreen::onFrame() {
-  // The comet runs only while a live pet is on an active map.
-  const auto& pets = scope_.read(kittenTrackingProvider).pets;
-  const bool anyLive = std::any_of(pets.begin(), pets.end(), [](const TractivePet& p) { return p.liveActive; });
-  if (!active_ || !anyLive) {
-    tickStartUs_ = -1;
-    return true;
-  }
-  const std::int64_t now = g_get_monotonic_time();
-  if (tickStartUs_ < 0) tickStartUs_ = now;
-  liveProgress_ = std::fmod((now - tickStartUs_) / 1'500'000.0, 1.0);
-  map_->queue_draw();
-  return true;
 }
 
 std::vector<Gtk::Button*> KittenTrackingScreen::mapButtons() {
@@ -921,7 +750,7 @@ Gtk::Widget* KittenTrackingScreen::rowFor(const std::string& petId) {
 
 std::vector<std::string> KittenTrackingScreen::rowTitles() const {
   std::vector<std::string> out;
-  for (const auto& r : rowList_) out.push_back(r->title.get_text());
+  for (const auto& r : rowList_) out.push_back(r->title.text());
   return out;
 }
 

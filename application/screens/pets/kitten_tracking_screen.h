@@ -27,6 +27,7 @@
 #include "platform/async/guarded.h"
 #include "platform/async/subscription.h"
 #include "platform/async/timer.h"
+#include "application/widgets/pets/kitten_map_badge_motion.h"
 #include "platform/state/watch_scope.h"
 
 namespace vantrel {
@@ -59,6 +60,10 @@ class KittenTrackingScreen : public Gtk::Box {
   std::vector<std::string> statusPillTexts() const;
   std::string bannerText() const;
   bool waitingForGpsShown() const;
+  // The two pills' opacities as the last frame set them, and whether the frequent one shows.
+  double waitingBadgeOpacity() const { return waiting_.get_opacity(); }
+  double frequentBadgeOpacity() const { return frequentBadge_.get_visible() ? frequentBadge_.get_opacity() : 0; }
+  double liveCometProgress() const { return liveProgress_; }
   std::size_t gpsWaitTimeouts() const { return waitTimeouts_.size(); }
   std::optional<std::string> focusedPet() const { return focused_; }
   const std::map<std::string, std::vector<MapLatLng>>& liveTrails() const { return trails_; }
@@ -132,7 +137,8 @@ class KittenTrackingScreen : public Gtk::Box {
   platform::Subscription ownFixes_;
   guint tick_ = 0;
   double liveProgress_ = 0;
-  std::int64_t tickStartUs_ = -1;
+  std::optional<KittenMotionTime> cometStart_, waitingShownAt_;
+  KittenBadgeFade frequentFade_{kKittenFrequentFade};
 
   Gtk::Box appBar_{Gtk::ORIENTATION_HORIZONTAL, 4};
   Gtk::Button back_, history_, house_, labels_, zones_;

@@ -83,6 +83,7 @@ KittenZoneMapPage::KittenZoneMapPage(const std::string& name, const std::string&
     redrawMap();
   });
   applyKittenMapStyle(*map_, styleValue_);
+  applyKittenGardenOverlay(*map_);
   area_.add(*map_);
   style_.get_style_context()->add_class("kitten-zone-style");
   style_.set_halign(Gtk::ALIGN_END);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/widgets/kit/tick_callback.h"
 #include "application/widgets/map/map_tile_store.h"
+#include "platform/async/clock.h"
 
 namespace vantrel {
 
@@ -47,6 +49,23 @@ MapView::MapView(std::shared_ptr<MapTileStore> tiles) : tiles_(std::move(tiles))
 MapView::~MapView() {
   tilesChanged_.disconnect();
   debounce_.cancel();
+  overlayDebounce_.cancel();
+  removeTickCallback(*this, fadeTick_);
+}
+
+void MapView::setTileOverlay(std::optional<MapTileLayer> layer) {
+  overlayLayer_ = std::move(layer);
+  overlayAskedOnce_ = false;
+  overlayShownAt_.clear();
+  overlayOpacity_.clear();
+  overlayVisible_.clear();
+  queue_draw();
+}
+
+std::optional<double> MapView::overlayTileOpacity(const std::string& url) const {
+  const auto it = overlayOpacity_.find(url);
+  if (it == overlayOpacity_.end()) return std::nullopt;
+  return it->second;
 }
 
 void MapView::setBaseLayer(std::optional<MapTileLayer> layer) {
@@ -107,12 +126,71 @@ void MapView::cameraMoved(bool byUser) {
 }
 
 void MapView::scheduleTiles() {
+  if (overlayLayer_ && overlayAskedOnce_) {
+    overlayDebounce_.cancel();
+    overlayDebounce_ = platform::Timer::once(std::chrono::milliseconds(overlayLayer_->debounceMs), [this] { requestOverlayTiles(); });
+  }
   if (!layer_ || !askedOnce_) return;  // the first paint asks at once
   debounce_.cancel();
   debounce_ = platform::Timer::once(std::chrono::milliseconds(layer_->debounceMs), [this] { requestTilesNow(); });
 }
 
+void MapView::requestOverlayTiles() {
+  if (!overlayLayer_ || !tiles_) return;
+  overlayAskedOnce_ = true;
+  const auto& o = *overlayLayer_;
+  for (const auto& t : mapViewTiles(viewport(), o.nativeMaxZoom, o.buffer))
+    if (!o.wanted || o.wanted(t.zoom, t.column, t.row)) tiles_->request(o.url(t.zoom, t.column, t.row));
+}
+
+void MapView::paintTileOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v) {
+  overlayVisible_.clear();
+  overlayOpacity_.clear();
+  if (!overlayLayer_ || !tiles_) return;
+  if (!overlayAskedOnce_) requestOverlayTiles();
+  const auto& o = *overlayLayer_;
+  const auto now = platform::clock().steadyNow();
+  bool fading = false;
+  std::map<std::string, std::chrono::steady_clock::time_point> shown;
+  for (const auto& t : mapViewTiles(v, o.nativeMaxZoom, 0)) {
+    if (o.wanted && !o.wanted(t.zoom, t.column, t.row)) continue;
+    const std::string url = o.url(t.zoom, t.column, t.row);
+    overlayVisible_.push_back(url);
+    cairo_surface_t* s = tiles_->lookup(url);
+    if (!s) continue;  // a tile that went and comes back fades in again
+    const auto was = overlayShownAt_.find(url);
+    const auto since = was == overlayShownAt_.end() ? now : was->second;
+    shown[url] = since;
+    double alpha = 1;
+    if (o.fadeInMs > 0) {
+      alpha = std::clamp(std::chrono::duration<double, std::milli>(now - since).count() / o.fadeInMs, 0.0, 1.0);
+      fading = fading || alpha < 1;
+    }
+    overlayOpacity_[url] = alpha;
+    if (alpha <= 0) continue;
+    if (alpha >= 1) {
+      paintSurface(cr, s, t.x, t.y, t.size, 0, 0, kStaticMapTileSize);
+      continue;
+    }
+    cr->push_group();
+    paintSurface(cr, s, t.x, t.y, t.size, 0, 0, kStaticMapTileSize);
+    cr->pop_group_to_source();
+    cr->paint_with_alpha(alpha);
+  }
+  overlayShownAt_ = std::move(shown);
+  // Frames run only while a tile is still fading.
+  if (fading && !fadeTick_) {
+    fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      queue_draw();
+      return true;
+    });
+  } else if (!fading && fadeTick_) {
+    removeTickCallback(*this, fadeTick_);
+  }
+}
+
 void MapView::requestTilesNow() {
+  if (overlayLayer_) requestOverlayTiles();
   if (!layer_ || !tiles_) return;
   askedOnce_ = true;
   for (const auto& t : mapViewTiles(viewport(), layer_->nativeMaxZoom, layer_->buffer)) tiles_->request(layer_->url(t.zoom, t.column, t.row));
@@ -153,6 +231,7 @@ void MapView::paint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int heig
           paintSurface(cr, p, t.x, t.y, t.size, (t.column % 2) * 128.0, (t.row % 2) * 128.0, 128);
       }
     }
+    paintTileOverlay(cr, v);
     cr->restore();
   }
   if (overlay_) {

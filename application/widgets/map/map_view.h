@@ -5,7 +5,9 @@
 // the wheel zooms about the pointer, Shift with a drag turns the map. Tiles are asked for after
 // the camera has rested for the layer's debounce (at once on the first paint), with a buffer of
 // rings beyond the view; a tile not loaded yet is drawn from its parent tile meanwhile.
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,9 @@ struct MapTileLayer {
   int nativeMaxZoom = 18;
   int buffer = 2;
   int debounceMs = 150;
+  // An overlay's own rules: which tiles exist (none: all) and how long a tile takes to fade in.
+  std::function<bool(int zoom, int column, int row)> wanted;
+  int fadeInMs = 0;
 };
 
 class MapView : public Gtk::DrawingArea {
@@ -37,6 +42,9 @@ class MapView : public Gtk::DrawingArea {
   ~MapView() override;
 
   void setBaseLayer(std::optional<MapTileLayer> layer);
+  // A tile layer drawn over the base one (the garden picture): asked for with its own debounce,
+  // only the tiles it wants, each fading in from nothing when it arrives (again after a reload).
+  void setTileOverlay(std::optional<MapTileLayer> layer);
   // Layers over the tiles, painted in order on every frame.
   void setOverlay(Painter painter) { overlay_ = std::move(painter); queue_draw(); }
   void setBackground(unsigned argb) { background_ = argb; queue_draw(); }
@@ -69,9 +77,13 @@ class MapView : public Gtk::DrawingArea {
   // The tile addresses the last paint drew or wanted, and whether all of them are loaded.
   const std::vector<std::string>& visibleTileUrls() const { return visible_; }
   bool tilesLoaded() const;
+  // The overlay's tiles the last paint wanted, and how opaque one of them was drawn (0 … 1; none
+  // while it is not loaded).
+  const std::vector<std::string>& visibleOverlayTileUrls() const { return overlayVisible_; }
+  std::optional<double> overlayTileOpacity(const std::string& url) const;
   // Draws one frame into any context (the bench draws without a window).
   void paint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
-  // Asks for the tiles of the current camera now, without the debounce.
+  // Asks for the tiles of the current camera now (the overlay's too), without the debounce.
   void requestTilesNow();
 
  protected:
@@ -84,6 +96,8 @@ class MapView : public Gtk::DrawingArea {
  private:
   void cameraMoved(bool byUser);
   void scheduleTiles();
+  void requestOverlayTiles();
+  void paintTileOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const MapViewport& v);
 
   std::shared_ptr<MapTileStore> tiles_;
   std::optional<MapTileLayer> layer_;
@@ -94,6 +108,13 @@ class MapView : public Gtk::DrawingArea {
   std::vector<std::string> visible_, wanted_;
   bool askedOnce_ = false;
   platform::Timer debounce_;
+  std::optional<MapTileLayer> overlayLayer_;
+  bool overlayAskedOnce_ = false;
+  platform::Timer overlayDebounce_;
+  std::vector<std::string> overlayVisible_;
+  std::map<std::string, std::chrono::steady_clock::time_point> overlayShownAt_;
+  std::map<std::string, double> overlayOpacity_;
+  guint fadeTick_ = 0;
   std::optional<MapPoint> press_, last_;
   double moved_ = 0;
   bool rotating_ = false, panEnabled_ = true;

@@ -3,6 +3,7 @@
 #include <gdkmm/screen.h>
 
 #include "application/core/pets/kitten_zones.h"
+#include "application/core/transport/server_config.h"
 #include "application/widgets/map/map_view.h"
 
 namespace vantrel {
@@ -63,6 +64,20 @@ void applyKittenMapStyle(MapView& map, KittenMapStyle style) {
                                 .nativeMaxZoom = layer.nativeMaxZoom,
                                 .buffer = layer.buffer,
                                 .debounceMs = layer.debounceMs});
+}
+
+void applyKittenGardenOverlay(MapView& map) {
+  const KittenTileLayer layer = kittenGardenTileLayer();
+  const std::string server = serverBaseUrl();
+  const KittenGardenBounds bounds = kittenGardenTileBounds();
+  map.setTileOverlay(MapTileLayer{
+      .id = layer.id,
+      .url = [server](int z, int x, int y) { return kittenGardenTileUrl(server, z, x, y); },
+      .nativeMaxZoom = layer.nativeMaxZoom,
+      .buffer = layer.buffer,
+      .debounceMs = layer.debounceMs,
+      .wanted = [bounds](int z, int x, int y) { return kittenGardenTileWanted(bounds, z, x, y); },
+      .fadeInMs = kKittenGardenFadeInMs});
 }
 
 }  // namespace vantrel

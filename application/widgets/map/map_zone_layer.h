@@ -32,5 +32,7 @@ void setArgbSource(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb, 
 
 // The satellite or street tiles of a style as the map's base layer.
 void applyKittenMapStyle(MapView& map, KittenMapStyle style);
+// The garden picture from the product server over the base layer (every pet map has it).
+void applyKittenGardenOverlay(MapView& map);
 
 }  // namespace vantrel

@@ -28,6 +28,7 @@
 #include "application/widgets/home/home_loading_placeholder.h"
 #include "application/widgets/home/home_styles.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/pets/kitten_pet_views.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
 #include "platform/http/path_segment.h"
@@ -83,17 +84,13 @@ std::string catGlyph(const std::vector<TractivePet>& pets, const std::string& pe
   return index % 2 == 1 ? "\U0001F408" : "\U0001F408\u200D\u2B1B";
 }
 
-std::string zoneLineMarkup(const TractivePet& pet, const KittenPetZoneUi& zone, Timestamp at, std::string* plain) {
-  const bool emphasis = zone.outside || zone.safeOrLabel;
-  const auto activity = kittenActivityLabel(hungarian(), pet.activityState);
-  std::string markup = span(zone.label, zone.colour, emphasis ? 700 : 500, 12) + span(" · " + activity, kMuted, 400, 12);
-  std::string text = zone.label + " · " + activity;
-  if (const auto fix = kittenPositionFixSinceLabel(hungarian(), pet, at)) {
-    markup += span(" · " + *fix, kMuted, 400, 12);
-    text += " · " + *fix;
-  }
-  if (plain) *plain = text;
-  return markup;
+KittenZoneActivityContent zoneLineContent(const TractivePet& pet, const KittenPetZoneUi& zone) {
+  return {.zone = zone.label,
+          .activity = kittenActivityLabel(hungarian(), pet.activityState),
+          .zoneColour = zone.colour,
+          .restColour = kMuted,
+          .zoneEmphasis = zone.outside || zone.safeOrLabel,
+          .fontPx = 12};
 }
 
 // The card's surface: white with the pet card's border and corners and a pale blue band at 28 %
@@ -188,54 +185,6 @@ class PetAvatar : public Gtk::DrawingArea {
   platform::Lifetime lifetime_;
 };
 
-// A 15 px battery in the battery colour, with a warning mark at 13 % and below, and an amber
-// bolt over its top right corner while charging.
-class BatteryIcon : public Gtk::DrawingArea {
- public:
-  BatteryIcon(std::uint32_t colour, bool alert, bool charging) : colour_(colour), alert_(alert), charging_(charging) {
-    set_name("KittenBatteryIcon");
-    set_size_request(21, 20);  // room for the bolt above and beyond
-    set_valign(Gtk::ALIGN_CENTER);
-  }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double x = 0, y = 5, w = 15, h = 15;
-    setSourceArgb(cr, colour_);
-    // The cap, then the body (an upright cell 8 wide).
-    cr->rectangle(x + 5.5, y + 0.5, 4, 1.5);
-    cr->fill();
-    cr->rectangle(x + 3.5, y + 2, 8, h - 2.5);
-    if (alert_) {
-      cr->set_line_width(1.4);
-      cr->stroke();
-      cr->rectangle(x + 6.8, y + 4.5, 1.4, 5);
-      cr->rectangle(x + 6.8, y + 10.8, 1.4, 1.4);
-      cr->fill();
-    } else {
-      cr->fill();
-    }
-    if (charging_) {
-      // 10 px bolt, 5 px above and 4 px beyond the battery's right edge.
-      const double bx = x + w + 4 - 10, by = y - 5;
-      setSourceArgb(cr, 0xFFFFB300);
-      cr->move_to(bx + 6, by);
-      cr->line_to(bx + 1.5, by + 5.8);
-      cr->line_to(bx + 4.6, by + 5.8);
-      cr->line_to(bx + 3.5, by + 10);
-      cr->line_to(bx + 8.5, by + 4);
-      cr->line_to(bx + 5.4, by + 4);
-      cr->close_path();
-      cr->fill();
-    }
-    return true;
-  }
-
- private:
-  std::uint32_t colour_;
-  bool alert_, charging_;
-};
-
 // The activity icon: the cat glyph while active, the sleepy letters while resting or sleeping,
 // else a small lilac dot.
 class ActivityIcon : public Gtk::DrawingArea {
@@ -299,73 +248,6 @@ class ActivityIcon : public Gtk::DrawingArea {
   std::string kind_, glyph_;
 };
 
-// The tracker's picture fitted into its display size inside 48 x 40, or the GPS mark without one.
-class TrackerPicture : public Gtk::DrawingArea {
- public:
-  TrackerPicture(const std::optional<std::string>& asset, std::pair<double, double> size) : size_(size) {
-    set_name("KittenTrackerPicture");
-    set_size_request(48, 40);
-    if (asset) {
-      // The asset path names the shipped folder; the assets root is that folder.
-      const std::string rel = asset->rfind("assets/", 0) == 0 ? asset->substr(7) : *asset;
-      brennic_ui::loadPixbufInBackground(brennic_ui::assetsRoot() + "/" + rel, 80, alive_,
-                                         [this](Glib::RefPtr<Gdk::Pixbuf> p) {
-                                           picture_ = std::move(p);
-                                           queue_draw();
-                                         });
-    }
-  }
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
-    const double w = get_allocated_width(), h = get_allocated_height();
-    if (picture_) {
-      const double scale = std::min(size_.first / picture_->get_width(), size_.second / picture_->get_height());
-      cr->translate((w - picture_->get_width() * scale) / 2, (h - picture_->get_height() * scale) / 2);
-      cr->scale(scale, scale);
-      Gdk::Cairo::set_source_pixbuf(cr, picture_, 0, 0);
-      cairo_pattern_set_filter(cr->get_source()->cobj(), CAIRO_FILTER_GOOD);
-      cr->paint();
-      return true;
-    }
-    // GPS fixed: a ring with four ticks round a dot, 18.7 px.
-    const double cx = w / 2, cy = h / 2, r = 18.7 / 2;
-    setSourceArgb(cr, kMuted);
-    cr->set_line_width(1.6);
-    cr->arc(cx, cy, r * 0.62, 0, 2 * M_PI);
-    cr->stroke();
-    for (auto [dx, dy] : {std::pair{1.0, 0.0}, {-1.0, 0.0}, {0.0, 1.0}, {0.0, -1.0}}) {
-      cr->move_to(cx + dx * r * 0.62, cy + dy * r * 0.62);
-      cr->line_to(cx + dx * r, cy + dy * r);
-    }
-    cr->stroke();
-    cr->arc(cx, cy, r * 0.3, 0, 2 * M_PI);
-    cr->fill();
-    return true;
-  }
-
- private:
-  std::pair<double, double> size_;
-  Glib::RefPtr<Gdk::Pixbuf> picture_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-};
-
-Gtk::Widget* statusPill(KittenTrackerStatus status) {
-  const auto look = kittenTrackerStatusLook(hungarian(), status);
-  const std::uint32_t border = (look.foreground & 0x00FFFFFF) | (static_cast<std::uint32_t>(std::lround(0.28 * 255)) << 24);
-  auto* pill = Gtk::make_managed<HomeCardFrame>(HomeCardLook{.radius = 10, .fill = look.background, .border = border});
-  pill->set_name("KittenTrackerStatusPill");
-  auto* text = markupLabel(span(look.text, look.foreground, 700, 9, 0.15));
-  text->set_margin_start(6);
-  text->set_margin_end(6);
-  text->set_margin_top(2);
-  text->set_margin_bottom(2);
-  text->set_xalign(0.5);
-  pill->pack_start(*text, Gtk::PACK_SHRINK);
-  pill->set_halign(Gtk::ALIGN_CENTER);
-  return pill;
-}
-
 }  // namespace
 
 KittenTrackingCard::KittenTrackingCard(platform::state::ProviderContainer& container)
@@ -413,8 +295,6 @@ void KittenTrackingCard::update() {
     pets_ = nullptr;
     live_ = nullptr;
     rows_.clear();
-    zoneLabels_.clear();
-    lineTimer_.cancel();
     const bool turnedCard = next == KittenHomeCard::card && showing_ != KittenHomeCard::card;
     showing_ = next;
     classic_ = classic;
@@ -469,10 +349,6 @@ void KittenTrackingCard::update() {
       pack_start(*child_, Gtk::PACK_SHRINK);
       child_->show_all();
     }
-    if (pets_) {
-      // The zone line's fix age stays current while the card shows.
-      lineTimer_ = platform::Timer::periodic(std::chrono::seconds(30), [this] { refreshLines(); });
-    }
     if (turnedCard) requestHomeTier();
   }
   if (pets_) rebuildRows();
@@ -481,7 +357,6 @@ void KittenTrackingCard::update() {
 void KittenTrackingCard::rebuildRows() {
   discardChildren(*pets_);
   rows_.clear();
-  zoneLabels_.clear();
   const auto& state = scope_.read(kittenTrackingProvider);
   const auto& walk = scope_.read(kittenDailyWalkProvider);
   const bool classicLayout = scope_.read(kittenHomeClassicLayoutProvider);
@@ -497,7 +372,6 @@ void KittenTrackingCard::rebuildRows() {
     v.redRing = zone.outside;
     v.zoneColour = zone.colour;
     v.zoneEmphasis = zone.outside || zone.safeOrLabel;
-    const auto zoneMarkup = zoneLineMarkup(pet, zone, at, &v.zoneLine);
     v.title = pet.name;
     if (pet.batteryPercent) {
       v.title += " - " + std::to_string(*pet.batteryPercent) + "%";
@@ -531,25 +405,17 @@ void KittenTrackingCard::rebuildRows() {
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     texts->set_margin_start(10);
     texts->set_valign(Gtk::ALIGN_CENTER);
-    auto* nameLine = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    auto* name = markupLabel(span(pet.name, kInk, 600, 14));
-    name->set_name("KittenPetName");
-    name->set_ellipsize(Pango::ELLIPSIZE_END);
-    nameLine->pack_start(*name, Gtk::PACK_SHRINK);
-    if (pet.batteryPercent) {
-      nameLine->pack_start(*markupLabel(span(" - ", kInk, 500, 14)), Gtk::PACK_SHRINK);
-      auto* battery = Gtk::make_managed<BatteryIcon>(*v.batteryColour, v.batteryAlert, v.charging);
-      nameLine->pack_start(*battery, Gtk::PACK_SHRINK);
-      auto* percent = markupLabel(span(std::to_string(*pet.batteryPercent) + "%", 0xFF000000, 600, 13));
-      percent->set_name("KittenBatteryPercent");
-      nameLine->pack_start(*percent, Gtk::PACK_SHRINK);
-    }
+    auto* nameLine = Gtk::make_managed<KittenPetNameWithBattery>();
+    nameLine->set({.name = pet.name, .batteryPercent = pet.batteryPercent, .charging = v.charging});
     texts->pack_start(*nameLine, Gtk::PACK_SHRINK);
-    auto* zoneLabel = markupLabel(zoneMarkup);
-    zoneLabel->set_name("KittenZoneActivityLine");
-    zoneLabel->set_ellipsize(Pango::ELLIPSIZE_END);
-    texts->pack_start(*zoneLabel, Gtk::PACK_SHRINK);
-    zoneLabels_.push_back(zoneLabel);
+    auto* zoneLine = Gtk::make_managed<KittenPetZoneActivityLine>();
+    // Its own 30 s tick keeps the fix's age current; the row's record follows it.
+    zoneLine->onRedrawn([this, index = rows_.size()](const std::string& text) {
+      if (index < rows_.size()) rows_[index].zoneLine = text;
+    });
+    zoneLine->set(pet, zoneLineContent(pet, zone));
+    v.zoneLine = zoneLine->plainText();
+    texts->pack_start(*zoneLine, Gtk::PACK_SHRINK);
     if (!v.walk.empty()) {
       auto* line = markupLabel(span(v.walk, kWalk, 600, 11));
       line->set_name("KittenWalkLine");
@@ -570,29 +436,13 @@ void KittenTrackingCard::rebuildRows() {
     }
     row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     row->pack_start(*Gtk::make_managed<ActivityIcon>(v.activity, catGlyph(state.pets, pet.id)), Gtk::PACK_SHRINK);
-    auto* tracker = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 3);
-    tracker->set_name("KittenTrackerDeviceColumn");
+    auto* tracker = Gtk::make_managed<KittenTrackerDeviceColumn>(pet);
     tracker->set_margin_start(8);
-    tracker->set_valign(Gtk::ALIGN_CENTER);
-    tracker->pack_start(*Gtk::make_managed<TrackerPicture>(asset, kittenTrackerDeviceDisplaySize(pet.trackerModelNumber)),
-                        Gtk::PACK_SHRINK);
-    if (!v.trackerStatus.empty()) tracker->pack_start(*statusPill(*status), Gtk::PACK_SHRINK);
     row->pack_start(*tracker, Gtk::PACK_SHRINK);
     pets_->pack_start(*row, Gtk::PACK_SHRINK);
     rows_.push_back(std::move(v));
   }
   pets_->show_all();
-}
-
-void KittenTrackingCard::refreshLines() {
-  const auto& state = scope_.read(kittenTrackingProvider);
-  if (!pets_ || state.pets.size() != zoneLabels_.size()) return;
-  const auto at = now();
-  for (std::size_t i = 0; i < state.pets.size(); ++i) {
-    const auto& pet = state.pets[i];
-    const auto zone = kittenPetZoneUi(hungarian(), pet, state.geofences, kMuted, state.mapPositionPrefs(), at);
-    zoneLabels_[i]->set_markup(zoneLineMarkup(pet, zone, at, &rows_[i].zoneLine));
-  }
 }
 
 }  // namespace vantrel

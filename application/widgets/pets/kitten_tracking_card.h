@@ -54,7 +54,6 @@ class KittenTrackingCard : public Gtk::Box {
  private:
   void update();
   void rebuildRows();
-  void refreshLines();
   void requestHomeTier();
   platform::state::WatchScope scope_;
   platform::Lifetime lifetime_;
@@ -65,8 +64,6 @@ class KittenTrackingCard : public Gtk::Box {
   Gtk::Box* pets_ = nullptr;
   Gtk::Label* live_ = nullptr;
   std::vector<RowView> rows_;
-  std::vector<Gtk::Label*> zoneLabels_;  // per row, redrawn every 30 s
-  platform::Timer lineTimer_;
 };
 
 }  // namespace vantrel

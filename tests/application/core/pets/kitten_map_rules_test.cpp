@@ -5,7 +5,10 @@
 #include "application/core/pets/kitten_map_camera.h"
 #include "application/core/pets/kitten_map_marker_rules.h"
 #include "application/core/pets/kitten_tracking.h"
+#include "application/core/pets/kitten_map_tiles.h"
 #include "application/screens/pets/kitten_tracking_screen.h"
+#include "application/widgets/pets/kitten_map_badge_motion.h"
+#include "platform/prefs/preferences.h"
 
 namespace vantrel {
 namespace {
@@ -84,6 +87,70 @@ TEST(KittenMapRules, CameraFitsAndButtonPlace) {
   EXPECT_DOUBLE_EQ(kittenMapHomeView({}, 400, 800).zoom, 17);
   EXPECT_DOUBLE_EQ(kittenMapFabBottomInset(0), 70);
   EXPECT_DOUBLE_EQ(kittenMapFabBottomInset(3), 208);
+}
+
+// The tile (column, row) of a point at a zoom.
+std::pair<int, int> rulesTileOf(MapLatLng p, int zoom) {
+  const MapPoint w = mapWorldPixelAt(p, zoom);
+  return {static_cast<int>(w.x / 256), static_cast<int>(w.y / 256)};
+}
+
+TEST(KittenMapRules, GardenTilesOnlyInsideTheBoundsFromZoom15To23) {
+  auto& prefs = platform::prefs::Preferences::instance();
+  prefs.setString(kKittenGardenTileBoundsKey, "47.5151,18.97855,47.5160,18.97995");
+  const auto b = kittenGardenTileBounds();
+  const MapLatLng inside{47.51538, 18.97905}, outside{47.5200, 18.9900};
+  struct Case {
+    MapLatLng at;
+    int zoom;
+    bool wanted;
+  } cases[] = {{inside, 14, false}, {inside, 15, true}, {inside, 19, true}, {inside, 23, true}, {inside, 24, false},
+               {outside, 18, false}, {outside, 23, false}};
+  for (const auto& c : cases) {
+    const auto [x, y] = rulesTileOf(c.at, c.zoom);
+    EXPECT_EQ(kittenGardenTileWanted(b, c.zoom, x, y), c.wanted) << c.at.lat << " z" << c.zoom;
+  }
+  // The tile right of the garden's east edge at zoom 23 is not asked for; the one holding it is.
+  const auto [ex, ey] = rulesTileOf({47.5155, 18.97995}, 23);
+  EXPECT_TRUE(kittenGardenTileWanted(b, 23, ex, ey));
+  EXPECT_FALSE(kittenGardenTileWanted(b, 23, ex + 1, ey));
+  EXPECT_EQ(kittenGardenTileUrl("http://127.0.0.1:8787/", 19, 289784, 183299),
+            "http://127.0.0.1:8787/garden_tiles/19/289784/183299.png?v=30m-orig");
+  const auto layer = kittenGardenTileLayer();
+  EXPECT_EQ(layer.id, "kitten-garden-drone-30m-orig");
+  EXPECT_EQ(layer.buffer, 1);
+  EXPECT_EQ(layer.debounceMs, 300);
+  // An unreadable or inverted setting falls back to the built-in garden.
+  for (const char* bad : {"garden", "47.5160,18.97855,47.5151,18.97995", "1,2,3", "nan,1,2,3"}) {
+    prefs.setString(kKittenGardenTileBoundsKey, bad);
+    EXPECT_DOUBLE_EQ(kittenGardenTileBounds().southWest.lat, 47.5151) << bad;
+  }
+  prefs.remove(kKittenGardenTileBoundsKey);
+}
+
+TEST(KittenMapRules, WaitingPillBreathesAndTheFrequentPillFades) {
+  using std::chrono::milliseconds;
+  struct Case {
+    int ms;
+    double opacity;
+  } pulse[] = {{0, 1.0}, {600, 0.86}, {1200, 0.72}, {1800, 0.86}, {2400, 1.0}, {3600, 0.72}};
+  for (const auto& c : pulse) EXPECT_NEAR(kittenWaitingBadgeOpacity(milliseconds(c.ms)), c.opacity, 1e-3) << c.ms;
+  // Ease in and out: slow near the ends, so 300 ms in it has lost less than a quarter of the way.
+  EXPECT_GT(kittenWaitingBadgeOpacity(milliseconds(300)), 1.0 - 0.28 / 4);
+
+  KittenBadgeFade fade(kKittenFrequentFade);
+  const KittenMotionTime t0{std::chrono::seconds(100)};
+  EXPECT_DOUBLE_EQ(fade.valueAt(t0), 0);
+  fade.setShown(true, t0);
+  EXPECT_NEAR(fade.valueAt(t0 + milliseconds(90)), 0.5, 1e-9);
+  EXPECT_DOUBLE_EQ(fade.valueAt(t0 + milliseconds(180)), 1);
+  EXPECT_TRUE(fade.settledAt(t0 + milliseconds(200)));
+  // Turned round half-way, it goes from where it stood, over the whole time again.
+  fade.setShown(true, t0 + milliseconds(500));
+  fade.setShown(false, t0 + milliseconds(500));
+  fade.setShown(true, t0 + milliseconds(590));
+  EXPECT_NEAR(fade.valueAt(t0 + milliseconds(590)), 0.5, 1e-9);
+  EXPECT_NEAR(fade.valueAt(t0 + milliseconds(635)), 0.625, 1e-9) << "the whole 180 ms again, from 0.5";
 }
 
 }  // namespace

@@ -197,14 +197,14 @@ TEST_F(HomePetTrackingCardGuiTest, TheFixAgeRedrawsEveryThirtySeconds) {
   auto* card = cardWithRows(home, 3);
   ASSERT_NE(card, nullptr);
   // The walks arrive 2 s after the home was made (the rows are built again then); after that
-  // only the card's own 30 s tick brings the new age.
+  // only each zone line's own 30 s tick, counted from when it showed, brings the new age.
   clock.advance(std::chrono::seconds(3));
   ASSERT_TRUE(pumpUntilDone([&] { return container_.read(kittenDailyWalkProvider).hasFetched; }));
   ASSERT_TRUE(testsupport::pumpUntilIdle());
   EXPECT_EQ(card->rows()[0].zoneLine, "Outside zones · Sleeping · pin 5 min old");
   clock.advance(std::chrono::seconds(27));
   ASSERT_TRUE(testsupport::pumpUntilIdle());
-  clock.advance(std::chrono::seconds(30));
+  clock.advance(std::chrono::seconds(34));
   ASSERT_TRUE(testsupport::pumpUntilIdle());
   EXPECT_EQ(card->rows()[0].zoneLine, "Outside zones · Sleeping · pin 6 min old");
   auto* line = findWidget<Gtk::Label>(card, [](Gtk::Label& l) { return l.get_name() == "KittenZoneActivityLine"; });

@@ -15,6 +15,7 @@
 #include "application/screens/home/home_list.h"
 #include "application/screens/pets/kitten_tracking_screen.h"
 #include "application/widgets/map/map_view.h"
+#include "platform/async/clock.h"
 #include "application/widgets/shell/app_toast_view.h"
 #include "platform/prefs/preferences.h"
 #include "support/pointer_events.h"
@@ -40,6 +41,7 @@ class KittenTrackingScreenGuiTest : public testsupport::HomeGuiFixture {
     server_->call("POST", "/api/dev/tractive/demo", {{"email", "demo1@example.com"}});
     server_->call("POST", "/api/dev/tractive", {{"email", "demo1@example.com"}, {"resetReports", true}});
     server_->call("POST", "/api/dev/tile-requests/clear", json::object());
+    server_->call("POST", "/api/dev/garden-tiles", {{"fail", 0}});
   }
   void TearDown() override {
     HomeGuiFixture::TearDown();
@@ -82,6 +84,16 @@ class KittenTrackingScreenGuiTest : public testsupport::HomeGuiFixture {
     ASSERT_TRUE(pumpUntilDone([&] { return !app_->darkThemeApplied(); }));
   }
   json tileRequests() { return server_->call("GET", "/api/dev/tile-requests")["requests"]; }
+  // The garden tiles the map wants now, all drawn at `opacity` (within 0.05).
+  bool gardenDrawnAt(KittenTrackingScreen& screen, double opacity) {
+    const auto& urls = screen.mapView().visibleOverlayTileUrls();
+    if (urls.empty()) return false;
+    for (const auto& u : urls) {
+      const auto o = screen.mapView().overlayTileOpacity(u);
+      if (!o || std::abs(*o - opacity) > 0.05) return false;
+    }
+    return true;
+  }
 };
 
 TEST_F(KittenTrackingScreenGuiTest, TheHomeCardOpensTheMapWithTheCatsOnBothLayers) {
@@ -95,7 +107,7 @@ TEST_F(KittenTrackingScreenGuiTest, TheHomeCardOpensTheMapWithTheCatsOnBothLayer
   auto asked = tileRequests();
   ASSERT_FALSE(asked.empty());
   for (const auto& r : asked) {
-    EXPECT_EQ(r["layer"], "satellite");
+    if (r["layer"] != "garden") EXPECT_EQ(r["layer"], "satellite");
     EXPECT_EQ(r["authorization"], false);
   }
   EXPECT_GT(kittenMapTileCache()->tileCount(), 0u);
@@ -223,6 +235,94 @@ TEST_F(KittenTrackingScreenGuiTest, HungarianTexts) {
   EXPECT_EQ(screen->mapButtons().back()->get_tooltip_text(), "Térkép");
   shots("pet_map_hu");
   platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
+}
+
+// The garden picture from the loopback server lies over the satellite tiles: only tiles of
+// zooms 15 to 23 that meet the garden are asked for, without the bearer. Zoomed in with the
+// wheel, the new level's tiles fade in over 120 ms of the (fake) clock.
+TEST_F(KittenTrackingScreenGuiTest, TheGardenPictureFadesInOverTheMapAfterAWheelZoom) {
+  auto* screen = openFromHome();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return gardenDrawnAt(*screen, 1.0); }));
+  const auto bounds = kittenGardenTileBounds();
+  int garden = 0;
+  for (const auto& r : tileRequests()) {
+    if (r["layer"] != "garden") continue;
+    ++garden;
+    EXPECT_EQ(r["v"], "30m-orig");
+    EXPECT_EQ(r["authorization"], false);
+    EXPECT_TRUE(kittenGardenTileWanted(bounds, r["z"], r["x"], r["y"])) << r.dump();
+  }
+  EXPECT_GT(garden, 0);
+  shots("pet_map_garden");
+
+  platform::ScopedFakeClock clock;
+  const double zoomBefore = screen->mapView().zoom();
+  ASSERT_LT(zoomBefore, 22);
+  testsupport::wheelOver(GTK_WIDGET(screen->mapView().gobj()), GDK_SCROLL_UP);
+  testsupport::wheelOver(GTK_WIDGET(screen->mapView().gobj()), GDK_SCROLL_UP);
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->mapView().zoom() >= zoomBefore + 0.99; }));
+  clock.advance(std::chrono::milliseconds(300));  // the garden layer's debounce
+  ASSERT_TRUE(pumpUntilDone([&] { return gardenDrawnAt(*screen, 0.0); })) << "new tiles start transparent";
+  clock.advance(std::chrono::milliseconds(60));
+  ASSERT_TRUE(pumpUntilDone([&] { return gardenDrawnAt(*screen, 0.5); }));
+  clock.advance(std::chrono::milliseconds(60));
+  ASSERT_TRUE(pumpUntilDone([&] { return gardenDrawnAt(*screen, 1.0); }));
+}
+
+// Garden tiles that fail leave the map as it is: the base tiles and the cats draw, no garden tile
+// is drawn, and a tile is not asked for again on every frame.
+TEST_F(KittenTrackingScreenGuiTest, FailingGardenTilesLeaveTheMapDrawn) {
+  server_->call("POST", "/api/dev/garden-tiles", {{"fail", 500}});
+  auto* screen = openFromHome();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  ASSERT_FALSE(screen->mapView().visibleOverlayTileUrls().empty());
+  for (const auto& u : screen->mapView().visibleOverlayTileUrls()) EXPECT_FALSE(screen->mapView().overlayTileOpacity(u)) << u;
+  auto gardenAsks = [&] {
+    int n = 0;
+    for (const auto& r : tileRequests()) n += r["layer"] == "garden";
+    return n;
+  };
+  const int asked = gardenAsks();
+  EXPECT_GT(asked, 0);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  EXPECT_EQ(gardenAsks(), asked) << "a failed tile waits before it is asked again";
+  server_->call("POST", "/api/dev/garden-tiles", {{"fail", 0}});
+}
+
+// "Updating frequently" fades in and out over 180 ms; "Waiting for GPS" breathes down to 0.72
+// at 1200 ms; the comet goes round in 1500 ms. All on the frame clock, timed by the fake clock.
+TEST_F(KittenTrackingScreenGuiTest, ThePillsFadeAndPulseAndTheCometRunsOnTheFrameClock) {
+  auto* screen = openFromHome();
+  ASSERT_NE(screen, nullptr);
+  platform::ScopedFakeClock clock;
+  clock.setWallNow(std::chrono::system_clock::now());  // the pets' fix times are the server's now
+  auto near = [](double a, double b) { return std::abs(a - b) < 0.02; };
+  testsupport::clickWidget(GTK_WIDGET(screen->mapButtons()[2]->gobj()));
+  ASSERT_TRUE(screen->frequentRefresh());
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  EXPECT_TRUE(near(screen->frequentBadgeOpacity(), 0)) << screen->frequentBadgeOpacity();
+  clock.advance(std::chrono::milliseconds(90));
+  ASSERT_TRUE(pumpUntilDone([&] { return near(screen->frequentBadgeOpacity(), 0.5); })) << screen->frequentBadgeOpacity();
+  clock.advance(std::chrono::milliseconds(90));
+  ASSERT_TRUE(pumpUntilDone([&] { return near(screen->frequentBadgeOpacity(), 1); }));
+  testsupport::clickWidget(GTK_WIDGET(screen->mapButtons()[2]->gobj()));
+  clock.advance(std::chrono::milliseconds(45));
+  ASSERT_TRUE(pumpUntilDone([&] { return near(screen->frequentBadgeOpacity(), 0.75); })) << screen->frequentBadgeOpacity();
+  clock.advance(std::chrono::milliseconds(200));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->frequentBadgeOpacity() == 0; })) << "hidden once faded out";
+
+  // Mimi's fix is old: switched to live, the map waits for GPS and the comet runs round her.
+  testsupport::clickWidget(GTK_WIDGET(screen->liveSwitchFor("pet-mimi")->gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->waitingForGpsShown() && screen->liveSwitchFor("pet-mimi")->get_sensitive(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  EXPECT_TRUE(near(screen->waitingBadgeOpacity(), 1)) << screen->waitingBadgeOpacity();
+  const double comet = screen->liveCometProgress();
+  clock.advance(std::chrono::milliseconds(1200));
+  ASSERT_TRUE(pumpUntilDone([&] { return near(screen->waitingBadgeOpacity(), 0.72); })) << screen->waitingBadgeOpacity();
+  EXPECT_TRUE(near(std::fmod(screen->liveCometProgress() - comet + 1, 1.0), 0.8)) << comet << " " << screen->liveCometProgress();
+  shots("pet_map_waiting");
 }
 
 }  // namespace
