@@ -122,7 +122,9 @@ void paintWebAppGlyph(const Cairo::RefPtr<Cairo::Context>& cr, const std::string
   Glib::RefPtr<Gdk::Pixbuf> pix;
   try {
     auto theme = Gtk::IconTheme::get_default();
-    auto info = theme->lookup_icon(webAppGlyphIconName(glyph), size, Gtk::ICON_LOOKUP_FORCE_SIZE);
+    // The theme's PNG scaled to the size: its SVG would load librsvg for the home's tiles, some
+    // 7 MB resident for as long as the app runs, where nothing else draws an SVG.
+    auto info = theme->lookup_icon(webAppGlyphIconName(glyph), size, Gtk::ICON_LOOKUP_FORCE_SIZE | Gtk::ICON_LOOKUP_NO_SVG);
     if (info) pix = info.load_icon();
   } catch (const Glib::Error&) {
   }

@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "application/web_apps/web_app_webkit_calls.h"
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -157,7 +159,7 @@ void startPendingLoad(Impl* impl) {
   if (impl->compiling > 0 || impl->pendingUrl.empty()) return;
   const std::string url = std::move(impl->pendingUrl);
   impl->pendingUrl.clear();
-  if (!WebAppWebSurface::showableUrl(url) || WebAppWebSurface::hostBlocked(url, impl->blockedDomains)) {
+  if (!impl->view || !WebAppWebSurface::showableUrl(url) || WebAppWebSurface::hostBlocked(url, impl->blockedDomains)) {
     impl->failed = true;
     if (impl->owner->onFailed) impl->owner->onFailed();
     return;
@@ -199,6 +201,8 @@ WebAppWebSurface::WebAppWebSurface(const std::string& account)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), impl_(new Impl) {
   set_name("WebAppWebSurface");
   impl_->owner = this;
+  // Without WebKit the surface stays empty and every page fails to load.
+  if (!web_app_webkit::calls().loaded) return;
   impl_->content = webkit_user_content_manager_new();
   impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contextFor(account),
                                              "user-content-manager", impl_->content, nullptr));
@@ -216,9 +220,9 @@ WebAppWebSurface::WebAppWebSurface(const std::string& account)
 }
 
 WebAppWebSurface::~WebAppWebSurface() {
-  g_signal_handlers_disconnect_by_data(impl_->view, impl_);
+  if (impl_->view) g_signal_handlers_disconnect_by_data(impl_->view, impl_);
   if (impl_->store) g_object_unref(impl_->store);
-  g_object_unref(impl_->content);
+  if (impl_->content) g_object_unref(impl_->content);
   delete impl_;
 }
 
@@ -228,11 +232,13 @@ void WebAppWebSurface::load(const std::string& url) {
   startPendingLoad(impl_);
 }
 
-void WebAppWebSurface::goBack() { webkit_web_view_go_back(impl_->view); }
+void WebAppWebSurface::goBack() {
+  if (impl_->view) webkit_web_view_go_back(impl_->view);
+}
 
 void WebAppWebSurface::setPopupBlocking(bool on) {
   impl_->popupBlocking = on;
-  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(impl_->view), !on);
+  if (impl_->view) webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(impl_->view), !on);
 }
 
 void WebAppWebSurface::setBlocking(std::vector<WebAppBlockRule> rules, bool adBlocking) {
@@ -243,6 +249,7 @@ void WebAppWebSurface::setBlocking(std::vector<WebAppBlockRule> rules, bool adBl
 
 void WebAppWebSurface::applyRules() {
   ++impl_->generation;
+  if (!impl_->content) return;
   webkit_user_content_manager_remove_all_filters(impl_->content);
   webkit_user_content_manager_remove_all_style_sheets(impl_->content);
   impl_->blockedDomains.clear();
@@ -283,12 +290,12 @@ void WebAppWebSurface::applyRules() {
 }
 
 std::string WebAppWebSurface::title() const {
-  const char* t = webkit_web_view_get_title(impl_->view);
+  const char* t = impl_->view ? webkit_web_view_get_title(impl_->view) : nullptr;
   return t ? t : "";
 }
 
 std::string WebAppWebSurface::currentUrl() const {
-  const char* u = webkit_web_view_get_uri(impl_->view);
+  const char* u = impl_->view ? webkit_web_view_get_uri(impl_->view) : nullptr;
   return u ? u : "";
 }
 
@@ -297,6 +304,10 @@ void WebAppWebSurface::snapshotPng(const std::string& path, std::function<void(b
     std::string path;
     std::function<void(bool)> done;
   };
+  if (!impl_->view) {
+    done(false);
+    return;
+  }
   webkit_web_view_get_snapshot(
       impl_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {

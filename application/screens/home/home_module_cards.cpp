@@ -21,6 +21,7 @@
 #include "application/screens/app_update/app_update_cards.h"
 #include "application/web_apps/web_apps_home_section.h"
 #include "application/widgets/home/home_styles.h"
+#include "application/widgets/kit/symbolic_icon.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/pets/kitten_weight_diff_card.h"
@@ -35,8 +36,7 @@ std::string tr(const char* en, const char* hu) { return AppLocalizations::of().p
 
 Gtk::Image* icon(const char* name, int size) {
   auto* i = Gtk::make_managed<Gtk::Image>();
-  i->set_from_icon_name(name, Gtk::ICON_SIZE_BUTTON);
-  i->set_pixel_size(size);
+  setSymbolicIcon(*i, name, size);
   return i;
 }
 

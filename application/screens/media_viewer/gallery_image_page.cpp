@@ -26,8 +26,10 @@ int doubleClickMs() {
   return std::clamp(ms, 150, 500);
 }
 
+}  // namespace
+
 // RGB(A) rows into cairo's premultiplied native-endian words.
-Cairo::RefPtr<Cairo::ImageSurface> surfaceOf(GdkPixbuf* pb) {
+Cairo::RefPtr<Cairo::ImageSurface> galleryPictureSurface(GdkPixbuf* pb) {
   const int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
   const int n = gdk_pixbuf_get_n_channels(pb), rowstride = gdk_pixbuf_get_rowstride(pb);
   const bool alpha = gdk_pixbuf_get_has_alpha(pb);
@@ -53,12 +55,10 @@ Cairo::RefPtr<Cairo::ImageSurface> surfaceOf(GdkPixbuf* pb) {
   return out;
 }
 
-}  // namespace
-
 GalleryPictureSurfaces galleryPictureSurfaces(GdkPixbuf* picture, double pageWidth, double pageHeight, int deviceScale) {
   GalleryPictureSurfaces out;
   if (!picture) return out;
-  out.full = surfaceOf(picture);
+  out.full = galleryPictureSurface(picture);
   const double pw = gdk_pixbuf_get_width(picture), ph = gdk_pixbuf_get_height(picture);
   if (pageWidth <= 1 || pageHeight <= 1 || pw <= 0 || ph <= 0) return out;
   const auto [w, h] = fitMediaContainSize(pageWidth, pageHeight, pw / ph);
@@ -183,6 +183,12 @@ void GalleryImageView::setPicture(Glib::RefPtr<Gdk::Pixbuf> picture, GalleryPict
   queue_draw();
 }
 
+void GalleryImageView::setZoomPicture(Glib::RefPtr<Gdk::Pixbuf> picture, Cairo::RefPtr<Cairo::ImageSurface> full) {
+  picture_ = std::move(picture);
+  surface_ = full;
+  applyZoom(zoom_);
+}
+
 void GalleryImageView::setSeedAspect(double aspect) {
   seedAspect_ = aspect > 0 && std::isfinite(aspect) ? aspect : 0.75;
   queue_draw();
@@ -206,6 +212,7 @@ GalleryImageView::Rect GalleryImageView::imageRect() const {
   if (W <= 1 || H <= 1) return {};
   double aspect = seedAspect_;
   if (picture_ && picture_->get_height() > 0) aspect = static_cast<double>(picture_->get_width()) / picture_->get_height();
+  else if (fitted_ && fitted_->get_height() > 0) aspect = static_cast<double>(fitted_->get_width()) / fitted_->get_height();
   const auto [w, h] = fitMediaContainSize(W, H, aspect);
   return {(W - w) / 2, (H - h) / 2, w, h};
 }
@@ -279,7 +286,7 @@ bool GalleryImageView::on_scroll_event(GdkEventScroll* event) {
   else if (event->direction == GDK_SCROLL_DOWN) dy = kWheelStepPx;
   else if (event->direction == GDK_SCROLL_SMOOTH) dy = event->delta_y * kWheelStepPx;
   const Rect r = imageRect();
-  if (dy == 0 || !picture_ || r.w <= 0 || r.h <= 0) return false;
+  if (dy == 0 || !showsPicture() || r.w <= 0 || r.h <= 0) return false;
   stopAnimation();
   const double fx = std::clamp(event->x - r.x, 0.0, r.w);
   const double fy = std::clamp(event->y - r.y - dismissOffset_, 0.0, r.h);
@@ -289,8 +296,18 @@ bool GalleryImageView::on_scroll_event(GdkEventScroll* event) {
 
 bool GalleryImageView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double W = get_allocated_width(), H = get_allocated_height();
-  if (!picture_) return true;
-  const double pw = picture_->get_width(), ph = picture_->get_height();
+  if (!showsPicture()) return true;
+  // Before its zoom picture arrives a first look stands in, scaled from its fitted copy.
+  double pw = 0, ph = 0;
+  if (picture_) {
+    pw = picture_->get_width();
+    ph = picture_->get_height();
+  } else {
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(fitted_->cobj(), &sx, &sy);
+    pw = fitted_->get_width() / sx;
+    ph = fitted_->get_height() / sy;
+  }
   const Rect r = imageRect();
   if (pw <= 0 || ph <= 0 || r.w <= 0) return true;
   // Unzoomed in the page it was made for: the ready-scaled copy, pixel for pixel.
@@ -304,14 +321,15 @@ bool GalleryImageView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->restore();
   } else {
     // The pixbuf becomes a surface once, not on every frame of a zoom or a drag.
-    if (!surface_) {
+    if (picture_ && !surface_) {
       cairo_surface_t* s = gdk_cairo_surface_create_from_pixbuf(picture_->gobj(), 1, nullptr);
       surface_ = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(s, true));
     }
     cr->save();
     cr->translate(r.x + zoom_.tx, r.y + zoom_.ty + dismissOffset_);
     cr->scale(zoom_.scale * r.w / pw, zoom_.scale * r.h / ph);
-    cr->set_source(surface_, 0, 0);
+    if (picture_) cr->set_source(surface_, 0, 0);
+    else cr->set_source(fitted_, 0, 0);
     auto pattern = cr->get_source();
     cairo_pattern_set_filter(pattern->cobj(), zoom_.scale * r.w / pw > 1 ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_GOOD);
     cr->paint_with_alpha(fade_);

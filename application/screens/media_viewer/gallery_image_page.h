@@ -26,6 +26,8 @@ struct GalleryPictureSurfaces {
   Cairo::RefPtr<Cairo::ImageSurface> full, fitted;
 };
 GalleryPictureSurfaces galleryPictureSurfaces(GdkPixbuf* picture, double pageWidth, double pageHeight, int deviceScale);
+// The picture as a surface of its own size (premultiplied), on any thread.
+Cairo::RefPtr<Cairo::ImageSurface> galleryPictureSurface(GdkPixbuf* picture);
 
 class GalleryImageView : public Gtk::DrawingArea {
  public:
@@ -45,12 +47,17 @@ class GalleryImageView : public Gtk::DrawingArea {
   void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
   // A new picture starts unzoomed; `aspect` (width / height) lays the page out until it arrives.
   void setPicture(Glib::RefPtr<Gdk::Pixbuf> picture);
-  // The same with its surfaces made ahead (galleryPictureSurfaces).
+  // The same with its surfaces made ahead (galleryPictureSurfaces). A first look has only the
+  // fitted surface and no picture: it draws unzoomed and scaled until setZoomPicture.
   void setPicture(Glib::RefPtr<Gdk::Pixbuf> picture, GalleryPictureSurfaces surfaces);
+  // The picture at the decode width after a first look, zoom and fitted copy kept.
+  void setZoomPicture(Glib::RefPtr<Gdk::Pixbuf> picture, Cairo::RefPtr<Cairo::ImageSurface> full);
   // The last paint drew the ready-scaled copy (no scaling on the main thread).
   bool drewFitted() const { return drewFitted_; }
   void setSeedAspect(double aspect);
   bool hasPicture() const { return bool(picture_); }
+  // Something of the picture is drawn: the picture or its first look.
+  bool showsPicture() const { return picture_ || fitted_; }
   const Glib::RefPtr<Gdk::Pixbuf>& picture() const { return picture_; }
   // The "HQ" badge 16 px above the bottom.
   void setHqBadge(bool shown);

@@ -29,6 +29,7 @@
 #include "application/core/transport/media_urls.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/media_viewer/gallery_picture_decode.h"
 #include "application/screens/media_viewer/gallery_reaction_overlay.h"
 #include "application/screens/media_viewer/gallery_video_poster.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
@@ -50,7 +51,6 @@
 #include "application/widgets/media/offline_media_placeholder.h"
 #include "platform/async/completer.h"
 #include "platform/async/worker_pool.h"
-#include "platform/image/picture_decode.h"
 
 namespace vantrel {
 
@@ -83,20 +83,6 @@ void ensureStyles() {
     .media-gallery-error .outline { color: #FFFFFF; background-image: none; background-color: transparent;
       border: 1px solid rgba(255, 255, 255, 0.54); }
   )css");
-}
-
-using PixbufPtr = std::shared_ptr<GdkPixbuf>;
-
-// Upright, `width` wide at most (never wider than the picture); none when it does not decode.
-PixbufPtr decodePicture(const std::string& path, int width) {
-  int w = 0, h = 0;
-  if (!gdk_pixbuf_get_file_info(path.c_str(), &w, &h) || w <= 0) return {};
-  GdkPixbuf* raw = platform::image::decodeFile(path.c_str(), std::min(w, width), -1, nullptr);
-  if (!raw) return {};
-  GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(raw);
-  g_object_unref(raw);
-  if (!upright) return {};
-  return PixbufPtr(upright, g_object_unref);
 }
 
 // A server picture with its own, different thumbnail can fall back to it.
@@ -275,6 +261,12 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
   // A new size may change the layout (the arrows) and lets a waiting page load: both on the next
   // frame, never inside the allocation, as they show and hide widgets.
   signal_size_allocate().connect([this](Gtk::Allocation& a) {
+    // A waiting picture starts decoding once this frame is out rather than a frame later.
+    if (loadPending_ && a.get_width() > 1 && !loadIdle_.connected())
+      loadIdle_ = Glib::signal_idle().connect([this] {
+        startPendingLoad();
+        return false;
+      });
     if ((a.get_width() == allocatedWidth_ && !loadPending_) || loadTick_) return;
     allocatedWidth_ = a.get_width();
     loadTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
@@ -295,6 +287,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
 MediaGalleryScreen::~MediaGalleryScreen() {
   removeTickCallback(*this, chromeTick_);
   removeTickCallback(*this, loadTick_);
+  loadIdle_.disconnect();
   // The player lets go of its file first.
   video_.stop();
   ViewerHandoffFiles::removeDecryptedViews(shown_);
@@ -425,6 +418,7 @@ void MediaGalleryScreen::finish(std::optional<SharedMediaPopResult> result) {
 }
 
 bool MediaGalleryScreen::pictureShown() const { return image_.get_visible() && image_.hasPicture(); }
+bool MediaGalleryScreen::pictureDrawn() const { return image_.get_visible() && image_.showsPicture(); }
 
 // Only items that are messages of the conversation can be answered or passed on.
 bool MediaGalleryScreen::replyOffered() const {
@@ -685,26 +679,19 @@ platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std:
   const double pageWidth = get_allocated_width(), pageHeight = get_allocated_height();
   const int scale = get_scale_factor();
   bool full = true;
-  std::string path;
+  std::string path, shownFile;
   // Decoded and made ready for the page on the worker, so showing it scales nothing here.
-  struct Ready {
-    PixbufPtr raw;
-    GalleryPictureSurfaces surfaces;
-  } ready;
-  auto prepare = [pageWidth, pageHeight, scale](const std::string& file, int width) {
-    Ready out{decodePicture(file, width), {}};
-    if (out.raw) out.surfaces = galleryPictureSurfaces(out.raw.get(), pageWidth, pageHeight, scale);
-    return out;
-  };
+  GalleryFirstLook ready;
+  GalleryPageFit page{pageWidth, pageHeight, scale, galleryDecodeWidth(scale, pageWidth, true)};
   try {
     auto source = galleryItemSource(item);
     path = co_await platform::guarded(life_, std::move(source));
     shown_.push_back(path);
     if (generation != generation_) co_return;
-    const int width = galleryDecodeWidth(scale, pageWidth, true);
-    auto decode = [prepare, path, width] { return prepare(path, width); };
+    auto decode = [path, page] { return galleryFirstLook(path, page); };
     ready = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!ready.raw) throw StateError("The picture does not decode");
+    if (!ready.decoded()) throw StateError("The picture does not decode");
+    shownFile = path;
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception& e) {
@@ -718,15 +705,28 @@ platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std:
     auto thumb = MediaCache::getFile(sessionApi(), *item.media.thumbUrl);
     const std::filesystem::path file = co_await platform::guarded(life_, std::move(thumb));
     if (generation != generation_) co_return;
-    const std::string thumbPath = file.string();
-    auto decode = [prepare, thumbPath] { return prepare(thumbPath, galleryDecodeWidth(1, 0, false)); };
+    shownFile = file.string();
+    page.decodeWidth = galleryDecodeWidth(1, 0, false);
+    auto decode = [shownFile, page] { return galleryFirstLook(shownFile, page); };
     ready = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!ready.raw) throw StateError("The thumbnail does not decode");
+    if (!ready.decoded()) throw StateError("The thumbnail does not decode");
   }
   if (generation != generation_) co_return;
-  image_.setPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(ready.raw.get()))), std::move(ready.surfaces));
+  Glib::RefPtr<Gdk::Pixbuf> picture;
+  if (ready.picture) picture = Glib::wrap(GDK_PIXBUF(g_object_ref(ready.picture.get())));
+  image_.setPicture(std::move(picture), std::move(ready.surfaces));
   hidePlaceholder();
   image_.show();
+  if (!ready.needsZoomPicture) co_return;
+  // Shown at its drawn size; the picture zoom draws from follows.
+  auto zoomDecode = [shownFile, width = page.decodeWidth] { return galleryZoomPicture(shownFile, width); };
+  GalleryZoomPicture zoom = co_await platform::guarded(life_, platform::runInWorker(std::move(zoomDecode)));
+  if (generation != generation_) co_return;
+  if (!zoom.picture) {
+    g_debug("MediaGalleryScreen: the zoom picture did not decode; the drawn size stays");
+    co_return;
+  }
+  image_.setZoomPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(zoom.picture.get()))), std::move(zoom.full));
 }
 
 // The poster: a frame of the local file, the thumbnail of end-to-end media, else the server's
@@ -756,8 +756,8 @@ platform::Task<void> MediaGalleryScreen::loadPoster(GalleryMediaItem item, std::
     const std::filesystem::path file = co_await platform::guarded(life_, std::move(fetch));
     if (generation != generation_) co_return;
     const int width = galleryDecodeWidth(1, 0, false);
-    auto decode = [path = file.string(), width] { return decodePicture(path, width); };
-    PixbufPtr poster = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
+    auto decode = [path = file.string(), width] { return decodeGalleryPicture(path, width); };
+    GalleryPixbuf poster = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
     if (generation != generation_ || !poster) co_return;
     videoLoading_.setPoster(Glib::wrap(GDK_PIXBUF(g_object_ref(poster.get()))));
   } catch (const platform::OwnerGone&) {

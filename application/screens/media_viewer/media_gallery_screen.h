@@ -76,8 +76,10 @@ class MediaGalleryScreen : public Gtk::EventBox {
   void copyCurrent();
   void saveCurrent();
 
-  // The current picture has been decoded and is shown; the load failed.
+  // The current picture has been decoded at its decode width (zoom draws from it) and is shown;
+  // the page shows it sharp, perhaps still before that; the load failed.
   bool pictureShown() const;
+  bool pictureDrawn() const;
   bool loadFailed() const { return failed_; }
   bool replyOffered() const;
   bool fadesIn() const { return options_.fadeIn; }
@@ -167,6 +169,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   double barTarget_ = 1, arrowsTarget_ = 1;
   gint64 chromeTickAt_ = 0;
   guint chromeTick_ = 0, loadTick_ = 0;
+  sigc::connection loadIdle_;
   bool loadPending_ = false;
   int allocatedWidth_ = 0;
   std::shared_ptr<platform::Completer<bool>> videoWait_;

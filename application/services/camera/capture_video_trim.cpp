@@ -9,6 +9,7 @@
 #include "application/core/errors/app_errors.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/services/camera/capture_files.h"
+#include "application/services/upload/video/gst_decoder_threads.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {
@@ -62,6 +63,7 @@ class TrimJob {
     gst_bin_add_many(GST_BIN(pipeline_), src, decode, mux_, sink, nullptr);
     if (!gst_element_link(src, decode) || !gst_element_link(mux_, sink))
       throw PlatformError("TRANSCODE_FAILED", "The pipeline could not be linked");
+    boundFileJobDecoderThreads(decode);
     g_signal_connect(decode, "pad-added", G_CALLBACK(&TrimJob::onPadAdded), this);
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
       throw PlatformError("TRANSCODE_FAILED", "The pipeline would not start");

@@ -9,6 +9,7 @@
 
 #include "application/core/errors/app_errors.h"
 #include "application/core/upload/upload_retries.h"
+#include "application/services/upload/video/gst_decoder_threads.h"
 #include "application/services/upload/video/gst_media_tools.h"
 #include "platform/async/completer.h"
 #include "platform/async/timer.h"
@@ -77,6 +78,7 @@ class TranscodeJob {
       done_.fail(PlatformError("TRANSCODE_FAILED", "The pipeline could not be linked"));
       return task;
     }
+    boundFileJobDecoderThreads(decode_);
     g_signal_connect(decode_, "pad-added", G_CALLBACK(&TranscodeJob::onPadAdded), this);
     g_signal_connect(decode_, "no-more-pads", G_CALLBACK(&TranscodeJob::onNoMorePads), this);
     GstBus* bus = gst_element_get_bus(pipeline_);
