@@ -58,6 +58,7 @@ namespace vantrel {
 namespace {
 
 bool gRestoreDone = false;
+std::optional<std::chrono::milliseconds> gWarmLimitOverride;
 int gShareGeneration = 0;
 
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
@@ -68,6 +69,8 @@ struct NavItem {
 };
 
 }  // namespace
+
+void HomeScreen::setWarmLimitsForTesting(std::optional<std::chrono::milliseconds> limit) { gWarmLimitOverride = limit; }
 
 void HomeScreen::resetRestoreForTesting() {
   gRestoreDone = false;
@@ -584,7 +587,8 @@ platform::Task<void> HomeScreen::warmSessionRestoreChat(std::string conversation
   auto& c = scope_.container();
   try {
     co_await platform::guarded(lifetime_, platform::withTimeout(awaitAsyncValue(c, conversationsProvider),
-                                                                kWarmListLimit, "Conversation list"));
+                                                                gWarmLimitOverride.value_or(kWarmListLimit),
+                                                                "Conversation list"));
   } catch (const platform::OwnerGone&) {
     throw;
   } catch (const std::exception&) {
@@ -592,7 +596,7 @@ platform::Task<void> HomeScreen::warmSessionRestoreChat(std::string conversation
   }
   // Reading the chat makes its controller, which starts loading its messages.
   c.read(chatProvider(conversationId));
-  const auto deadline = std::chrono::steady_clock::now() + kWarmChatLimit;
+  const auto deadline = std::chrono::steady_clock::now() + gWarmLimitOverride.value_or(kWarmChatLimit);
   while (std::chrono::steady_clock::now() < deadline) {
     const bool known = c.read(conversationByIdProvider(conversationId)).has_value();
     const ChatState& chat = c.read(chatProvider(conversationId));

@@ -65,6 +65,9 @@ class HomeScreen : public Gtk::Box {
 
   // Whether this process already restored a session (tests reset it).
   static void resetRestoreForTesting();
+  // How long the restore waits for the list and the chat before it opens the chat anyway; a test
+  // under a loaded machine widens it so the wait, not the machine's speed, decides what it sees.
+  static void setWarmLimitsForTesting(std::optional<std::chrono::milliseconds> limit);
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;

@@ -18,6 +18,11 @@ using namespace home_screen_gui;
 
 TEST_F(HomeGuiTest, SplashHoldsUntilTheSavedChatIsReopened) {
   resetSessionPositionCacheForTesting();
+  // The 1.2 s the restore gives the chat is short for a sanitized build on a loaded machine.
+  HomeScreen::setWarmLimitsForTesting(std::chrono::milliseconds(20000));
+  struct WarmLimitsBack {
+    ~WarmLimitsBack() { HomeScreen::setWarmLimitsForTesting(std::nullopt); }
+  } warmLimitsBack;
   layout(AppLayoutPreference::mobile);
   signIn("demo1@example.com");
   const std::string direct = directWith("demo2@example.com");

@@ -17,6 +17,7 @@
 #include "application/core/pet_health/vetrane_health_cache.h"
 #include "application/core/pets/kitten_daily_walk.h"
 #include "application/core/pets/kitten_home_classic_layout.h"
+#include "application/widgets/pets/kitten_pet_views.h"
 #include "application/core/pets/kitten_tracking.h"
 #include "application/core/pets/kitten_tracking_cache.h"
 #include "application/core/shell/app_theme_mode.h"
@@ -201,6 +202,11 @@ TEST_F(HomePetTrackingCardGuiTest, TheFixAgeRedrawsEveryThirtySeconds) {
   clock.advance(std::chrono::seconds(3));
   ASSERT_TRUE(pumpUntilDone([&] { return container_.read(kittenDailyWalkProvider).hasFetched; }));
   ASSERT_TRUE(testsupport::pumpUntilIdle());
+  // The tick starts when the line is mapped, which a loaded machine may bring a frame later.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* l = findWidget<KittenPetZoneActivityLine>(card, [](KittenPetZoneActivityLine& l) { return l.get_mapped(); });
+    return l && l->ticking();
+  }));
   EXPECT_EQ(card->rows()[0].zoneLine, "Outside zones · Sleeping · pin 5 min old");
   clock.advance(std::chrono::seconds(27));
   ASSERT_TRUE(testsupport::pumpUntilIdle());
