@@ -8,6 +8,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/app_version.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_busy_change.h"
 #include "application/screens/admin/semver_radial_picker.h"
 #include "application/screens/admin/admin_page_gate.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
@@ -202,24 +203,17 @@ platform::Task<void> AdminClientCutoffScreen::onClearPressed() {
 
 platform::Task<void> AdminClientCutoffScreen::save(std::optional<std::string> version) {
   if (saving_) co_return;
-  saving_ = true;
-  sync();
-  bool ok = true;
-  try {
-    auto patch = platform::state::notifierOf(appProviderContainer(), appFeatureFlagsProvider)
-                     .patch(nlohmann::json{{"minClientVersion", version ? nlohmann::json(*version) : nlohmann::json()}});
-    co_await platform::guarded(lifetime_, std::move(patch));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  saving_ = false;
+  auto patch = platform::state::notifierOf(appProviderContainer(), appFeatureFlagsProvider)
+                   .patch(nlohmann::json{{"minClientVersion", version ? nlohmann::json(*version) : nlohmann::json()}});
+  auto saving = runAdminChange(lifetime_, [this](bool busy) {
+    saving_ = busy;
+    sync();
+  }, std::move(patch));
+  const bool ok = co_await std::move(saving);
   if (ok && version) {
     draft_ = *version;
     picker_->jumpToVersion(*version);
   }
-  sync();
   snack(*this, ok ? tr(hu_, "Client cutoff updated", "Kliens kizárás frissítve")
                   : tr(hu_, "Couldn't update client cutoff", "Nem sikerült frissíteni a kliens kizárást"));
 }

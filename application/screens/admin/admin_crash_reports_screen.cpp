@@ -18,6 +18,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_busy_change.h"
 #include "application/screens/admin/admin_page_gate.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -78,6 +79,17 @@ Gtk::Button* iconButton(const char* icon, const std::string& tooltip) {
 }
 
 }  // namespace
+
+namespace crash_reports_screen {
+
+// The new ticket of a crash report, into `out` (a local of the awaiting page's coroutine).
+platform::Task<void> createTicketInto(nlohmann::json payload, FeedbackTicket& out) {
+  auto creating =
+      platform::state::notifierOf(appProviderContainer(), feedbackTicketsProvider).createFromDebug({std::move(payload)});
+  out = co_await std::move(creating);
+}
+
+}  // namespace crash_reports_screen
 
 std::vector<const CrashReportEntry*> filterCrashReports(const std::vector<CrashReportEntry>& all, const std::string& query) {
   std::vector<const CrashReportEntry*> out;
@@ -341,27 +353,25 @@ platform::Task<void> AdminCrashReportsScreen::fileBugReport(std::string id) {
   const auto it = std::find_if(reports_.begin(), reports_.end(), [&](const CrashReportEntry& r) { return r.id == id; });
   if (it == reports_.end()) co_return;
   const nlohmann::json payload = nlohmann::json::parse(it->toReportPayload().dump());
-  filing_.insert(id);
-  rebuild();
   const bool hu = hu_;
-  auto alive = lifetime_.token();
-  try {
-    auto& c = appProviderContainer();
-    auto creating = platform::state::notifierOf(c, feedbackTicketsProvider).createFromDebug({payload});
-    const FeedbackTicket ticket = co_await std::move(creating);
-    if (alive.expired()) co_return;
-    filed_.insert(id);
-    persistFiled();
-    AppToast::success(this, tr(hu, "Bug report created \u2014 opening ticket", "Hibajegy létrehozva \u2014 megnyitás"));
+  FeedbackTicket ticket;
+  auto creating = crash_reports_screen::createTicketInto(payload, ticket);
+  auto filing = runAdminChange(lifetime_, [this, id](bool busy) {
+    if (busy) filing_.insert(id);
+    else filing_.erase(id);
     rebuild();
-    auto opened = pushAppPage(appNavigator(), AppPage{"FeedbackDetailScreen", ticket.id});
-    co_await std::move(opened);
-  } catch (const std::exception&) {
-    if (!alive.expired()) AppToast::error(this, tr(hu, "Could not create bug report", "Nem sikerült hibajegyet létrehozni"));
+  }, std::move(creating));
+  const bool ok = co_await std::move(filing);
+  if (!ok) {
+    AppToast::error(this, tr(hu, "Could not create bug report", "Nem sikerült hibajegyet létrehozni"));
+    co_return;
   }
-  if (alive.expired()) co_return;
-  filing_.erase(id);
+  filed_.insert(id);
+  persistFiled();
+  AppToast::success(this, tr(hu, "Bug report created \u2014 opening ticket", "Hibajegy létrehozva \u2014 megnyitás"));
   rebuild();
+  auto opened = pushAppPage(appNavigator(), AppPage{"FeedbackDetailScreen", ticket.id});
+  co_await std::move(opened);
 }
 
 platform::Task<void> AdminCrashReportsScreen::deleteReport(std::string id) {

@@ -7,6 +7,7 @@
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/session/session_state.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_busy_change.h"
 #include "application/screens/admin/admin_page_gate.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/screens/settings/kit/settings_pastel_icon.h"
@@ -113,21 +114,13 @@ void AdminFeatureFlagsScreen::sync() {
 
 platform::Task<void> AdminFeatureFlagsScreen::setFlag(std::string key, bool value) {
   if (saving_) co_return;
-  saving_ = true;
-  sync();
-  bool ok = true;
-  try {
-    auto patch = platform::state::notifierOf(appProviderContainer(), appFeatureFlagsProvider)
-                     .patch(nlohmann::json{{key, value}});
-    co_await platform::guarded(lifetime_, std::move(patch));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  saving_ = false;
+  auto patch = platform::state::notifierOf(appProviderContainer(), appFeatureFlagsProvider).patch(nlohmann::json{{key, value}});
   // The switch shows the configuration: a refused change puts it back.
-  sync();
+  auto saving = runAdminChange(lifetime_, [this](bool busy) {
+    saving_ = busy;
+    sync();
+  }, std::move(patch));
+  const bool ok = co_await std::move(saving);
   if (!ok) {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
       AppSnackBar::show(*window, tr(hu_, "Couldn't update feature switches", "Nem sikerült frissíteni a funkciókapcsolókat"),

@@ -9,6 +9,7 @@
 #include "application/screens/admin/admin_ut_remote_debug_screen.h"
 #include "application/screens/admin/background_jobs_debug_screen.h"
 #include "application/screens/admin/settings_admin_screen.h"
+#include "application/screens/admin/stats_screen.h"
 
 namespace vantrel {
 
@@ -21,6 +22,7 @@ void registerAdminScreensFeature(FeatureRegistry& r) {
   r.registerPage<AdminCrashReportsScreen>();
   r.registerPage<AdminSeasonalPreviewScreen>();
   r.registerPage<AdminUtRemoteDebugScreen>();
+  r.registerPage<StatsScreen>();
   r.registerPage<UtDebugDetailScreen>([](const AppPage& page) { return Gtk::make_managed<UtDebugDetailScreen>(page.arg); });
 }
 
