@@ -39,6 +39,8 @@ const std::vector<AdminRow>& adminRows() {
        "AdminWallpapersScreen"},
       {"bookmark-new-symbolic", "Sticker labels", "Matrica címkék", "Teach Orlaine what each sticker means",
        "Tanítsd meg Orlainének, mit jelentenek a matricák", "StickerLabelsScreen"},
+      {"system-run-symbolic", "Orlaine raw responses", "Orlaine nyers válaszok", "Failures, timing, tool calls",
+       "Hibák, időzítés, eszközhívások", "OrlaineDebugScreen"},
       {"emblem-synchronizing-symbolic", "Server crash reports", "Szerver összeomlási jelentések",
        "Browse uploaded errors from all devices", "Minden eszközről feltöltött hibák böngészése", "AdminCrashReportsScreen"},
       {"phone-symbolic", "UT remote debug", "UT remote debug", "field logs (DPI / keyboard) — temporary",
