@@ -79,7 +79,7 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->build);
   }
-  EXPECT_EQ(r.pages().size(), 92u);
+  EXPECT_EQ(r.pages().size(), 93u);
   EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
   EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
   EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));

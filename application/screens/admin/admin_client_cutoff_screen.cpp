@@ -209,7 +209,7 @@ platform::Task<void> AdminClientCutoffScreen::save(std::optional<std::string> ve
     saving_ = busy;
     sync();
   }, std::move(patch));
-  const bool ok = co_await std::move(saving);
+  const bool ok = (co_await std::move(saving)) == nullptr;
   if (ok && version) {
     draft_ = *version;
     picker_->jumpToVersion(*version);

@@ -361,7 +361,7 @@ platform::Task<void> AdminCrashReportsScreen::fileBugReport(std::string id) {
     else filing_.erase(id);
     rebuild();
   }, std::move(creating));
-  const bool ok = co_await std::move(filing);
+  const bool ok = (co_await std::move(filing)) == nullptr;
   if (!ok) {
     AppToast::error(this, tr(hu, "Could not create bug report", "Nem sikerült hibajegyet létrehozni"));
     co_return;

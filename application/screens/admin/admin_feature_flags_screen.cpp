@@ -120,7 +120,7 @@ platform::Task<void> AdminFeatureFlagsScreen::setFlag(std::string key, bool valu
     saving_ = busy;
     sync();
   }, std::move(patch));
-  const bool ok = co_await std::move(saving);
+  const bool ok = (co_await std::move(saving)) == nullptr;
   if (!ok) {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
       AppSnackBar::show(*window, tr(hu_, "Couldn't update feature switches", "Nem sikerült frissíteni a funkciókapcsolókat"),

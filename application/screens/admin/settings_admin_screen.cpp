@@ -37,6 +37,8 @@ const std::vector<AdminRow>& adminRows() {
       {"preferences-desktop-wallpaper-symbolic", "Manage wallpapers", "Hátterek kezelése",
        "Upload, organize, move, and delete store wallpapers", "Feltöltés, rendezés, áthelyezés és törlés a háttérboltban",
        "AdminWallpapersScreen"},
+      {"face-smile-symbolic", "Manage stickers", "Matricák kezelése", "Upload into packs, rename groups, or delete stickers",
+       "Feltöltés csomagba, átnevezés, vagy matricák törlése", "AdminStickersScreen"},
       {"bookmark-new-symbolic", "Sticker labels", "Matrica címkék", "Teach Orlaine what each sticker means",
        "Tanítsd meg Orlainének, mit jelentenek a matricák", "StickerLabelsScreen"},
       {"system-run-symbolic", "Orlaine raw responses", "Orlaine nyers válaszok", "Failures, timing, tool calls",
