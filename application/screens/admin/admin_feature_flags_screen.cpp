@@ -23,7 +23,7 @@ namespace vantrel {
 
 namespace {
 
-std::string tr(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
+std::string flagsTr(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
 
 struct FlagRow {
   const char* key;
@@ -59,7 +59,7 @@ AdminFeatureFlagsScreen::AdminFeatureFlagsScreen() : Gtk::Box(Gtk::ORIENTATION_V
   get_style_context()->add_class("app-page");
   hu_ = AppLocalizations::of().isHungarian();
   const bool hu = hu_;
-  const std::string title = tr(hu, "Feature switches", "Funkciókapcsolók");
+  const std::string title = flagsTr(hu, "Feature switches", "Funkciókapcsolók");
   // Nothing is asked of the server for anyone but an admin.
   if ((dash_ = showAdminDashUnlessAdmin(*this, scope_.read(sessionProvider).me, title, back_))) return;
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
@@ -68,7 +68,7 @@ AdminFeatureFlagsScreen::AdminFeatureFlagsScreen() : Gtk::Box(Gtk::ORIENTATION_V
   column->set_margin_top(12);
   column->set_margin_bottom(24);
   auto* note = Gtk::make_managed<Gtk::Label>(
-      tr(hu, "These switches apply to every user immediately.", "Ezek a kapcsolók azonnal minden felhasználóra érvényesek."));
+      flagsTr(hu, "These switches apply to every user immediately.", "Ezek a kapcsolók azonnal minden felhasználóra érvényesek."));
   note->get_style_context()->add_class("admin-flags-note");
   note->set_xalign(0);
   note->set_line_wrap(true);
@@ -123,7 +123,7 @@ platform::Task<void> AdminFeatureFlagsScreen::setFlag(std::string key, bool valu
   const bool ok = (co_await std::move(saving)) == nullptr;
   if (!ok) {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
-      AppSnackBar::show(*window, tr(hu_, "Couldn't update feature switches", "Nem sikerült frissíteni a funkciókapcsolókat"),
+      AppSnackBar::show(*window, flagsTr(hu_, "Couldn't update feature switches", "Nem sikerült frissíteni a funkciókapcsolókat"),
                         4000);
   }
 }

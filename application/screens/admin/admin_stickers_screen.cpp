@@ -44,11 +44,11 @@ namespace vantrel {
 
 namespace admin_stickers_screen {
 
-std::string pick(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
+std::string stickersPick(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
 
 constexpr unsigned kPackTints[5] = {0xEDE9FF, 0xE6F7F2, 0xFDEAF2, 0xFFF3E0, 0xE8F2FE};
 constexpr unsigned kPackInks[5] = {0x7C6FF0, 0x3FAF98, 0xD9668F, 0xD9922E, 0x4E8FD6};
-constexpr int kTileSide = 76;
+constexpr int kStickerTileSide = 76;
 
 void installStickerAdminStyles() {
   installStyleSheetOnce(R"css(
@@ -62,24 +62,24 @@ void installStickerAdminStyles() {
   )css");
 }
 
-AdminStickerFilePicker& pickerOverride() {
+AdminStickerFilePicker& stickerPickerOverride() {
   static AdminStickerFilePicker picker;
   return picker;
 }
 
-std::string hexOf(unsigned rgb) {
+std::string stickersHex(unsigned rgb) {
   char buf[8];
   g_snprintf(buf, sizeof buf, "#%06X", rgb & 0xFFFFFF);
   return buf;
 }
 
-void tint(Gtk::Widget& w, const std::string& css) {
+void stickersTint(Gtk::Widget& w, const std::string& css) {
   auto provider = Gtk::CssProvider::create();
   provider->load_from_data(css);
   w.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-Gtk::Button* barButton(const char* icon, const std::string& tooltip, const char* name) {
+Gtk::Button* stickersBarButton(const char* icon, const std::string& tooltip, const char* name) {
   auto* b = Gtk::make_managed<Gtk::Button>();
   b->set_relief(Gtk::RELIEF_NONE);
   b->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
@@ -90,7 +90,7 @@ Gtk::Button* barButton(const char* icon, const std::string& tooltip, const char*
 
 // The picked files as upload parts, in pick order; a path that is no readable local file is
 // left out.
-platform::http::MultipartBody uploadParts(const std::vector<std::string>& paths) {
+platform::http::MultipartBody stickerUploadParts(const std::vector<std::string>& paths) {
   platform::http::MultipartBody body;
   for (const auto& p : paths) {
     std::error_code ec;
@@ -101,12 +101,12 @@ platform::http::MultipartBody uploadParts(const std::vector<std::string>& paths)
   return body;
 }
 
-std::size_t fileCount(const platform::http::MultipartBody& body) {
+std::size_t stickerFileCount(const platform::http::MultipartBody& body) {
   return static_cast<std::size_t>(std::count_if(body.parts.begin(), body.parts.end(),
                                                 [](const auto& p) { return !p.fileName.empty(); }));
 }
 
-std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+std::string stickersQuoted(const std::string& s) { return "\"" + s + "\""; }
 
 // The answer's body into `out` (a local of the awaiting page's coroutine).
 platform::Task<void> answerInto(platform::Task<platform::http::Response> request, nlohmann::json& out) {
@@ -154,7 +154,7 @@ std::string adminStickerContentType(const std::string& fileName) {
   return "application/octet-stream";
 }
 
-void setAdminStickerFilePickerForTesting(AdminStickerFilePicker picker) { pickerOverride() = std::move(picker); }
+void setAdminStickerFilePickerForTesting(AdminStickerFilePicker picker) { stickerPickerOverride() = std::move(picker); }
 
 // --- tile ---
 
@@ -162,10 +162,10 @@ AdminStickerTile::AdminStickerTile(AdminStickersScreen& page, std::shared_ptr<Bu
     : page_(page), key_(adminStickerKey(sticker.packId, sticker.file)) {
   get_style_context()->add_class("sticker-admin-tile");
   set_name("sticker-admin-tile-" + key_);
-  set_size_request(kTileSide, kTileSide);
+  set_size_request(kStickerTileSide, kStickerTileSide);
   auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-  auto* picture = Gtk::make_managed<StickerImageView>(std::move(store), sticker, kTileSide - 12);
-  picture->set_size_request(kTileSide, kTileSide);
+  auto* picture = Gtk::make_managed<StickerImageView>(std::move(store), sticker, kStickerTileSide - 12);
+  picture->set_size_request(kStickerTileSide, kStickerTileSide);
   overlay->add(*picture);
   auto* marker = Gtk::make_managed<Gtk::DrawingArea>();
   marker->set_size_request(22, 22);
@@ -229,7 +229,7 @@ AdminStickersScreen::AdminStickersScreen()
   get_style_context()->add_class("app-page");
   hu_ = AppLocalizations::of().isHungarian();
   const bool hu = hu_;
-  const std::string title = pick(hu, "Manage stickers", "Matricák kezelése");
+  const std::string title = stickersPick(hu, "Manage stickers", "Matricák kezelése");
   if ((dash_ = showAdminDashUnlessAdmin(*this, scope_.read(sessionProvider).me, title, back_))) return;
   auto* loader = Gtk::make_managed<AppLoader>(36);
   loader->set_halign(Gtk::ALIGN_CENTER);
@@ -255,13 +255,13 @@ AdminStickersScreen::AdminStickersScreen()
   }, *scroller);
   body_.add(*refresher, "packs");
   scaffold_ = Gtk::make_managed<SettingsPageScaffold>(title, body_);
-  cancel_ = barButton("window-close-symbolic", pick(hu, "Cancel", "Mégse"), "sticker-admin-cancel");
+  cancel_ = stickersBarButton("window-close-symbolic", stickersPick(hu, "Cancel", "Mégse"), "sticker-admin-cancel");
   cancel_->signal_clicked().connect([this] {
     if (!busy_) exitSelection();
   });
-  deleteSelected_ = barButton("user-trash-symbolic", pick(hu, "Delete stickers", "Matricák törlése"), "sticker-admin-delete");
+  deleteSelected_ = stickersBarButton("user-trash-symbolic", stickersPick(hu, "Delete stickers", "Matricák törlése"), "sticker-admin-delete");
   deleteSelected_->signal_clicked().connect([this] { deleteSelected().detach(); });
-  select_ = barButton("selection-mode-symbolic", pick(hu, "Select", "Kijelölés"), "sticker-admin-select");
+  select_ = stickersBarButton("selection-mode-symbolic", stickersPick(hu, "Select", "Kijelölés"), "sticker-admin-select");
   select_->signal_clicked().connect([this] {
     selecting_ = true;
     sync();
@@ -319,8 +319,8 @@ void AdminStickersScreen::exitSelection() {
 void AdminStickersScreen::sync() {
   if (dash_) return;
   const bool hu = hu_;
-  scaffold_->setTitle(selecting_ ? std::to_string(selection_.size()) + pick(hu, " selected", " kijelölve")
-                                 : pick(hu, "Manage stickers", "Matricák kezelése"));
+  scaffold_->setTitle(selecting_ ? std::to_string(selection_.size()) + stickersPick(hu, " selected", " kijelölve")
+                                 : stickersPick(hu, "Manage stickers", "Matricák kezelése"));
   select_->set_visible(!selecting_);
   deleteSelected_->set_visible(selecting_);
   cancel_->set_visible(selecting_);
@@ -344,6 +344,19 @@ void AdminStickersScreen::show() {
     body_.set_visible_child("loading");
     return;
   }
+  // The same packs again (a reload that changed nothing) keep their widgets: an open pack menu
+  // or a tile under the pointer stays.
+  std::string shape;
+  for (const auto& p : *packs) {
+    shape += p.id + '\x1f' + p.name + '\x1f';
+    for (const auto& st : p.stickers) shape += st.file + '\x1e' + st.url + '\x1e';
+    shape += '\x1d';
+  }
+  if (body_.get_visible_child_name() == "packs" && shape == shownShape_) {
+    sync();
+    return;
+  }
+  shownShape_ = std::move(shape);
   const bool hu = hu_;
   for (auto* child : list_.get_children()) {
     list_.remove(*child);
@@ -362,10 +375,10 @@ void AdminStickersScreen::show() {
   smile->set_from_icon_name("face-smile-symbolic", Gtk::ICON_SIZE_DND);
   heroTop->pack_start(*smile, Gtk::PACK_SHRINK);
   auto* heroTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  auto* heroTitle = Gtk::make_managed<Gtk::Label>(pick(hu, "Manage stickers", "Matricák kezelése"));
+  auto* heroTitle = Gtk::make_managed<Gtk::Label>(stickersPick(hu, "Manage stickers", "Matricák kezelése"));
   heroTitle->set_xalign(0);
   heroTitle->get_style_context()->add_class("sticker-admin-hero-title");
-  auto* heroLine = Gtk::make_managed<Gtk::Label>(pick(hu, "Upload into packs, rename groups, or delete stickers",
+  auto* heroLine = Gtk::make_managed<Gtk::Label>(stickersPick(hu, "Upload into packs, rename groups, or delete stickers",
                                                       "Feltöltés csomagba, átnevezés, vagy matricák törlése"));
   heroLine->set_xalign(0);
   heroLine->set_line_wrap(true);
@@ -375,7 +388,7 @@ void AdminStickersScreen::show() {
   heroTexts->pack_start(*heroLine, Gtk::PACK_SHRINK);
   heroTop->pack_start(*heroTexts, Gtk::PACK_EXPAND_WIDGET);
   hero->pack_start(*heroTop, Gtk::PACK_SHRINK);
-  newPack_ = Gtk::make_managed<Gtk::Button>(pick(hu, "New sticker pack", "Új matrica csomag"));
+  newPack_ = Gtk::make_managed<Gtk::Button>(stickersPick(hu, "New sticker pack", "Új matrica csomag"));
   newPack_->get_style_context()->add_class("filled");
   newPack_->set_name("sticker-admin-new-pack");
   newPack_->set_margin_top(8);
@@ -384,7 +397,7 @@ void AdminStickersScreen::show() {
   list_.pack_start(*hero, Gtk::PACK_SHRINK);
 
   if (packs->empty()) {
-    auto* none = Gtk::make_managed<Gtk::Label>(pick(hu, "No sticker packs yet. Create one to get started.",
+    auto* none = Gtk::make_managed<Gtk::Label>(stickersPick(hu, "No sticker packs yet. Create one to get started.",
                                                     "Még nincs matrica csomag. Hozz létre egyet a kezdéshez."));
     none->set_line_wrap(true);
     none->set_justify(Gtk::JUSTIFY_CENTER);
@@ -400,7 +413,7 @@ void AdminStickersScreen::show() {
     auto* square = Gtk::make_managed<Gtk::Box>();
     square->set_size_request(14, 14);
     square->set_valign(Gtk::ALIGN_CENTER);
-    tint(*square, "box { border-radius: 4px; background-color: " + hexOf(kPackInks[i % 5]) + "; }");
+    stickersTint(*square, "box { border-radius: 4px; background-color: " + stickersHex(kPackInks[i % 5]) + "; }");
     header->pack_start(*square, Gtk::PACK_SHRINK);
     auto* name = Gtk::make_managed<Gtk::Label>(pack.name);
     name->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -410,21 +423,21 @@ void AdminStickersScreen::show() {
     auto* count = Gtk::make_managed<Gtk::Label>(std::to_string(pack.stickers.size()));
     count->get_style_context()->add_class("sticker-admin-pill");
     count->set_valign(Gtk::ALIGN_CENTER);
-    tint(*count, "label { color: " + hexOf(kPackInks[i % 5]) + "; background-color: " + hexOf(kPackTints[i % 5]) + "; }");
+    stickersTint(*count, "label { color: " + stickersHex(kPackInks[i % 5]) + "; background-color: " + stickersHex(kPackTints[i % 5]) + "; }");
     header->pack_start(*count, Gtk::PACK_SHRINK);
     auto* menu = Gtk::make_managed<Gtk::MenuButton>();
     menu->set_relief(Gtk::RELIEF_NONE);
     menu->set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_BUTTON);
-    menu->set_tooltip_text(pick(hu, "Pack actions", "Csomag műveletek"));
+    menu->set_tooltip_text(stickersPick(hu, "Pack actions", "Csomag műveletek"));
     menu->set_name("sticker-admin-pack-menu-" + pack.id);
     auto* popover = Gtk::make_managed<Gtk::Popover>(*menu);
     auto* entries = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     entries->set_margin_top(6);
     entries->set_margin_bottom(6);
     const std::tuple<const char*, std::string, std::function<void()>> actions[] = {
-        {"add", pick(hu, "Add stickers", "Matricák hozzáadása"), [this, pack] { addToPack(pack).detach(); }},
-        {"rename", pick(hu, "Rename pack", "Csomag átnevezése"), [this, pack] { renamePack(pack).detach(); }},
-        {"delete", pick(hu, "Delete pack", "Csomag törlése"), [this, pack] { deletePack(pack).detach(); }},
+        {"add", stickersPick(hu, "Add stickers", "Matricák hozzáadása"), [this, pack] { addToPack(pack).detach(); }},
+        {"rename", stickersPick(hu, "Rename pack", "Csomag átnevezése"), [this, pack] { renamePack(pack).detach(); }},
+        {"delete", stickersPick(hu, "Delete pack", "Csomag törlése"), [this, pack] { deletePack(pack).detach(); }},
     };
     for (const auto& [value, label, run] : actions) {
       auto* item = Gtk::make_managed<Gtk::Button>(label);
@@ -488,8 +501,8 @@ platform::Task<std::optional<std::string>> AdminStickersScreen::promptText(std::
   spec.title = std::move(title);
   spec.content = entry;
   spec.iconName = "document-edit-symbolic";
-  spec.actions.push_back({pick(hu, "Cancel", "Mégse"), [] { closeAppDialog(); }, AppDialogActionStyle::cancel});
-  spec.actions.push_back({pick(hu, "Save", "Mentés"), submit, AppDialogActionStyle::primary});
+  spec.actions.push_back({stickersPick(hu, "Cancel", "Mégse"), [] { closeAppDialog(); }, AppDialogActionStyle::cancel});
+  spec.actions.push_back({stickersPick(hu, "Save", "Mentés"), submit, AppDialogActionStyle::primary});
   auto asking = showAppDialog(this, std::move(spec));
   const std::any answer = co_await platform::guarded(lifetime_, std::move(asking));
   const auto* text = std::any_cast<std::string>(&answer);
@@ -500,13 +513,13 @@ platform::Task<std::optional<std::string>> AdminStickersScreen::promptText(std::
 }
 
 platform::Task<std::vector<std::string>> AdminStickersScreen::pickStickerFiles() {
-  if (pickerOverride()) {
-    auto picking = pickerOverride()(this);
+  if (stickerPickerOverride()) {
+    auto picking = stickerPickerOverride()(this);
     co_return co_await platform::guarded(lifetime_, std::move(picking));
   }
-  const std::string title = pick(hu_, "PNG, GIF or WebP files", "PNG, GIF vagy WebP fájlok");
-  auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN, pick(hu_, "Open", "Megnyitás"),
-                                                pick(hu_, "Cancel", "Mégse"));
+  const std::string title = stickersPick(hu_, "PNG, GIF or WebP files", "PNG, GIF vagy WebP fájlok");
+  auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN, stickersPick(hu_, "Open", "Megnyitás"),
+                                                stickersPick(hu_, "Cancel", "Mégse"));
   auto filter = Gtk::FileFilter::create();
   filter->set_name(title);
   for (const char* ext : {"png", "gif", "webp", "PNG", "GIF", "WEBP"}) filter->add_pattern(std::string("*.") + ext);
@@ -519,14 +532,14 @@ platform::Task<void> AdminStickersScreen::createPack() {
   if (busy_) co_return;
   const bool hu = hu_;
   // The name first: cancelling the files afterwards leaves nothing on the server.
-  auto asking = promptText(pick(hu, "PNG, GIF or WebP files", "PNG, GIF vagy WebP fájlok"),
-                           pick(hu, "Sticker pack name", "Matrica csomag neve"));
+  auto asking = promptText(stickersPick(hu, "PNG, GIF or WebP files", "PNG, GIF vagy WebP fájlok"),
+                           stickersPick(hu, "Sticker pack name", "Matrica csomag neve"));
   const auto name = co_await std::move(asking);
   if (!name) co_return;
   auto picking = pickStickerFiles();
-  auto body = uploadParts(co_await std::move(picking));
+  auto body = stickerUploadParts(co_await std::move(picking));
   auto api = scope_.read(apiProvider);
-  if (fileCount(body) == 0 || busy_ || !api) co_return;
+  if (stickerFileCount(body) == 0 || busy_ || !api) co_return;
   body.parts.insert(body.parts.begin(), platform::http::MultipartPart{"name", "", "", *name, ""});
   auto post = api->http().postMultipart("/api/stickers/packs", std::move(body));
   auto running = runAdminChange(lifetime_, [this](bool busy) { markBusy(busy); }, std::move(post));
@@ -535,15 +548,15 @@ platform::Task<void> AdminStickersScreen::createPack() {
     co_return;
   }
   changed();
-  AppToast::success(this, hu ? "Feltöltve: \u201e" + *name + "\u201d" : "Uploaded pack " + inQuotes(*name));
+  AppToast::success(this, hu ? "Feltöltve: \u201e" + *name + "\u201d" : "Uploaded pack " + stickersQuoted(*name));
 }
 
 platform::Task<void> AdminStickersScreen::addToPack(StickerPack pack) {
   if (busy_) co_return;
   const bool hu = hu_;
   auto picking = pickStickerFiles();
-  auto body = uploadParts(co_await std::move(picking));
-  const std::size_t sent = fileCount(body);
+  auto body = stickerUploadParts(co_await std::move(picking));
+  const std::size_t sent = stickerFileCount(body);
   auto api = scope_.read(apiProvider);
   if (sent == 0 || busy_ || !api) co_return;
   nlohmann::json answer;
@@ -561,13 +574,13 @@ platform::Task<void> AdminStickersScreen::addToPack(StickerPack pack) {
                          : std::to_string(sent);
   changed();
   AppToast::success(this, hu ? added + " matrica hozzáadva a(z) \u201e" + pack.name + "\u201d csomaghoz"
-                             : "Added " + added + " sticker(s) to " + inQuotes(pack.name));
+                             : "Added " + added + " sticker(s) to " + stickersQuoted(pack.name));
 }
 
 platform::Task<void> AdminStickersScreen::renamePack(StickerPack pack) {
   if (busy_) co_return;
   const bool hu = hu_;
-  auto asking = promptText(pick(hu, "Sticker pack name", "Matrica csomag neve"), pick(hu, "Rename pack", "Csomag átnevezése"),
+  auto asking = promptText(stickersPick(hu, "Sticker pack name", "Matrica csomag neve"), stickersPick(hu, "Rename pack", "Csomag átnevezése"),
                            pack.name);
   const auto name = co_await std::move(asking);
   auto api = scope_.read(apiProvider);
@@ -579,16 +592,16 @@ platform::Task<void> AdminStickersScreen::renamePack(StickerPack pack) {
     co_return;
   }
   changed();
-  AppToast::success(this, hu ? "Csomag átnevezve: \u201e" + *name + "\u201d" : "Renamed pack to " + inQuotes(*name));
+  AppToast::success(this, hu ? "Csomag átnevezve: \u201e" + *name + "\u201d" : "Renamed pack to " + stickersQuoted(*name));
 }
 
 platform::Task<void> AdminStickersScreen::deletePack(StickerPack pack) {
   if (busy_) co_return;
   const bool hu = hu_;
   auto asking = showAppConfirmDialog(
-      this, pick(hu, "Delete sticker pack?", "Törlöd a matrica csomagot?"), pick(hu, "Delete pack", "Csomag törlése"),
+      this, stickersPick(hu, "Delete sticker pack?", "Törlöd a matrica csomagot?"), stickersPick(hu, "Delete pack", "Csomag törlése"),
       hu ? "Törlöd a(z) \u201e" + pack.name + "\u201d csomagot az összes matricával? Ez nem vonható vissza."
-         : "Delete " + inQuotes(pack.name) + " and all stickers in it? This cannot be undone.",
+         : "Delete " + stickersQuoted(pack.name) + " and all stickers in it? This cannot be undone.",
       std::nullopt, true, "user-trash-full-symbolic");
   const auto yes = co_await platform::guarded(lifetime_, std::move(asking));
   auto api = scope_.read(apiProvider);
@@ -604,7 +617,7 @@ platform::Task<void> AdminStickersScreen::deletePack(StickerPack pack) {
   if (selection_.empty()) selecting_ = false;
   sync();
   changed();
-  AppToast::success(this, hu ? "Csomag törölve: \u201e" + pack.name + "\u201d" : "Deleted pack " + inQuotes(pack.name));
+  AppToast::success(this, hu ? "Csomag törölve: \u201e" + pack.name + "\u201d" : "Deleted pack " + stickersQuoted(pack.name));
 }
 
 platform::Task<void> AdminStickersScreen::deleteSelected() {
@@ -614,8 +627,8 @@ platform::Task<void> AdminStickersScreen::deleteSelected() {
   if (groups.empty()) co_return;
   // The question counts every key, also one the grouping leaves out.
   const std::string n = std::to_string(selection_.size());
-  auto asking = showAppConfirmDialog(this, pick(hu, "Delete stickers?", "Törlöd a matricákat?"),
-                                     pick(hu, "Delete stickers", "Matricák törlése"),
+  auto asking = showAppConfirmDialog(this, stickersPick(hu, "Delete stickers?", "Törlöd a matricákat?"),
+                                     stickersPick(hu, "Delete stickers", "Matricák törlése"),
                                      hu ? n + " kijelölt matrica törlése?" : "Delete " + n + " selected sticker(s)?",
                                      std::nullopt, true, "edit-clear-all-symbolic");
   const auto yes = co_await platform::guarded(lifetime_, std::move(asking));

@@ -124,6 +124,7 @@ class AdminStickersScreen : public Gtk::Box {
   std::map<std::string, Gtk::MenuButton*> menus_;
   std::map<std::string, AdminStickerTile*> tiles_;
   std::vector<std::string> packNames_;
+  std::string shownShape_;
   std::unique_ptr<DesktopBack> back_;
   platform::Lifetime lifetime_;
 };

@@ -23,10 +23,10 @@ namespace vantrel {
 
 namespace stats_screen {
 
-constexpr int kGridGap = 12;
-constexpr double kCellAspect = 1.28;
+constexpr int kStatsGridGap = 12;
+constexpr double kStatsCellAspect = 1.28;
 
-std::string pick(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
+std::string statsPick(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
 
 void installStatsStyles() {
   installStyleSheetOnce(R"css(
@@ -41,13 +41,13 @@ void installStatsStyles() {
   )css");
 }
 
-std::string hexOf(std::uint32_t argb) {
+std::string statsHex(std::uint32_t argb) {
   char buf[8];
   g_snprintf(buf, sizeof buf, "#%06X", argb & 0xFFFFFF);
   return buf;
 }
 
-Gtk::Label* oneLine(const std::string& s, const char* cls) {
+Gtk::Label* statsLine(const std::string& s, const char* cls) {
   auto* l = Gtk::make_managed<Gtk::Label>(s);
   l->set_xalign(0);
   l->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -55,9 +55,9 @@ Gtk::Label* oneLine(const std::string& s, const char* cls) {
   return l;
 }
 
-Gtk::Widget* sectionLabel(const std::string& s) {
+Gtk::Widget* statsSectionLabel(const std::string& s) {
   gchar* upper = g_utf8_strup(s.c_str(), -1);
-  auto* l = oneLine(upper, "stats-section-label");
+  auto* l = statsLine(upper, "stats-section-label");
   g_free(upper);
   return l;
 }
@@ -81,7 +81,7 @@ Gtk::Widget* statCard(const ServerStatCard& c) {
   icon->set_pixel_size(18);
   badge->pack_start(*icon, Gtk::PACK_EXPAND_WIDGET);
   auto css = Gtk::CssProvider::create();
-  const std::string accent = hexOf(c.accent);
+  const std::string accent = statsHex(c.accent);
   css->load_from_data("box { border-radius: 9px; background-color: alpha(" + accent + ", 0.15); } image { color: " +
                       accent + "; }");
   badge->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -89,15 +89,15 @@ Gtk::Widget* statCard(const ServerStatCard& c) {
   inner->pack_start(*badge, Gtk::PACK_SHRINK);
   auto* gap = Gtk::make_managed<Gtk::Box>();
   inner->pack_start(*gap, Gtk::PACK_EXPAND_WIDGET);
-  inner->pack_start(*oneLine(c.value, "stats-card-value"), Gtk::PACK_SHRINK);
-  inner->pack_start(*oneLine(c.title, "stats-card-title"), Gtk::PACK_SHRINK);
-  inner->pack_start(*oneLine(c.note, "stats-card-note"), Gtk::PACK_SHRINK);
+  inner->pack_start(*statsLine(c.value, "stats-card-value"), Gtk::PACK_SHRINK);
+  inner->pack_start(*statsLine(c.title, "stats-card-title"), Gtk::PACK_SHRINK);
+  inner->pack_start(*statsLine(c.note, "stats-card-note"), Gtk::PACK_SHRINK);
   card->pack_start(*inner, Gtk::PACK_EXPAND_WIDGET);
   return card;
 }
 
 // A card with an icon and a muted text: the error and the offline states of a part.
-Gtk::Widget* noticeCard(const char* icon, const std::string& s) {
+Gtk::Widget* statsNoticeCard(const char* icon, const std::string& s) {
   auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   card->get_style_context()->add_class("settings-surface");
   card->get_style_context()->add_class("stats-card");
@@ -118,7 +118,7 @@ Gtk::Widget* noticeCard(const char* icon, const std::string& s) {
   return card;
 }
 
-Gtk::Widget* loadingCard() {
+Gtk::Widget* statsLoadingCard() {
   auto* box = Gtk::make_managed<Gtk::Box>();
   box->set_size_request(-1, 120);
   auto* loader = Gtk::make_managed<AppLoader>(36);
@@ -128,7 +128,7 @@ Gtk::Widget* loadingCard() {
   return box;
 }
 
-double easeOutCubic(double t) { return 1 - std::pow(1 - std::clamp(t, 0.0, 1.0), 3); }
+double statsEaseOutCubic(double t) { return 1 - std::pow(1 - std::clamp(t, 0.0, 1.0), 3); }
 
 }  // namespace stats_screen
 
@@ -156,16 +156,16 @@ void ServerStatsGrid::clearCells() {
 Gtk::SizeRequestMode ServerStatsGrid::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
 
 void ServerStatsGrid::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  minimum = 2 * 96 + kGridGap;
-  natural = 2 * 160 + kGridGap;
+  minimum = 2 * 96 + kStatsGridGap;
+  natural = 2 * 160 + kStatsGridGap;
 }
 
 void ServerStatsGrid::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
   const int columns = serverStatsGridColumns(width);
   const int rows = (static_cast<int>(children_.size()) + columns - 1) / columns;
-  const double cellW = (width - (columns - 1) * kGridGap) / static_cast<double>(columns);
-  const int cellH = static_cast<int>(std::floor(cellW / kCellAspect));
-  minimum = natural = rows > 0 ? rows * cellH + (rows - 1) * kGridGap : 0;
+  const double cellW = (width - (columns - 1) * kStatsGridGap) / static_cast<double>(columns);
+  const int cellH = static_cast<int>(std::floor(cellW / kStatsCellAspect));
+  minimum = natural = rows > 0 ? rows * cellH + (rows - 1) * kStatsGridGap : 0;
 }
 
 void ServerStatsGrid::get_preferred_height_vfunc(int& minimum, int& natural) const {
@@ -181,17 +181,17 @@ void ServerStatsGrid::get_preferred_width_for_height_vfunc(int, int& minimum, in
 void ServerStatsGrid::on_size_allocate(Gtk::Allocation& a) {
   set_allocation(a);
   columns_ = serverStatsGridColumns(a.get_width());
-  const double cellW = (a.get_width() - (columns_ - 1) * kGridGap) / static_cast<double>(columns_);
-  const int cellH = static_cast<int>(std::floor(cellW / kCellAspect));
+  const double cellW = (a.get_width() - (columns_ - 1) * kStatsGridGap) / static_cast<double>(columns_);
+  const int cellH = static_cast<int>(std::floor(cellW / kStatsCellAspect));
   for (std::size_t i = 0; i < children_.size(); ++i) {
     auto* c = children_[i];
     if (!c->get_visible()) continue;
     const int col = static_cast<int>(i) % columns_, row = static_cast<int>(i) / columns_;
-    const int x0 = static_cast<int>(std::round(col * (cellW + kGridGap)));
-    const int x1 = static_cast<int>(std::round(col * (cellW + kGridGap) + cellW));
+    const int x0 = static_cast<int>(std::round(col * (cellW + kStatsGridGap)));
+    const int x1 = static_cast<int>(std::round(col * (cellW + kStatsGridGap) + cellW));
     int m = 0, n = 0;
     c->get_preferred_height_for_width(x1 - x0, m, n);
-    Gtk::Allocation cell(a.get_x() + x0, a.get_y() + row * (cellH + kGridGap), x1 - x0, std::max(cellH, m));
+    Gtk::Allocation cell(a.get_x() + x0, a.get_y() + row * (cellH + kStatsGridGap), x1 - x0, std::max(cellH, m));
     c->size_allocate(cell);
   }
 }
@@ -218,7 +218,7 @@ GType ServerStatsGrid::child_type_vfunc() const { return Gtk::Widget::get_type()
 ServerStatsBurnChart::ServerStatsBurnChart(bool hu) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16) {
   get_style_context()->add_class("settings-surface");
   get_style_context()->add_class("stats-card");
-  auto* title = oneLine(pick(hu, "Token burn \u00b7 last 7 days", "Token fogyás \u00b7 utolsó 7 nap"), "stats-chart-title");
+  auto* title = statsLine(statsPick(hu, "Token burn \u00b7 last 7 days", "Token fogyás \u00b7 utolsó 7 nap"), "stats-chart-title");
   title->set_margin_start(16);
   title->set_margin_end(16);
   title->set_margin_top(14);
@@ -262,7 +262,7 @@ void ServerStatsBurnChart::setDays(const std::vector<ServerStatsBurnDay>& days) 
 }
 
 void ServerStatsBurnChart::paintAt(double t) {
-  const double f = easeOutCubic(t);
+  const double f = statsEaseOutCubic(t);
   ChartSpec spec;
   spec.form = ChartSpec::Form::bars;
   for (std::size_t i = 0; i < target_.size(); ++i) spec.values.push_back(from_[i] + (target_[i] - from_[i]) * f);
@@ -295,24 +295,24 @@ StatsScreen::StatsScreen(const AppPage& page) : Gtk::Box(Gtk::ORIENTATION_VERTIC
   const auto part = [&](Gtk::Stack& stack, ServerStatsGrid*& grid, const std::string& failed) {
     stack.set_homogeneous(false);
     stack.set_vhomogeneous(false);
-    stack.add(*loadingCard(), "loading");
-    stack.add(*noticeCard("network-wireless-offline-symbolic",
-                          pick(hu, "You're offline \u2014 server data will update when you're back online.",
+    stack.add(*statsLoadingCard(), "loading");
+    stack.add(*statsNoticeCard("network-wireless-offline-symbolic",
+                          statsPick(hu, "You're offline \u2014 server data will update when you're back online.",
                                "Offline vagy \u2014 a szerver adatai frissülnek, amint újra online leszel.")),
               "offline");
-    stack.add(*noticeCard("network-error-symbolic", failed), "error");
+    stack.add(*statsNoticeCard("network-error-symbolic", failed), "error");
     grid = Gtk::make_managed<ServerStatsGrid>();
     stack.add(*grid, "data");
   };
-  column->pack_start(*sectionLabel(pick(hu, "Service", "Szolgáltatás")), Gtk::PACK_SHRINK);
-  part(service_, serviceGrid_, pick(hu, "Could not reach the server", "Nem sikerült elérni a szervert"));
+  column->pack_start(*statsSectionLabel(statsPick(hu, "Service", "Szolgáltatás")), Gtk::PACK_SHRINK);
+  part(service_, serviceGrid_, statsPick(hu, "Could not reach the server", "Nem sikerült elérni a szervert"));
   column->pack_start(service_, Gtk::PACK_SHRINK);
   auto* gap = Gtk::make_managed<Gtk::Box>();
   gap->set_size_request(-1, 22);
   column->pack_start(*gap, Gtk::PACK_SHRINK);
-  column->pack_start(*sectionLabel("Orlaine \u00b7 DeepSeek"), Gtk::PACK_SHRINK);
+  column->pack_start(*statsSectionLabel("Orlaine \u00b7 DeepSeek"), Gtk::PACK_SHRINK);
   auto* usage = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 14);
-  part(assistant_, assistantGrid_, pick(hu, "Server data unavailable", "A szerver adatai nem elérhetők"));
+  part(assistant_, assistantGrid_, statsPick(hu, "Server data unavailable", "A szerver adatai nem elérhetők"));
   usage->pack_start(assistant_, Gtk::PACK_SHRINK);
   chart_ = Gtk::make_managed<ServerStatsBurnChart>(hu);
   chart_->set_no_show_all(true);
@@ -324,7 +324,7 @@ StatsScreen::StatsScreen(const AppPage& page) : Gtk::Box(Gtk::ORIENTATION_VERTIC
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->add(*column);
   auto* refresher = Gtk::make_managed<VantrelRefreshIndicator>([this] { return refresh(); }, *scroller);
-  const std::string title = pick(hu, "Server", "Szerver");
+  const std::string title = statsPick(hu, "Server", "Szerver");
   // Inside the home there is nothing to go back to.
   auto* scaffold = Gtk::make_managed<SettingsPageScaffold>(title, *refresher,
                                                            embedded_ ? Gtk::make_managed<Gtk::Box>() : nullptr);

@@ -35,7 +35,7 @@ namespace orlaine_debug_screen {
 
 using nlohmann::json;
 
-std::string pick(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
+std::string debugPick(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
 
 void installDebugStyles() {
   installStyleSheetOnce(R"css(
@@ -51,49 +51,49 @@ void installDebugStyles() {
   )css");
 }
 
-[[noreturn]] void badField(const std::string& key, const std::string& reason,
+[[noreturn]] void debugBadField(const std::string& key, const std::string& reason,
                            ParseError::Kind kind = ParseError::Kind::type) {
   throw ParseError(kind, "OrlaineDebugLog", key, reason);
 }
 
-const std::string& requiredText(const json& o, const char* key) {
+const std::string& debugRequiredText(const json& o, const char* key) {
   const auto it = o.find(key);
-  if (it == o.end() || !it->is_string()) badField(key, "missing or no text");
+  if (it == o.end() || !it->is_string()) debugBadField(key, "missing or no text");
   return it->get_ref<const std::string&>();
 }
 
-Timestamp requiredTime(const json& o, const char* key) {
-  const auto t = parseIsoTimeInRange(requiredText(o, key));
-  if (!t) badField(key, "no time", ParseError::Kind::format);
+Timestamp debugRequiredTime(const json& o, const char* key) {
+  const auto t = parseIsoTimeInRange(debugRequiredText(o, key));
+  if (!t) debugBadField(key, "no time", ParseError::Kind::format);
   return *t;
 }
 
 // Absent or null is none; a value of another type fails the entry.
 template <class T>
-std::optional<T> optionalOf(const json& o, const char* key) {
+std::optional<T> debugOptional(const json& o, const char* key) {
   const auto it = o.find(key);
   if (it == o.end() || it->is_null()) return std::nullopt;
   if constexpr (std::is_same_v<T, std::string>) {
-    if (!it->is_string()) badField(key, "no text");
+    if (!it->is_string()) debugBadField(key, "no text");
   } else if constexpr (std::is_same_v<T, bool>) {
-    if (!it->is_boolean()) badField(key, "no flag");
+    if (!it->is_boolean()) debugBadField(key, "no flag");
   } else {
-    if (!it->is_number_integer() && !it->is_number_unsigned()) badField(key, "no whole number");
+    if (!it->is_number_integer() && !it->is_number_unsigned()) debugBadField(key, "no whole number");
   }
   return it->get<T>();
 }
 
-const json& optionalList(const json& o, const char* key) {
+const json& debugOptionalList(const json& o, const char* key) {
   static const json kEmpty = json::array();
   const auto it = o.find(key);
   if (it == o.end() || it->is_null()) return kEmpty;
-  if (!it->is_array()) badField(key, "no list");
+  if (!it->is_array()) debugBadField(key, "no list");
   return *it;
 }
 
-std::string localeOf(bool hu) { return hu ? "hu" : "en"; }
+std::string debugLocale(bool hu) { return hu ? "hu" : "en"; }
 
-Gtk::Label* line(const std::string& s, const char* cls, bool markup = false) {
+Gtk::Label* debugLine(const std::string& s, const char* cls, bool markup = false) {
   auto* l = Gtk::make_managed<Gtk::Label>();
   if (markup) l->set_markup(s);
   else l->set_text(s);
@@ -107,20 +107,20 @@ Gtk::Label* line(const std::string& s, const char* cls, bool markup = false) {
 }
 
 // "Label: value" with the label in semi-bold.
-Gtk::Label* row(const std::string& label, const std::string& value, const char* cls = "orlaine-debug-row") {
-  return line("<span weight=\"600\">" + Glib::Markup::escape_text(label) + ": </span>" + Glib::Markup::escape_text(value),
+Gtk::Label* debugRow(const std::string& label, const std::string& value, const char* cls = "orlaine-debug-row") {
+  return debugLine("<span weight=\"600\">" + Glib::Markup::escape_text(label) + ": </span>" + Glib::Markup::escape_text(value),
               cls, true);
 }
 
-Gtk::Widget* block(const std::string& label, const std::string& text) {
+Gtk::Widget* debugBlock(const std::string& label, const std::string& text) {
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-  box->pack_start(*line("<span weight=\"600\">" + Glib::Markup::escape_text(label) + "</span>", "orlaine-debug-row", true),
+  box->pack_start(*debugLine("<span weight=\"600\">" + Glib::Markup::escape_text(label) + "</span>", "orlaine-debug-row", true),
                   Gtk::PACK_SHRINK);
-  box->pack_start(*line(text, "orlaine-debug-block"), Gtk::PACK_SHRINK);
+  box->pack_start(*debugLine(text, "orlaine-debug-block"), Gtk::PACK_SHRINK);
   return box;
 }
 
-Gtk::Widget* statusDot(std::uint32_t argb) {
+Gtk::Widget* debugStatusDot(std::uint32_t argb) {
   auto* d = Gtk::make_managed<Gtk::DrawingArea>();
   d->set_size_request(10, 10);
   d->set_valign(Gtk::ALIGN_CENTER);
@@ -133,7 +133,7 @@ Gtk::Widget* statusDot(std::uint32_t argb) {
   return d;
 }
 
-Gtk::Label* centred(const std::string& s) {
+Gtk::Label* debugCentred(const std::string& s) {
   auto* l = Gtk::make_managed<Gtk::Label>(s);
   l->set_justify(Gtk::JUSTIFY_CENTER);
   l->set_line_wrap(true);
@@ -158,33 +158,33 @@ platform::Task<std::vector<OrlaineDebugLog>> loadDebugLogs(std::shared_ptr<ApiCl
 using namespace orlaine_debug_screen;
 
 OrlaineDebugLog OrlaineDebugLog::fromJson(const json& o) {
-  if (!o.is_object()) badField("logs", "an entry is no object");
+  if (!o.is_object()) debugBadField("logs", "an entry is no object");
   OrlaineDebugLog log;
-  log.id = requiredText(o, "id");
-  log.at = requiredTime(o, "at");
-  requiredText(o, "conversationId");  // required, not kept
-  log.triggerMessageId = requiredText(o, "triggerMessageId");
-  log.triggerType = optionalOf<std::string>(o, "triggerType").value_or("text");
-  log.triggerPreview = optionalOf<std::string>(o, "triggerPreview").value_or("");
-  log.status = optionalOf<std::string>(o, "status").value_or("unknown");
-  log.skipReason = optionalOf<std::string>(o, "skipReason");
-  log.durationMs = optionalOf<std::int64_t>(o, "durationMs");
-  log.toolRounds = optionalOf<std::int64_t>(o, "toolRounds");
-  for (const auto& t : optionalList(o, "toolsUsed")) log.toolsUsed.push_back(t.is_string() ? t.get<std::string>() : t.dump());
-  log.rawAssistant = optionalOf<std::string>(o, "rawAssistant");
-  log.replySent = optionalOf<std::string>(o, "replySent");
-  log.error = optionalOf<std::string>(o, "error");
-  log.concurrent = optionalOf<bool>(o, "concurrent").value_or(false);
-  for (const auto& p : optionalList(o, "phases")) {
-    if (!p.is_object()) badField("phases", "a phase is no object");
-    log.phases.push_back({requiredTime(p, "at"), requiredText(p, "label"), optionalOf<std::string>(p, "detail")});
+  log.id = debugRequiredText(o, "id");
+  log.at = debugRequiredTime(o, "at");
+  debugRequiredText(o, "conversationId");  // required, not kept
+  log.triggerMessageId = debugRequiredText(o, "triggerMessageId");
+  log.triggerType = debugOptional<std::string>(o, "triggerType").value_or("text");
+  log.triggerPreview = debugOptional<std::string>(o, "triggerPreview").value_or("");
+  log.status = debugOptional<std::string>(o, "status").value_or("unknown");
+  log.skipReason = debugOptional<std::string>(o, "skipReason");
+  log.durationMs = debugOptional<std::int64_t>(o, "durationMs");
+  log.toolRounds = debugOptional<std::int64_t>(o, "toolRounds");
+  for (const auto& t : debugOptionalList(o, "toolsUsed")) log.toolsUsed.push_back(t.is_string() ? t.get<std::string>() : t.dump());
+  log.rawAssistant = debugOptional<std::string>(o, "rawAssistant");
+  log.replySent = debugOptional<std::string>(o, "replySent");
+  log.error = debugOptional<std::string>(o, "error");
+  log.concurrent = debugOptional<bool>(o, "concurrent").value_or(false);
+  for (const auto& p : debugOptionalList(o, "phases")) {
+    if (!p.is_object()) debugBadField("phases", "a phase is no object");
+    log.phases.push_back({debugRequiredTime(p, "at"), debugRequiredText(p, "label"), debugOptional<std::string>(p, "detail")});
   }
   return log;
 }
 
 std::vector<OrlaineDebugLog> parseOrlaineDebugLogs(const json& body) {
   if (!body.is_object() || !body.contains("logs") || !body["logs"].is_array())
-    badField("logs", "missing or no list");
+    debugBadField("logs", "missing or no list");
   std::vector<OrlaineDebugLog> out;
   for (const auto& o : body["logs"]) out.push_back(OrlaineDebugLog::fromJson(o));
   return out;
@@ -192,9 +192,9 @@ std::vector<OrlaineDebugLog> parseOrlaineDebugLogs(const json& body) {
 
 std::string orlaineDebugStatusTitle(const OrlaineDebugLog& log, bool hu) {
   if (log.status == "success") return "OK";
-  if (log.status == "error") return pick(hu, "Failed", "Sikertelen");
-  if (log.status == "skipped") return pick(hu, "Skipped (", "Kihagyva (") + log.skipReason.value_or("?") + ")";
-  if (log.status == "in_progress") return pick(hu, "In progress\u2026", "Folyamatban\u2026");
+  if (log.status == "error") return debugPick(hu, "Failed", "Sikertelen");
+  if (log.status == "skipped") return debugPick(hu, "Skipped (", "Kihagyva (") + log.skipReason.value_or("?") + ")";
+  if (log.status == "in_progress") return debugPick(hu, "In progress\u2026", "Folyamatban\u2026");
   return log.status;
 }
 
@@ -207,7 +207,7 @@ std::uint32_t orlaineDebugStatusColor(const std::string& status) {
 }
 
 std::string orlaineDebugSubtitle(const OrlaineDebugLog& log, bool hu) {
-  const std::string locale = localeOf(hu);
+  const std::string locale = debugLocale(hu);
   std::string duration = "\u2014";
   if (log.durationMs) {
     char buf[32];
@@ -217,7 +217,7 @@ std::string orlaineDebugSubtitle(const OrlaineDebugLog& log, bool hu) {
     duration = std::string(buf) + "s";
   }
   return formatDatePattern(log.at, "MMMd", locale) + " " + formatDatePattern(log.at, "Hm", locale) + " \u00b7 " + duration +
-         " \u00b7 " + pick(hu, "trigger", "kiváltó") + ": " + log.triggerPreview;
+         " \u00b7 " + debugPick(hu, "trigger", "kiváltó") + ": " + log.triggerPreview;
 }
 
 const platform::state::FutureProvider<std::vector<OrlaineDebugLog>> orlaineDebugLogsProvider(
@@ -230,17 +230,17 @@ OrlaineDebugScreen::OrlaineDebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), 
   get_style_context()->add_class("app-page");
   hu_ = AppLocalizations::of().isHungarian();
   const bool hu = hu_;
-  const std::string title = pick(hu, "Orlaine raw responses", "Orlaine nyers válaszok");
+  const std::string title = debugPick(hu, "Orlaine raw responses", "Orlaine nyers válaszok");
   if ((dash_ = showAdminDashUnlessAdmin(*this, scope_.read(sessionProvider).me, title, back_))) return;
   auto* loader = Gtk::make_managed<AppLoader>(36);
   loader->set_halign(Gtk::ALIGN_CENTER);
   loader->set_valign(Gtk::ALIGN_CENTER);
   body_.add(*loader, "loading");
-  failure_ = centred("");
+  failure_ = debugCentred("");
   failure_->set_valign(Gtk::ALIGN_CENTER);
   failure_->set_margin_top(0);
   body_.add(*failure_, "failed");
-  body_.add(*centred(pick(hu, "No Orlaine activity logged yet.\nSend Orlaine a message, then refresh.",
+  body_.add(*debugCentred(debugPick(hu, "No Orlaine activity logged yet.\nSend Orlaine a message, then refresh.",
                           "Még nincs naplózott Orlaine aktivitás.\nKüldj üzenetet Orlainének, majd frissíts.")),
             "empty");
   list_.set_margin_start(16);
@@ -259,14 +259,14 @@ OrlaineDebugScreen::OrlaineDebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), 
   clear_ = Gtk::make_managed<Gtk::Button>();
   clear_->set_relief(Gtk::RELIEF_NONE);
   clear_->set_image_from_icon_name("edit-clear-all-symbolic", Gtk::ICON_SIZE_BUTTON);
-  clear_->set_tooltip_text(pick(hu, "Clear logs", "Naplók törlése"));
+  clear_->set_tooltip_text(debugPick(hu, "Clear logs", "Naplók törlése"));
   clear_->set_name("orlaine-debug-clear");
   clear_->signal_clicked().connect([this] { clearLogs().detach(); });
   scaffold->addBarAction(*clear_);
   refresh_ = Gtk::make_managed<Gtk::Button>();
   refresh_->set_relief(Gtk::RELIEF_NONE);
   refresh_->set_image_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
-  refresh_->set_tooltip_text(pick(hu, "Refresh", "Frissítés"));
+  refresh_->set_tooltip_text(debugPick(hu, "Refresh", "Frissítés"));
   refresh_->set_name("orlaine-debug-refresh");
   refresh_->signal_clicked().connect([this] { scope_.container().invalidate(orlaineDebugLogsProvider); });
   scaffold->addBarAction(*refresh_);
@@ -321,7 +321,7 @@ void OrlaineDebugScreen::show() {
     card->get_style_context()->add_class("orlaine-debug-card");
     card->set_name("orlaine-debug-" + log.id);
     auto* head = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-    head->pack_start(*statusDot(orlaineDebugStatusColor(log.status)), Gtk::PACK_SHRINK);
+    head->pack_start(*debugStatusDot(orlaineDebugStatusColor(log.status)), Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     auto* titleLabel = Gtk::make_managed<Gtk::Label>(orlaineDebugStatusTitle(log, hu));
     titleLabel->set_xalign(0);
@@ -352,31 +352,31 @@ void OrlaineDebugScreen::show() {
     details->set_margin_end(12);
     details->set_margin_bottom(12);
     if (log.concurrent) {
-      auto* chip = line(pick(hu, "Concurrent \u2014 another reply was already running",
+      auto* chip = debugLine(debugPick(hu, "Concurrent \u2014 another reply was already running",
                              "Párhuzamos \u2014 már futott egy másik válasz"),
                         "orlaine-debug-chip");
       chip->set_halign(Gtk::ALIGN_START);
       details->pack_start(*chip, Gtk::PACK_SHRINK);
     }
-    details->pack_start(*row(pick(hu, "Trigger type", "Kiváltó típus"), log.triggerType), Gtk::PACK_SHRINK);
-    details->pack_start(*row(pick(hu, "Message id", "Üzenet azonosító"), log.triggerMessageId), Gtk::PACK_SHRINK);
+    details->pack_start(*debugRow(debugPick(hu, "Trigger type", "Kiváltó típus"), log.triggerType), Gtk::PACK_SHRINK);
+    details->pack_start(*debugRow(debugPick(hu, "Message id", "Üzenet azonosító"), log.triggerMessageId), Gtk::PACK_SHRINK);
     if (log.toolRounds)
-      details->pack_start(*row(pick(hu, "LLM rounds", "LLM körök"), std::to_string(*log.toolRounds)), Gtk::PACK_SHRINK);
+      details->pack_start(*debugRow(debugPick(hu, "LLM rounds", "LLM körök"), std::to_string(*log.toolRounds)), Gtk::PACK_SHRINK);
     if (!log.toolsUsed.empty()) {
       std::string tools;
       for (const auto& t : log.toolsUsed) tools += (tools.empty() ? "" : ", ") + t;
-      details->pack_start(*row(pick(hu, "Tools", "Eszközök"), tools), Gtk::PACK_SHRINK);
+      details->pack_start(*debugRow(debugPick(hu, "Tools", "Eszközök"), tools), Gtk::PACK_SHRINK);
     }
-    if (log.error) details->pack_start(*row(pick(hu, "Error", "Hiba"), *log.error, "orlaine-debug-error"), Gtk::PACK_SHRINK);
+    if (log.error) details->pack_start(*debugRow(debugPick(hu, "Error", "Hiba"), *log.error, "orlaine-debug-error"), Gtk::PACK_SHRINK);
     if (log.rawAssistant && log.rawAssistant != log.replySent)
-      details->pack_start(*block(pick(hu, "Raw response", "Nyers válasz"), *log.rawAssistant), Gtk::PACK_SHRINK);
+      details->pack_start(*debugBlock(debugPick(hu, "Raw response", "Nyers válasz"), *log.rawAssistant), Gtk::PACK_SHRINK);
     if (log.replySent)
-      details->pack_start(*block(pick(hu, "Sent to chat", "Elküldve a csevegésbe"), *log.replySent), Gtk::PACK_SHRINK);
+      details->pack_start(*debugBlock(debugPick(hu, "Sent to chat", "Elküldve a csevegésbe"), *log.replySent), Gtk::PACK_SHRINK);
     if (!log.phases.empty()) {
-      details->pack_start(*line("<span weight=\"600\">" + pick(hu, "Phases", "Fázisok") + "</span>", "orlaine-debug-row", true),
+      details->pack_start(*debugLine("<span weight=\"600\">" + debugPick(hu, "Phases", "Fázisok") + "</span>", "orlaine-debug-row", true),
                           Gtk::PACK_SHRINK);
       for (const auto& p : log.phases)
-        details->pack_start(*line(formatDatePattern(p.at, "Hms", localeOf(hu)) + "  " + p.label +
+        details->pack_start(*debugLine(formatDatePattern(p.at, "Hms", debugLocale(hu)) + "  " + p.label +
                                       (p.detail ? " \u2014 " + *p.detail : std::string()),
                                   "orlaine-debug-phase"),
                             Gtk::PACK_SHRINK);
@@ -401,8 +401,8 @@ void OrlaineDebugScreen::show() {
 
 platform::Task<void> OrlaineDebugScreen::clearLogs() {
   const bool hu = hu_;
-  auto asking = showAppConfirmDialog(this, pick(hu, "Clear logs?", "Naplók törlése?"), pick(hu, "Clear", "Törlés"),
-                                     pick(hu, "Removes Orlaine debug history on the server.",
+  auto asking = showAppConfirmDialog(this, debugPick(hu, "Clear logs?", "Naplók törlése?"), debugPick(hu, "Clear", "Törlés"),
+                                     debugPick(hu, "Removes Orlaine debug history on the server.",
                                           "Törli az Orlaine hibakeresési előzményeket a szerveren."),
                                      std::nullopt, true, "edit-clear-all-symbolic");
   const auto yes = co_await platform::guarded(lifetime_, std::move(asking));

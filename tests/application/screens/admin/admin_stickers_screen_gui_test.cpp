@@ -74,6 +74,11 @@ class AdminStickersGuiTest : public testsupport::AdminGuiFixture {
       return item && item->get_mapped() && item->get_allocated_width() > 1;
     })) << action;
     testsupport::clickWidget(GTK_WIDGET(item->gobj()));
+    // The menu closes (looked up afresh: a reload builds the headers anew).
+    ASSERT_TRUE(pumpUntilDone([&] {
+      auto* menu = page.packMenu(packId);
+      return !menu || !menu->get_popover() || !menu->get_popover()->get_visible();
+    })) << action;
   }
   // Types a name into the dialog on top (replacing what it holds) and presses the dialog's button.
   void answerName(const std::string& text, const std::string& button = "Save") {
