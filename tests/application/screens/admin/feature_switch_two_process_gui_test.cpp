@@ -34,12 +34,7 @@ class FeatureSwitchTwoProcessGuiTest : public testsupport::HomeGuiFixture {
  protected:
   void SetUp() override {
     HomeGuiFixture::SetUp();
-    // The other process talks to its parent's server.
-    if (const char* parent = g_getenv(testsupport::kParentServerEnv); parent && *parent) {
-      server_ = std::make_unique<testsupport::DevServer>();
-      server_->attach(parent);
-      g_setenv("VANTREL_SERVER_URL", parent, TRUE);
-    }
+    useParentServerInPeer();
     layout(AppLayoutPreference::mobile);
     window_->set_default_size(420, 860);
   }
