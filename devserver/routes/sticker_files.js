@@ -28,10 +28,10 @@ module.exports = function (app, ctx) {
 
   app.get('/api/stickers/files/:pack/:file', auth.required, (req, res) => {
     const key = `${req.params.pack}/${req.params.file}`;
-    const colour = colours[key];
-    if (!colour) return res.status(404).json({ error: 'No such sticker.' });
-    if (!cache.has(key)) cache.set(key, discPng(128, colour));
-    // The content is a PNG whatever the name says; clients sniff it.
-    res.set('Content-Type', 'image/png').send(cache.get(key));
+    // Uploaded pictures too (stickers.js lays its own over this lookup).
+    const picture = ctx.stickerPicture(key);
+    if (!picture) return res.status(404).json({ error: 'No such sticker.' });
+    // A drawn one is a PNG whatever the name says; clients sniff it.
+    res.set('Content-Type', ctx.stickerPictureType ? ctx.stickerPictureType(key) : 'image/png').send(picture);
   });
 };

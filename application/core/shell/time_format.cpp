@@ -18,6 +18,7 @@ std::string gZoneId;
 struct Local {
   int year, month, day, hour, minute, weekday;  // weekday 1 = Monday .. 7 = Sunday
   int julian;                                   // days since an epoch, for date-part arithmetic
+  int second = 0;
 };
 
 GTimeZone* zone() {
@@ -54,6 +55,7 @@ Local toLocal(std::chrono::system_clock::time_point tp) {
   GDate* d = g_date_new_dmy(static_cast<GDateDay>(l.day), static_cast<GDateMonth>(l.month),
                             static_cast<GDateYear>(l.year));
   l.julian = static_cast<int>(g_date_get_julian(d));
+  l.second = g_date_time_get_second(dt);
   g_date_free(d);
   g_date_time_unref(dt);
   g_date_time_unref(utc);
@@ -81,6 +83,7 @@ std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 std::string format(const Local& l, const std::string& pattern, bool h) {
   // Skeletons expanded as the locale's standard data does; explicit patterns as written.
   if (pattern == "Hm") return (h ? std::to_string(l.hour) : two(l.hour)) + ":" + two(l.minute);
+  if (pattern == "Hms") return (h ? std::to_string(l.hour) : two(l.hour)) + ":" + two(l.minute) + ":" + two(l.second);
   if (pattern == "MMMd" || pattern == "MMM d")
     return h ? std::string(kHuMonthsShort[l.month - 1]) + " " + std::to_string(l.day) + (pattern == "MMMd" ? "." : "")
              : std::string(kEnMonthsShort[l.month - 1]) + " " + std::to_string(l.day);

@@ -8,6 +8,7 @@
 #include "application/core/session/session_state.h"
 #include "application/core/transport/app_version.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_busy_change.h"
 #include "application/screens/admin/semver_radial_picker.h"
 #include "application/screens/admin/admin_page_gate.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
@@ -26,9 +27,9 @@ namespace vantrel {
 
 namespace {
 
-std::string tr(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
+std::string cutoffTr(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
 
-void snack(Gtk::Widget& from, const std::string& text) {
+void cutoffSnack(Gtk::Widget& from, const std::string& text) {
   if (auto* window = dynamic_cast<Gtk::Window*>(from.get_toplevel())) AppSnackBar::show(*window, text, 4000);
 }
 
@@ -58,7 +59,7 @@ AdminClientCutoffScreen::AdminClientCutoffScreen() : Gtk::Box(Gtk::ORIENTATION_V
   get_style_context()->add_class("app-page");
   hu_ = AppLocalizations::of().isHungarian();
   const bool hu = hu_;
-  const std::string title = tr(hu, "Client cutoff", "Kliens kizárás");
+  const std::string title = cutoffTr(hu, "Client cutoff", "Kliens kizárás");
   // Nothing is asked of the server for anyone but an admin.
   if ((dash_ = showAdminDashUnlessAdmin(*this, scope_.read(sessionProvider).me, title, back_))) return;
   const auto& flags = scope_.read(appFeatureFlagsProvider);
@@ -70,7 +71,7 @@ AdminClientCutoffScreen::AdminClientCutoffScreen() : Gtk::Box(Gtk::ORIENTATION_V
   column->set_margin_end(16);
   column->set_margin_top(12);
   column->set_margin_bottom(24);
-  auto* note = Gtk::make_managed<Gtk::Label>(tr(
+  auto* note = Gtk::make_managed<Gtk::Label>(cutoffTr(
       hu,
       "Clients below the minimum version cannot sign in. Builds that include App Updates are locked to that screen "
       "until they install a newer release.",
@@ -91,7 +92,7 @@ AdminClientCutoffScreen::AdminClientCutoffScreen() : Gtk::Box(Gtk::ORIENTATION_V
     l->set_max_width_chars(1);
   }
   auto* liveTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  liveTexts->pack_start(*settingsTileTitle(tr(hu, "Latest published client", "Legújabb közzétett kliens")), Gtk::PACK_SHRINK);
+  liveTexts->pack_start(*settingsTileTitle(cutoffTr(hu, "Latest published client", "Legújabb közzétett kliens")), Gtk::PACK_SHRINK);
   liveTexts->pack_start(live_, Gtk::PACK_SHRINK);
   if (flags.liveClientVersion) {
     PastelIconButtonOptions o;
@@ -116,7 +117,7 @@ AdminClientCutoffScreen::AdminClientCutoffScreen() : Gtk::Box(Gtk::ORIENTATION_V
                                                     std::nullopt, useLive_));
   rows->addDivider();
   auto* minTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  minTexts->pack_start(*settingsTileTitle(tr(hu, "Minimum client version", "Minimum kliensverzió")), Gtk::PACK_SHRINK);
+  minTexts->pack_start(*settingsTileTitle(cutoffTr(hu, "Minimum client version", "Minimum kliensverzió")), Gtk::PACK_SHRINK);
   minTexts->pack_start(minimum_, Gtk::PACK_SHRINK);
   rows->addRow(*Gtk::make_managed<SettingsListTile>(*settingsPastelIcon("action-unavailable-symbolic", "ClientCutoffActive"),
                                                     *minTexts, std::nullopt));
@@ -132,12 +133,12 @@ AdminClientCutoffScreen::AdminClientCutoffScreen() : Gtk::Box(Gtk::ORIENTATION_V
   pickBody->pack_start(*picker_, Gtk::PACK_SHRINK);
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   buttons->set_homogeneous(true);
-  save_ = Gtk::make_managed<Gtk::Button>(tr(hu, "Save cutoff", "Kizárás mentése"));
+  save_ = Gtk::make_managed<Gtk::Button>(cutoffTr(hu, "Save cutoff", "Kizárás mentése"));
   save_->get_style_context()->add_class("filled");
   save_->set_size_request(-1, 48);
   save_->set_name("cutoff-save");
   save_->signal_clicked().connect([this] { onSavePressed().detach(); });
-  clear_ = Gtk::make_managed<Gtk::Button>(tr(hu, "Clear cutoff", "Kizárás törlése"));
+  clear_ = Gtk::make_managed<Gtk::Button>(cutoffTr(hu, "Clear cutoff", "Kizárás törlése"));
   clear_->set_size_request(-1, 48);
   clear_->set_name("cutoff-clear");
   clear_->signal_clicked().connect([this] { onClearPressed().detach(); });
@@ -164,7 +165,7 @@ void AdminClientCutoffScreen::sync() {
   const auto& flags = scope_.read(appFeatureFlagsProvider);
   live_.set_text(flags.liveClientVersion ? "v" + *flags.liveClientVersion : "\u2014");
   minimum_.set_text(flags.minClientVersion ? "v" + *flags.minClientVersion
-                                           : tr(hu_, "No cutoff (all versions allowed)",
+                                           : cutoffTr(hu_, "No cutoff (all versions allowed)",
                                                 "Nincs kizárás (minden verzió engedélyezett)"));
   picker_->setEnabled(!saving_);
   save_->set_sensitive(!saving_);
@@ -176,13 +177,13 @@ platform::Task<void> AdminClientCutoffScreen::onSavePressed() {
   const bool hu = hu_;
   const std::string version = picker_ ? picker_->version() : draft_;
   if (!isPlainSemver(version)) {
-    snack(*this, tr(hu, "Enter a valid version like 2.3.4", "Érvényes verziót adj meg, pl. 2.3.4"));
+    cutoffSnack(*this, cutoffTr(hu, "Enter a valid version like 2.3.4", "Érvényes verziót adj meg, pl. 2.3.4"));
     co_return;
   }
   const auto live = scope_.read(appFeatureFlagsProvider).liveClientVersion;
   const auto yes = co_await platform::guarded(
-      lifetime_, showAppConfirmDialog(this, tr(hu, "Block older clients?", "Régi kliensek letiltása?"),
-                                      tr(hu, "Save cutoff", "Kizárás mentése"), clientCutoffSaveMessage(version, live, hu),
+      lifetime_, showAppConfirmDialog(this, cutoffTr(hu, "Block older clients?", "Régi kliensek letiltása?"),
+                                      cutoffTr(hu, "Save cutoff", "Kizárás mentése"), clientCutoffSaveMessage(version, live, hu),
                                       std::nullopt, true, "action-unavailable-symbolic", std::string("#F38FB6")));
   if (yes != std::optional<bool>(true)) co_return;
   co_await save(version);
@@ -191,9 +192,9 @@ platform::Task<void> AdminClientCutoffScreen::onSavePressed() {
 platform::Task<void> AdminClientCutoffScreen::onClearPressed() {
   const bool hu = hu_;
   const auto yes = co_await platform::guarded(
-      lifetime_, showAppConfirmDialog(this, tr(hu, "Clear client cutoff?", "Kliens kizárás törlése?"),
-                                      tr(hu, "Clear cutoff", "Kizárás törlése"),
-                                      tr(hu, "All Vantrel versions will be allowed again.",
+      lifetime_, showAppConfirmDialog(this, cutoffTr(hu, "Clear client cutoff?", "Kliens kizárás törlése?"),
+                                      cutoffTr(hu, "Clear cutoff", "Kizárás törlése"),
+                                      cutoffTr(hu, "All Vantrel versions will be allowed again.",
                                          "Minden Vantrel verzió újra engedélyezett lesz."),
                                       std::nullopt, false, "changes-allow-symbolic", std::string("#7C6FF0")));
   if (yes != std::optional<bool>(true)) co_return;
@@ -202,26 +203,19 @@ platform::Task<void> AdminClientCutoffScreen::onClearPressed() {
 
 platform::Task<void> AdminClientCutoffScreen::save(std::optional<std::string> version) {
   if (saving_) co_return;
-  saving_ = true;
-  sync();
-  bool ok = true;
-  try {
-    auto patch = platform::state::notifierOf(appProviderContainer(), appFeatureFlagsProvider)
-                     .patch(nlohmann::json{{"minClientVersion", version ? nlohmann::json(*version) : nlohmann::json()}});
-    co_await platform::guarded(lifetime_, std::move(patch));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  saving_ = false;
+  auto patch = platform::state::notifierOf(appProviderContainer(), appFeatureFlagsProvider)
+                   .patch(nlohmann::json{{"minClientVersion", version ? nlohmann::json(*version) : nlohmann::json()}});
+  auto saving = runAdminChange(lifetime_, [this](bool busy) {
+    saving_ = busy;
+    sync();
+  }, std::move(patch));
+  const bool ok = (co_await std::move(saving)) == nullptr;
   if (ok && version) {
     draft_ = *version;
     picker_->jumpToVersion(*version);
   }
-  sync();
-  snack(*this, ok ? tr(hu_, "Client cutoff updated", "Kliens kizárás frissítve")
-                  : tr(hu_, "Couldn't update client cutoff", "Nem sikerült frissíteni a kliens kizárást"));
+  cutoffSnack(*this, ok ? cutoffTr(hu_, "Client cutoff updated", "Kliens kizárás frissítve")
+                  : cutoffTr(hu_, "Couldn't update client cutoff", "Nem sikerült frissíteni a kliens kizárást"));
 }
 
 }  // namespace vantrel

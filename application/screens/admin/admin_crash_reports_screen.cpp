@@ -18,6 +18,7 @@
 #include "application/core/transport/api_client.h"
 #include "application/core/transport/api_provider.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_busy_change.h"
 #include "application/screens/admin/admin_page_gate.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/widgets/kit/style_sheet.h"
@@ -35,22 +36,22 @@ namespace vantrel {
 
 namespace {
 
-std::string tr(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
+std::string crashTr(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
 
-std::string lower(const std::string& s) {
+std::string crashLower(const std::string& s) {
   gchar* l = g_utf8_strdown(s.c_str(), -1);
   std::string out = l ? l : "";
   g_free(l);
   return out;
 }
 
-std::string trimmed(const std::string& s) {
+std::string crashTrimmed(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-Gtk::Label* text(const std::string& s, const char* cls, bool wrap = true) {
+Gtk::Label* crashText(const std::string& s, const char* cls, bool wrap = true) {
   auto* l = Gtk::make_managed<Gtk::Label>(s);
   l->set_xalign(0);
   if (wrap) {
@@ -62,14 +63,14 @@ Gtk::Label* text(const std::string& s, const char* cls, bool wrap = true) {
   return l;
 }
 
-Gtk::Label* tag(const std::string& s, const char* cls) {
+Gtk::Label* crashTag(const std::string& s, const char* cls) {
   auto* l = Gtk::make_managed<Gtk::Label>(s);
   l->get_style_context()->add_class("crash-tag");
   l->get_style_context()->add_class(cls);
   return l;
 }
 
-Gtk::Button* iconButton(const char* icon, const std::string& tooltip) {
+Gtk::Button* crashIconButton(const char* icon, const std::string& tooltip) {
   auto* b = Gtk::make_managed<Gtk::Button>();
   b->set_relief(Gtk::RELIEF_NONE);
   b->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
@@ -79,11 +80,22 @@ Gtk::Button* iconButton(const char* icon, const std::string& tooltip) {
 
 }  // namespace
 
+namespace crash_reports_screen {
+
+// The new ticket of a crash report, into `out` (a local of the awaiting page's coroutine).
+platform::Task<void> createTicketInto(nlohmann::json payload, FeedbackTicket& out) {
+  auto creating =
+      platform::state::notifierOf(appProviderContainer(), feedbackTicketsProvider).createFromDebug({std::move(payload)});
+  out = co_await std::move(creating);
+}
+
+}  // namespace crash_reports_screen
+
 std::vector<const CrashReportEntry*> filterCrashReports(const std::vector<CrashReportEntry>& all, const std::string& query) {
   std::vector<const CrashReportEntry*> out;
   for (const auto& r : all) {
     if (!query.empty()) {
-      const std::string hay = lower(r.userName + " " + r.source + " " + r.message + " " + r.platform.value_or("") + " " +
+      const std::string hay = crashLower(r.userName + " " + r.source + " " + r.message + " " + r.platform.value_or("") + " " +
                                     r.appVersion.value_or(""));
       if (hay.find(query) == std::string::npos) continue;
     }
@@ -111,20 +123,20 @@ AdminCrashReportsScreen::AdminCrashReportsScreen() : Gtk::Box(Gtk::ORIENTATION_V
   get_style_context()->add_class("app-page");
   hu_ = AppLocalizations::of().isHungarian();
   const bool hu = hu_;
-  const std::string title = tr(hu, "Server crash reports", "Szerver összeomlási jelentések");
+  const std::string title = crashTr(hu, "Server crash reports", "Szerver összeomlási jelentések");
   // Nothing is asked of the server for anyone but an admin.
   if ((dash_ = showAdminDashUnlessAdmin(*this, scope_.read(sessionProvider).me, title, back_))) return;
   if (const auto stored = platform::prefs::Preferences::instance().getStringList(kAdminCrashReportFiledKey))
     filed_ = std::set<std::string>(stored->begin(), stored->end());
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-  search_.set_placeholder_text(tr(hu, "Search user, source, message…", "Keresés: felhasználó, forrás, üzenet…"));
+  search_.set_placeholder_text(crashTr(hu, "Search user, source, message…", "Keresés: felhasználó, forrás, üzenet…"));
   search_.set_icon_from_icon_name("system-search-symbolic");
   search_.set_name("crash-search");
   search_.set_margin_start(16);
   search_.set_margin_end(16);
   search_.set_margin_top(10);
   search_.signal_changed().connect([this] {
-    query_ = lower(trimmed(search_.get_text()));
+    query_ = crashLower(crashTrimmed(search_.get_text()));
     rebuild();
   });
   column->pack_start(search_, Gtk::PACK_SHRINK);
@@ -135,10 +147,10 @@ AdminCrashReportsScreen::AdminCrashReportsScreen() : Gtk::Box(Gtk::ORIENTATION_V
   auto* failed = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
   failed->set_valign(Gtk::ALIGN_CENTER);
   failed->set_halign(Gtk::ALIGN_CENTER);
-  failed->pack_start(*Gtk::make_managed<Gtk::Label>(tr(hu, "Could not load crash reports.",
+  failed->pack_start(*Gtk::make_managed<Gtk::Label>(crashTr(hu, "Could not load crash reports.",
                                                        "Nem sikerült betölteni az összeomlási jelentéseket.")),
                      Gtk::PACK_SHRINK);
-  auto* retry = Gtk::make_managed<Gtk::Button>(tr(hu, "Retry", "Újra"));
+  auto* retry = Gtk::make_managed<Gtk::Button>(crashTr(hu, "Retry", "Újra"));
   retry->set_name("crash-retry");
   retry->signal_clicked().connect([this] { refresh().detach(); });
   failed->pack_start(*retry, Gtk::PACK_SHRINK);
@@ -152,7 +164,7 @@ AdminCrashReportsScreen::AdminCrashReportsScreen() : Gtk::Box(Gtk::ORIENTATION_V
   body_.add(*Gtk::make_managed<VantrelRefreshIndicator>([this] { return refresh(); }, *scroller), "list");
   column->pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
   auto* scaffold = Gtk::make_managed<SettingsPageScaffold>(title, *column);
-  clearAll_ = iconButton("edit-clear-all-symbolic", tr(hu, "Clear all", "Összes törlése"));
+  clearAll_ = crashIconButton("edit-clear-all-symbolic", crashTr(hu, "Clear all", "Összes törlése"));
   clearAll_->set_name("crash-clear-all");
   clearAll_->signal_clicked().connect([this] { clearAll().detach(); });
   clearAll_->set_no_show_all(true);
@@ -225,8 +237,8 @@ void AdminCrashReportsScreen::rebuild() {
   clearAll_->set_visible(!reports_.empty());
   const auto shown = filterCrashReports(reports_, query_);
   if (shown.empty()) {
-    auto* none = text(reports_.empty() ? tr(hu, "No crash reports on the server yet.", "Még nincs összeomlási jelentés a szerveren.")
-                                       : tr(hu, "No reports match your search.", "Nincs találat a keresésre."),
+    auto* none = crashText(reports_.empty() ? crashTr(hu, "No crash reports on the server yet.", "Még nincs összeomlási jelentés a szerveren.")
+                                       : crashTr(hu, "No reports match your search.", "Nincs találat a keresésre."),
                       "crash-subtitle");
     none->set_xalign(0.5);
     none->set_margin_top(120);
@@ -238,14 +250,14 @@ void AdminCrashReportsScreen::rebuild() {
   banner->get_style_context()->add_class("crash-banner");
   banner->pack_start(*Gtk::make_managed<Gtk::Image>("emblem-synchronizing-symbolic", Gtk::ICON_SIZE_DND), Gtk::PACK_SHRINK);
   auto* bannerTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-  bannerTexts->pack_start(*text(tr(hu, "Auto-uploaded from client issue logs after crashes and errors",
+  bannerTexts->pack_start(*crashText(crashTr(hu, "Auto-uploaded from client issue logs after crashes and errors",
                                    "Automatikusan feltöltve az ügyfél hibanaplójából összeomlások és hibák után"),
                                 "crash-subtitle"),
                           Gtk::PACK_SHRINK);
   const std::string n = std::to_string(reports_.size()), s = std::to_string(shown.size());
   const std::string count = shown.size() == reports_.size() ? n + (hu ? " jelentés" : " reports")
                                                             : (hu ? s + " / " + n + " jelentés" : s + " of " + n + " reports");
-  bannerTexts->pack_start(*text(count, "crash-count"), Gtk::PACK_SHRINK);
+  bannerTexts->pack_start(*crashText(count, "crash-count"), Gtk::PACK_SHRINK);
   banner->pack_start(*bannerTexts, Gtk::PACK_EXPAND_WIDGET);
   list_.pack_start(*banner, Gtk::PACK_SHRINK);
 
@@ -261,19 +273,19 @@ void AdminCrashReportsScreen::rebuild() {
     inner->set_margin_top(10);
     inner->set_margin_bottom(6);
     auto* tags = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    tags->pack_start(*tag(r->source, "crash-source"), Gtk::PACK_SHRINK);
-    if (r->count > 1) tags->pack_start(*tag("\u00d7" + std::to_string(r->count), "crash-times"), Gtk::PACK_SHRINK);
-    if (filed_.count(id)) tags->pack_start(*tag(tr(hu, "Filed", "Rögzítve"), "crash-filed"), Gtk::PACK_SHRINK);
-    tags->pack_end(*text(formatDatePattern(r->lastAt, "MMMd", hu ? "hu" : "en") + " " + formatDatePattern(r->lastAt, "Hm", hu ? "hu" : "en"),
+    tags->pack_start(*crashTag(r->source, "crash-source"), Gtk::PACK_SHRINK);
+    if (r->count > 1) tags->pack_start(*crashTag("\u00d7" + std::to_string(r->count), "crash-times"), Gtk::PACK_SHRINK);
+    if (filed_.count(id)) tags->pack_start(*crashTag(crashTr(hu, "Filed", "Rögzítve"), "crash-filed"), Gtk::PACK_SHRINK);
+    tags->pack_end(*crashText(formatDatePattern(r->lastAt, "MMMd", hu ? "hu" : "en") + " " + formatDatePattern(r->lastAt, "Hm", hu ? "hu" : "en"),
                          "crash-muted", false),
                    Gtk::PACK_SHRINK);
     inner->pack_start(*tags, Gtk::PACK_SHRINK);
-    inner->pack_start(*text(r->userName, "crash-user"), Gtk::PACK_SHRINK);
+    inner->pack_start(*crashText(r->userName, "crash-user"), Gtk::PACK_SHRINK);
     const std::string firstLine = r->message.substr(0, r->message.find('\n'));
     auto* headline = Gtk::make_managed<Gtk::EventBox>();
     headline->set_name("crash-headline-" + id);
     auto* headRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    auto* head = text(firstLine, "crash-headline");
+    auto* head = crashText(firstLine, "crash-headline");
     if (!expanded) {
       head->set_lines(4);
       head->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -293,9 +305,9 @@ void AdminCrashReportsScreen::rebuild() {
     });
     inner->pack_start(*headline, Gtk::PACK_SHRINK);
     if (expanded) {
-      if (const auto meta = r->metaLine(); !meta.empty()) inner->pack_start(*text(meta, "crash-muted"), Gtk::PACK_SHRINK);
+      if (const auto meta = r->metaLine(); !meta.empty()) inner->pack_start(*crashText(meta, "crash-muted"), Gtk::PACK_SHRINK);
       if (!r->stack.empty()) {
-        auto* stack = text(r->stack, "crash-stack");
+        auto* stack = crashText(r->stack, "crash-stack");
         stack->set_selectable(true);
         inner->pack_start(*stack, Gtk::PACK_SHRINK);
       }
@@ -311,19 +323,19 @@ void AdminCrashReportsScreen::rebuild() {
     auto* fileFace = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     if (filing_.count(id)) fileFace->pack_start(*Gtk::make_managed<AppLoader>(16), Gtk::PACK_SHRINK);
     else fileFace->pack_start(*Gtk::make_managed<Gtk::Image>("dialog-warning-symbolic", Gtk::ICON_SIZE_BUTTON), Gtk::PACK_SHRINK);
-    fileFace->pack_start(*Gtk::make_managed<Gtk::Label>(tr(hu, "File bug report", "Hibajegy létrehozása")), Gtk::PACK_SHRINK);
+    fileFace->pack_start(*Gtk::make_managed<Gtk::Label>(crashTr(hu, "File bug report", "Hibajegy létrehozása")), Gtk::PACK_SHRINK);
     file->add(*fileFace);
     file->set_sensitive(!filing_.count(id));
     file->signal_clicked().connect([this, id] { fileBugReport(id).detach(); });
     actions->pack_start(*file, Gtk::PACK_SHRINK);
-    auto* copy = iconButton("edit-copy-symbolic", tr(hu, "Copy stack trace", "Stack trace másolása"));
+    auto* copy = crashIconButton("edit-copy-symbolic", crashTr(hu, "Copy stack trace", "Stack trace másolása"));
     copy->set_sensitive(!r->stack.empty());
     copy->signal_clicked().connect([this, stackText = r->stack] {
       Gtk::Clipboard::get()->set_text(stackText);
-      AppToast::success(this, tr(hu_, "Stack trace copied", "Stack trace másolva"));
+      AppToast::success(this, crashTr(hu_, "Stack trace copied", "Stack trace másolva"));
     });
     actions->pack_start(*copy, Gtk::PACK_SHRINK);
-    auto* del = iconButton("user-trash-symbolic", tr(hu, "Delete", "Törlés"));
+    auto* del = crashIconButton("user-trash-symbolic", crashTr(hu, "Delete", "Törlés"));
     del->get_style_context()->add_class("crash-delete");
     del->signal_clicked().connect([this, id] { deleteReport(id).detach(); });
     actions->pack_end(*del, Gtk::PACK_SHRINK);
@@ -341,35 +353,33 @@ platform::Task<void> AdminCrashReportsScreen::fileBugReport(std::string id) {
   const auto it = std::find_if(reports_.begin(), reports_.end(), [&](const CrashReportEntry& r) { return r.id == id; });
   if (it == reports_.end()) co_return;
   const nlohmann::json payload = nlohmann::json::parse(it->toReportPayload().dump());
-  filing_.insert(id);
-  rebuild();
   const bool hu = hu_;
-  auto alive = lifetime_.token();
-  try {
-    auto& c = appProviderContainer();
-    auto creating = platform::state::notifierOf(c, feedbackTicketsProvider).createFromDebug({payload});
-    const FeedbackTicket ticket = co_await std::move(creating);
-    if (alive.expired()) co_return;
-    filed_.insert(id);
-    persistFiled();
-    AppToast::success(this, tr(hu, "Bug report created \u2014 opening ticket", "Hibajegy létrehozva \u2014 megnyitás"));
+  FeedbackTicket ticket;
+  auto creating = crash_reports_screen::createTicketInto(payload, ticket);
+  auto filing = runAdminChange(lifetime_, [this, id](bool busy) {
+    if (busy) filing_.insert(id);
+    else filing_.erase(id);
     rebuild();
-    auto opened = pushAppPage(appNavigator(), AppPage{"FeedbackDetailScreen", ticket.id});
-    co_await std::move(opened);
-  } catch (const std::exception&) {
-    if (!alive.expired()) AppToast::error(this, tr(hu, "Could not create bug report", "Nem sikerült hibajegyet létrehozni"));
+  }, std::move(creating));
+  const bool ok = (co_await std::move(filing)) == nullptr;
+  if (!ok) {
+    AppToast::error(this, crashTr(hu, "Could not create bug report", "Nem sikerült hibajegyet létrehozni"));
+    co_return;
   }
-  if (alive.expired()) co_return;
-  filing_.erase(id);
+  filed_.insert(id);
+  persistFiled();
+  AppToast::success(this, crashTr(hu, "Bug report created \u2014 opening ticket", "Hibajegy létrehozva \u2014 megnyitás"));
   rebuild();
+  auto opened = pushAppPage(appNavigator(), AppPage{"FeedbackDetailScreen", ticket.id});
+  co_await std::move(opened);
 }
 
 platform::Task<void> AdminCrashReportsScreen::deleteReport(std::string id) {
   const bool hu = hu_;
   const auto yes = co_await platform::guarded(
-      lifetime_, showAppConfirmDialog(this, tr(hu, "Delete crash report?", "Törlöd az összeomlási jelentést?"),
-                                      tr(hu, "Delete", "Törlés"),
-                                      tr(hu, "Remove this report from the server. It cannot be undone.",
+      lifetime_, showAppConfirmDialog(this, crashTr(hu, "Delete crash report?", "Törlöd az összeomlási jelentést?"),
+                                      crashTr(hu, "Delete", "Törlés"),
+                                      crashTr(hu, "Remove this report from the server. It cannot be undone.",
                                          "Eltávolítja ezt a jelentést a szerverről. Nem vonható vissza."),
                                       std::nullopt, true, "user-trash-symbolic"));
   if (yes != std::optional<bool>(true)) co_return;
@@ -383,18 +393,18 @@ platform::Task<void> AdminCrashReportsScreen::deleteReport(std::string id) {
     std::erase_if(reports_, [&](const CrashReportEntry& r) { return r.id == id; });
     if (filed_.erase(id)) persistFiled();
     rebuild();
-    AppToast::success(this, tr(hu, "Crash report deleted", "Összeomlási jelentés törölve"));
+    AppToast::success(this, crashTr(hu, "Crash report deleted", "Összeomlási jelentés törölve"));
   } catch (const std::exception&) {
-    if (!alive.expired()) AppToast::error(this, tr(hu, "Could not delete crash report", "Nem sikerült törölni az összeomlási jelentést"));
+    if (!alive.expired()) AppToast::error(this, crashTr(hu, "Could not delete crash report", "Nem sikerült törölni az összeomlási jelentést"));
   }
 }
 
 platform::Task<void> AdminCrashReportsScreen::clearAll() {
   const bool hu = hu_;
   const auto yes = co_await platform::guarded(
-      lifetime_, showAppConfirmDialog(this, tr(hu, "Clear all crash reports?", "Minden összeomlási jelentés törlése?"),
-                                      tr(hu, "Clear all", "Összes törlése"),
-                                      tr(hu, "Remove every crash report from the server. Use after triage or when storage is full.",
+      lifetime_, showAppConfirmDialog(this, crashTr(hu, "Clear all crash reports?", "Minden összeomlási jelentés törlése?"),
+                                      crashTr(hu, "Clear all", "Összes törlése"),
+                                      crashTr(hu, "Remove every crash report from the server. Use after triage or when storage is full.",
                                          "Minden összeomlási jelentés törlése a szerverről. Triázs után vagy ha megtelt a tárhely."),
                                       std::nullopt, true, "edit-clear-all-symbolic"));
   if (yes != std::optional<bool>(true)) co_return;
@@ -407,10 +417,10 @@ platform::Task<void> AdminCrashReportsScreen::clearAll() {
     if (alive.expired()) co_return;
     auto reload = refresh();
     co_await std::move(reload);
-    if (!alive.expired()) AppToast::success(this, tr(hu, "All crash reports cleared", "Minden összeomlási jelentés törölve"));
+    if (!alive.expired()) AppToast::success(this, crashTr(hu, "All crash reports cleared", "Minden összeomlási jelentés törölve"));
   } catch (const platform::OwnerGone&) {
   } catch (const std::exception&) {
-    if (!alive.expired()) AppToast::error(this, tr(hu, "Could not clear crash reports", "Nem sikerült törölni az összeomlási jelentéseket"));
+    if (!alive.expired()) AppToast::error(this, crashTr(hu, "Could not clear crash reports", "Nem sikerült törölni az összeomlási jelentéseket"));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/session/session_state.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/admin/admin_busy_change.h"
 #include "application/screens/admin/admin_page_gate.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/screens/settings/kit/settings_pastel_icon.h"
@@ -22,7 +23,7 @@ namespace vantrel {
 
 namespace {
 
-std::string tr(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
+std::string flagsTr(bool hu, const char* en, const char* huText) { return hu ? huText : en; }
 
 struct FlagRow {
   const char* key;
@@ -58,7 +59,7 @@ AdminFeatureFlagsScreen::AdminFeatureFlagsScreen() : Gtk::Box(Gtk::ORIENTATION_V
   get_style_context()->add_class("app-page");
   hu_ = AppLocalizations::of().isHungarian();
   const bool hu = hu_;
-  const std::string title = tr(hu, "Feature switches", "Funkciókapcsolók");
+  const std::string title = flagsTr(hu, "Feature switches", "Funkciókapcsolók");
   // Nothing is asked of the server for anyone but an admin.
   if ((dash_ = showAdminDashUnlessAdmin(*this, scope_.read(sessionProvider).me, title, back_))) return;
   auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
@@ -67,7 +68,7 @@ AdminFeatureFlagsScreen::AdminFeatureFlagsScreen() : Gtk::Box(Gtk::ORIENTATION_V
   column->set_margin_top(12);
   column->set_margin_bottom(24);
   auto* note = Gtk::make_managed<Gtk::Label>(
-      tr(hu, "These switches apply to every user immediately.", "Ezek a kapcsolók azonnal minden felhasználóra érvényesek."));
+      flagsTr(hu, "These switches apply to every user immediately.", "Ezek a kapcsolók azonnal minden felhasználóra érvényesek."));
   note->get_style_context()->add_class("admin-flags-note");
   note->set_xalign(0);
   note->set_line_wrap(true);
@@ -113,24 +114,16 @@ void AdminFeatureFlagsScreen::sync() {
 
 platform::Task<void> AdminFeatureFlagsScreen::setFlag(std::string key, bool value) {
   if (saving_) co_return;
-  saving_ = true;
-  sync();
-  bool ok = true;
-  try {
-    auto patch = platform::state::notifierOf(appProviderContainer(), appFeatureFlagsProvider)
-                     .patch(nlohmann::json{{key, value}});
-    co_await platform::guarded(lifetime_, std::move(patch));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  saving_ = false;
+  auto patch = platform::state::notifierOf(appProviderContainer(), appFeatureFlagsProvider).patch(nlohmann::json{{key, value}});
   // The switch shows the configuration: a refused change puts it back.
-  sync();
+  auto saving = runAdminChange(lifetime_, [this](bool busy) {
+    saving_ = busy;
+    sync();
+  }, std::move(patch));
+  const bool ok = (co_await std::move(saving)) == nullptr;
   if (!ok) {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
-      AppSnackBar::show(*window, tr(hu_, "Couldn't update feature switches", "Nem sikerült frissíteni a funkciókapcsolókat"),
+      AppSnackBar::show(*window, flagsTr(hu_, "Couldn't update feature switches", "Nem sikerült frissíteni a funkciókapcsolókat"),
                         4000);
   }
 }

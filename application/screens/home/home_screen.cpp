@@ -311,7 +311,8 @@ void HomeScreen::ensureTabPage(int tab) {
   const char* type = model_.expanded() ? (tab == 1 ? "StatsScreen" : nullptr)
                                        : (tab == 1 ? "MediaBankHubScreen" : tab == 2 ? "NotesScreen" : nullptr);
   if (!type) return;
-  if (auto* page = buildPageWidget({type, ""})) {
+  // The statistics page inside a tab has no back button of its own.
+  if (auto* page = buildPageWidget({type, std::string_view(type) == "StatsScreen" ? "embedded" : ""})) {
     holder->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
     page->show_all();
   }

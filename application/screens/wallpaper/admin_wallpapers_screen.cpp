@@ -18,6 +18,7 @@
 #include "application/core/media/wallpaper_store_upload.h"
 #include "application/core/transport/api_client.h"
 #include "application/l10n/app_localizations.h"
+#include "application/widgets/kit/file_chooser_run.h"
 #include "application/screens/media/media_bank_wallpaper_upload.h"
 #include "application/screens/wallpaper/wallpaper_category_dialogs.h"
 #include "application/screens/wallpaper/wallpaper_store_tile.h"
@@ -49,24 +50,13 @@ platform::Task<std::vector<std::string>> chooseImageFiles(Gtk::Widget* context) 
   const std::string title = AppLocalizations::of().pick("Upload wallpapers", "Hátterek feltöltése");
   auto chooser = Gtk::FileChooserNative::create(title, Gtk::FILE_CHOOSER_ACTION_OPEN, title,
                                                 AppLocalizations::of().pick("Cancel", "Mégse"));
-  if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
-  chooser->set_select_multiple(true);
   auto filter = Gtk::FileFilter::create();
   filter->set_name(AppLocalizations::of().pick("Pictures", "Képek"));
   for (const char* ext : {"jpg", "jpeg", "png", "webp", "gif", "heic", "JPG", "JPEG", "PNG", "WEBP", "GIF", "HEIC"})
     filter->add_pattern(std::string("*.") + ext);
   chooser->add_filter(filter);
-  auto done = std::make_shared<platform::Completer<std::vector<std::string>>>();
-  auto task = done->task();
-  auto* raw = chooser.get();
-  chooser->signal_response().connect([raw, done](int response) {
-    std::vector<std::string> out;
-    if (response == Gtk::RESPONSE_ACCEPT)
-      for (const auto& f : raw->get_filenames()) out.push_back(f);
-    done->complete(std::move(out));
-  });
-  chooser->show();
-  co_return co_await std::move(task);
+  auto run = runFileChooserForMany(chooser, context);
+  co_return co_await std::move(run);
 }
 
 std::size_t listLength(const nlohmann::json& data, const char* key) {

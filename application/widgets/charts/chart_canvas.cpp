@@ -122,7 +122,8 @@ std::optional<int> chartHitTest(const ChartSpec& s, double w, double h, double x
     const double cx = g.xOf(s, static_cast<int>(i));
     if (s.form == ChartSpec::Form::bars) {
       const double top = g.yOf(s, s.values[i]), bottom = g.top + g.height;
-      if (x >= cx - s.barWidth / 2 - 4 && x <= cx + s.barWidth / 2 + 4 && y >= std::min(top, bottom) - 4 && y <= bottom + 4)
+      const double half = (s.barSlotShare > 0 ? g.width / s.values.size() * s.barSlotShare : s.barWidth) / 2;
+      if (x >= cx - half - 4 && x <= cx + half + 4 && y >= std::min(top, bottom) - 4 && y <= bottom + 4)
         return static_cast<int>(i);
     } else if (const double dx = std::abs(x - cx); dx <= 10 && dx < bestDx) {
       best = static_cast<int>(i);
@@ -212,11 +213,23 @@ void paintChart(const Cairo::RefPtr<Cairo::Context>& cr, const ChartSpec& s, dou
         cr->fill();
       }
   } else if (s.form == ChartSpec::Form::bars) {
+    const double barW = s.barSlotShare > 0 ? g.width / std::max<std::size_t>(n, 1) * s.barSlotShare : s.barWidth;
     for (std::size_t i = 0; i < n; ++i) {
-      const double x = g.xOf(s, static_cast<int>(i)) - s.barWidth / 2;
+      const double x = g.xOf(s, static_cast<int>(i)) - barW / 2;
       const double top = g.yOf(s, s.values[i]), bottom = g.top + g.height;
-      canvasRoundedTopRect(cr, x, std::min(top, bottom), s.barWidth, std::abs(bottom - top), s.barCorner);
-      canvasArgb(cr, s.colour, s.touched && *s.touched == static_cast<int>(i) ? 1.0 : 0.75);
+      canvasRoundedTopRect(cr, x, std::min(top, bottom), barW, std::abs(bottom - top), s.barCorner);
+      if (s.barTopColour) {
+        auto fill = Cairo::LinearGradient::create(0, bottom, 0, std::min(top, bottom));
+        const auto stop = [&](double at, std::uint32_t c) {
+          fill->add_color_stop_rgba(at, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                                    ((c >> 24) & 0xFF) / 255.0);
+        };
+        stop(0, s.colour);
+        stop(1, *s.barTopColour);
+        cr->set_source(fill);
+      } else {
+        canvasArgb(cr, s.colour, s.touched && *s.touched == static_cast<int>(i) ? 1.0 : 0.75);
+      }
       cr->fill();
     }
   }

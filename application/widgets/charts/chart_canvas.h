@@ -43,6 +43,10 @@ struct ChartSpec {
   double dotRadius = 0;
   double barWidth = 10;
   double barCorner = 3;
+  // Bars as this share of their slot's width instead of barWidth (0: barWidth).
+  double barSlotShare = 0;
+  // Bars filled with a gradient from `colour` at the base to this at the top, fully opaque.
+  std::optional<std::uint32_t> barTopColour;
   std::vector<Band> bands;  // behind the series
   std::vector<Line> lines;  // over the series, in order
   std::optional<int> touched;

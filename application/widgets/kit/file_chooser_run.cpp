@@ -24,4 +24,22 @@ platform::Task<std::optional<std::string>> runFileChooser(Glib::RefPtr<Gtk::File
   co_return co_await std::move(task);
 }
 
+platform::Task<std::vector<std::string>> runFileChooserForMany(Glib::RefPtr<Gtk::FileChooserNative> chooser,
+                                                               Gtk::Widget* context) {
+  if (auto* w = context ? dynamic_cast<Gtk::Window*>(context->get_toplevel()) : nullptr) chooser->set_transient_for(*w);
+  chooser->set_select_multiple(true);
+  auto done = std::make_shared<platform::Completer<std::vector<std::string>>>();
+  auto task = done->task();
+  auto* raw = chooser.get();  // this frame keeps the chooser until it answered
+  chooser->signal_response().connect([raw, done](int response) {
+    std::vector<std::string> paths;
+    if (response == Gtk::RESPONSE_ACCEPT)
+      for (const auto& f : raw->get_filenames())
+        if (!f.empty()) paths.push_back(f);
+    done->complete(std::move(paths));
+  });
+  chooser->show();
+  co_return co_await std::move(task);
+}
+
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/async/task.h"
 
@@ -16,5 +17,9 @@ namespace vantrel {
 
 platform::Task<std::optional<std::string>> runFileChooser(Glib::RefPtr<Gtk::FileChooserNative> chooser,
                                                           Gtk::Widget* context);
+// The same for a chooser of several files: the picked local paths in the chooser's order, none
+// when the user cancels.
+platform::Task<std::vector<std::string>> runFileChooserForMany(Glib::RefPtr<Gtk::FileChooserNative> chooser,
+                                                               Gtk::Widget* context);
 
 }  // namespace vantrel

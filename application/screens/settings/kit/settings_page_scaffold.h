@@ -26,6 +26,7 @@ class SettingsPageScaffold : public Gtk::Box {
   // `body` is managed; `leading` (managed) replaces the back button when given.
   SettingsPageScaffold(const std::string& title, Gtk::Widget& body, Gtk::Widget* leading = nullptr);
   const Gtk::Label& titleLabel() const { return title_; }
+  void setTitle(const std::string& title) { title_.set_text(title); }
   // A managed control at the right end of the title bar.
   void addBarAction(Gtk::Widget& action) { bar_.pack_end(action, Gtk::PACK_SHRINK); }
   // A managed control floating over the body (a floating action button), placed by its alignment.

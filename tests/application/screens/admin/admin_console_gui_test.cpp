@@ -30,7 +30,7 @@
 #include "support/pointer_events.h"
 #include "support/fake_clock_steps.h"
 #include "support/scoped_test_prefs.h"
-#include "tests/application/screens/home/home_gui_fixture.h"
+#include "tests/application/screens/admin/admin_gui_fixture.h"
 
 using namespace vantrel;
 using nlohmann::json;
@@ -40,51 +40,8 @@ using testsupport::pumpUntilDone;
 
 namespace {
 
-class AdminConsoleGuiTest : public testsupport::HomeGuiFixture {
+class AdminConsoleGuiTest : public testsupport::AdminGuiFixture {
  protected:
-  void SetUp() override {
-    HomeGuiFixture::SetUp();
-    layout(AppLayoutPreference::mobile);
-    window_->set_default_size(420, 860);
-    signIn("demo1@example.com");  // the founder, an admin
-  }
-  void TearDown() override {
-    AppSnackBar::hide();  // the cutoff's "Client cutoff updated"
-    platform::state::notifierOf(container_, appThemeModeProvider).setMode(AppThemeMode::light);
-    platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
-    HomeGuiFixture::TearDown();
-  }
-  template <class P>
-  P* waitFor() {
-    EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<P*>(app_->visiblePage()) && app_->visiblePage()->get_mapped(); }));
-    return dynamic_cast<P*>(app_->visiblePage());
-  }
-  void click(Gtk::Widget& w) {
-    ASSERT_TRUE(pumpUntilDone([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
-    clickWidget(w.gobj());
-  }
-  // Settings home, "Administrator", then the menu's row with this title.
-  template <class P>
-  P* openFromAdminMenu(const std::string& rowTitle) {
-    pushAppPage(appNavigator(), AppPage{"SettingsScreen", {}}).detach();
-    auto* home = waitFor<SettingsScreen>();
-    if (!home) return nullptr;
-    // The home may build its rows again once its data arrives: the row is looked up afresh.
-    Gtk::Widget* row = nullptr;
-    EXPECT_TRUE(pumpUntilDone([&] {
-      row = home->adminRow();
-      return row && row->get_mapped() && row->get_allocated_width() > 1;
-    }));
-    if (!row) return nullptr;
-    clickWidget(row->gobj());
-    auto* menu = waitFor<SettingsAdminScreen>();
-    if (!menu || !menu->row(rowTitle)) return nullptr;
-    // The menu's own rows are the menu's test's; here the page may still be sliding in.
-    menu->row(rowTitle)->clicked();
-    auto* page = waitFor<P>();
-    if (!page) ADD_FAILURE() << "shown: " << (app_->visiblePage() ? app_->visiblePage()->get_name() : "none");
-    return page;
-  }
   std::string idOf(const std::string& email) {
     const json users = server_->call("GET", "/api/users", nullptr, token_)["users"];
     for (const auto& u : users)
@@ -116,16 +73,6 @@ class AdminConsoleGuiTest : public testsupport::HomeGuiFixture {
     })) << action;
     clickWidget(GTK_WIDGET(item->gobj()));
   }
-  // Clicks what `find` gives once it is on screen, looked up afresh at every turn (a list built
-  // anew replaces its buttons).
-  void clickFresh(const std::function<Gtk::Widget*()>& find) {
-    Gtk::Widget* w = nullptr;
-    ASSERT_TRUE(pumpUntilDone([&] {
-      w = find();
-      return w && w->get_mapped() && w->get_allocated_width() > 1;
-    }));
-    clickWidget(w->gobj());
-  }
   // Types into a field of the dialog on top.
   void typeInto(const std::string& fieldName, const std::string& text) {
     auto* field = findWidget<Gtk::Entry>(testsupport::topModal(), [&](Gtk::Entry& e) { return e.get_name() == fieldName; });
@@ -135,7 +82,6 @@ class AdminConsoleGuiTest : public testsupport::HomeGuiFixture {
     testsupport::typeKeys(*window_, text);
     ASSERT_TRUE(pumpUntilDone([&] { return field->get_text() == text; })) << fieldName << ": " << field->get_text();
   }
-  void picture(const std::string& name) { testsupport::screenshot(*window_, name, "admin"); }
   json loginAs(const std::string& email, const std::string& password) {
     return server_->call("POST", "/api/auth/login", {{"email", email}, {"password", password}});
   }

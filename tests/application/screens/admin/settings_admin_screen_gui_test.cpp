@@ -65,8 +65,8 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   host_->add(menu);
   window_->show_all();
   ASSERT_TRUE(testsupport::chatpage::pumpUntilPainted(*window_));
-  EXPECT_EQ(menu.rowTitles(), (std::vector<std::string>{"Users", "Feature switches", "Client cutoff", "Manage wallpapers", "Sticker labels",
-                                                        "Server crash reports",
+  EXPECT_EQ(menu.rowTitles(), (std::vector<std::string>{"Users", "Feature switches", "Client cutoff", "Manage wallpapers", "Manage stickers", "Sticker labels",
+                                                        "Orlaine raw responses", "Server crash reports",
                                                         "UT remote debug",
                                                         "Seasonal preview"}));
   EXPECT_FALSE(menu.showsDash());
@@ -86,7 +86,7 @@ TEST_F(SettingsAdminScreenGuiTest, OnlyAnAdminSeesTheWayToTheStickerLabels) {
   serverSetsRole("admin");
   ASSERT_TRUE(pumpUntilDone([&] { return sessionRole() == "admin"; }));
   EXPECT_TRUE(home.adminRow());
-  EXPECT_EQ(menu.rowTitles().size(), 8u);
+  EXPECT_EQ(menu.rowTitles().size(), 10u);
 
   // Roles are compared exactly.
   for (const char* role : {"Admin", "administrator", " admin"}) {

@@ -73,6 +73,14 @@ class HomeGuiFixture : public ::testing::Test {
     vantrel::appNavigationStackObserver().clear();
     serverUrl_.reset();  // the address the process had before this test's server
   }
+  // A test's second process (another device) talks to its parent's server instead of its own.
+  void useParentServerInPeer() {
+    const char* parent = g_getenv(kParentServerEnv);
+    if (!parent || !*parent) return;
+    server_ = std::make_unique<DevServer>();
+    server_->attach(parent);
+    g_setenv("VANTREL_SERVER_URL", parent, TRUE);
+  }
   void signIn(const std::string& email) {
     auto login = server_->login(email);
     token_ = login["accessToken"].get<std::string>();

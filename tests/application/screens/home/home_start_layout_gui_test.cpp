@@ -4,9 +4,9 @@
 // first shows.
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
 
+#include "application/screens/admin/stats_screen.h"
 #include "application/screens/journal/notes_screen.h"
 #include "application/screens/media/media_bank_hub_screen.h"
-#include "application/screens/shell/placeholder_page.h"
 
 using namespace vantrel;
 using testsupport::pumpUntilDone;
@@ -76,8 +76,10 @@ TEST_F(HomeGuiTest, ATabsPageIsMadeWhenTheTabFirstShowsAndKeptAfter) {
   layout(AppLayoutPreference::desktop);
   ASSERT_TRUE(pumpUntilDone([&] { return home.rail() != nullptr && home.model().expanded(); }));
   ASSERT_TRUE(pumpUntilIdle());
-  EXPECT_EQ(findWidget<PlaceholderPage>(&home, any), nullptr) << "the Server page was made before its tab showed";
+  EXPECT_EQ(findWidget<StatsScreen>(&home, any), nullptr) << "the Server page was made before its tab showed";
   home.selectTab(1);
-  EXPECT_TRUE(pumpUntilDone([&] { return findWidget<PlaceholderPage>(&home, mapped) != nullptr; }));
+  StatsScreen* stats = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (stats = findWidget<StatsScreen>(&home, mapped)) != nullptr; }));
+  EXPECT_TRUE(stats->embedded()) << "inside the home: no back button of its own";
   home.selectTab(0);
 }

@@ -49,12 +49,7 @@ class SettingsSyncGuiTest : public testsupport::HomeGuiFixture {
  protected:
   void SetUp() override {
     HomeGuiFixture::SetUp();
-    // The other device talks to its parent's server.
-    if (const char* parent = g_getenv(testsupport::kParentServerEnv); parent && *parent) {
-      server_ = std::make_unique<testsupport::DevServer>();
-      server_->attach(parent);
-      g_setenv("VANTREL_SERVER_URL", parent, TRUE);
-    }
+    useParentServerInPeer();  // the other device talks to its parent's server
     resetPreloadsForTesting();
     setDeviceLanguageForTesting("en");
     layout(AppLayoutPreference::mobile);
