@@ -246,7 +246,8 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
     stagePrevAt_ = stageLastAt_ = gtk_get_current_event_time();
   });
   stageDrag_->signal_drag_update().connect([this](double ox, double oy) {
-    if (image_.get_visible()) return;
+    // A drag along the video's seek bar scrubs; the pages hold still meanwhile.
+    if (image_.get_visible() || video_.scrubbing()) return;
     if (stageAxis_ == 0) {
       if (std::hypot(ox, oy) < 8) return;
       stageAxis_ = std::abs(ox) > std::abs(oy) ? 1 : 2;
@@ -263,7 +264,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
     stageDragY_ = oy;
   });
   stageDrag_->signal_drag_end().connect([this](double ox, double) {
-    if (image_.get_visible()) return;
+    if (image_.get_visible() || video_.scrubbing()) return;
     if (stageAxis_ == 1) {
       const double dt = static_cast<double>(stageLastAt_ - stagePrevAt_) / 1000.0;
       const bool rested = gtk_get_current_event_time() - stageLastAt_ > 100;

@@ -7,8 +7,11 @@
 #include "tests/application/screens/media_viewer/media_viewer_fixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "application/widgets/shell/app_toast_view.h"
+#include "support/pointer_events.h"
 
 #include "application/widgets/shell/app_toast.h"
 
@@ -187,6 +190,66 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
   EXPECT_GT(furthest, 18900);
   EXPECT_FALSE(player.ended());
   EXPECT_TRUE(player.controlsVisible());
+}
+
+// A drag along the seek bar, by pointer events through the window: the video pauses while the
+// button is held and each move seeks, the gallery's pages hold still, and the release plays on
+// only when it played before.
+TEST_F(MediaViewerTest, ScrubbingTheSeekBarPausesSeeksAndPlaysOnOnlyIfItPlayedBefore) {
+  const auto clip = dir_.path() / "bars.ogv";
+  writeClip(clip);
+  auto videoItem = [&](const std::string& id) {
+    MediaInfo media;
+    media.name = "bars.ogv";
+    media.mimeType = "video/ogg";
+    GalleryMediaItem item;
+    item.id = id;
+    item.type = "video";
+    item.media = media;
+    item.localPath = clip.string();
+    return item;
+  };
+  auto* g = openGallery({videoItem("v1"), videoItem("v2")}, 0);
+  ASSERT_TRUE(g);
+  auto& player = g->videoPlayer();
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0 && player.durationMs(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(player.seekBar()));
+  std::vector<bool> told;
+  player.setOnScrubbingChanged([&](bool on) { told.push_back(on); });
+  auto* bar = GTK_WIDGET(player.seekBar().gobj());
+  auto scrub = [&](double fromFraction, double toFraction, const std::function<void()>& whileHeld) {
+    auto [window, midX, y] = testsupport::middleOf(bar);
+    const double width = midX * 2;
+    g_object_ref(window);
+    testsupport::sendButton(window, GDK_BUTTON_PRESS, width * fromFraction, y);
+    for (double f = fromFraction; f <= toFraction; f += 0.05) testsupport::sendButtonMotion(window, width * f, y);
+    testsupport::sendButtonMotion(window, width * toFraction, y);
+    whileHeld();
+    testsupport::sendButton(window, GDK_BUTTON_RELEASE, width * toFraction, y);
+    g_object_unref(window);
+  };
+  scrub(0.2, 0.6, [&] {
+    EXPECT_TRUE(player.scrubbing());
+    EXPECT_FALSE(player.playing()) << "held, the video pauses";
+    EXPECT_TRUE(player.controlsVisible());
+    ASSERT_TRUE(pumpUntilDone([&] {
+      const auto at = player.positionMs().value_or(0);
+      return at > 9000 && at < 14000;
+    })) << "the drag seeks as it goes: " << player.positionMs().value_or(-1);
+    EXPECT_EQ(g->index(), 0u) << "the pages hold still under a scrub";
+  });
+  EXPECT_FALSE(player.scrubbing());
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing(); })) << "it played before, so it plays on";
+  EXPECT_EQ(g->index(), 0u);
+  // Paused first: the scrub leaves it paused where it was dropped.
+  player.pause();
+  ASSERT_TRUE(pumpUntilDone([&] { return !player.playing(); }));
+  scrub(0.5, 0.3, [] {});
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_FALSE(player.playing());
+  EXPECT_FALSE(player.scrubbing());
+  EXPECT_EQ(g->index(), 0u);
 }
 
 TEST_F(MediaViewerTest, TextAndPdfFilesOpenInTheirViewers) {
