@@ -296,6 +296,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
 MediaGalleryScreen::~MediaGalleryScreen() {
   removeTickCallback(*this, chromeTick_);
   removeTickCallback(*this, loadTick_);
+  removeTickCallback(*this, fadeOutTick_);
   // The player lets go of its file first.
   video_.stop();
   ViewerHandoffFiles::removeDecryptedViews(shown_);
@@ -421,8 +422,29 @@ void MediaGalleryScreen::finish(std::optional<SharedMediaPopResult> result) {
   hideTimer_.cancel();
   prefetchTimer_.cancel();
   video_.stop();
+  // A gallery that faded in from its tile fades out again before it closes; nothing takes input
+  // meanwhile.
+  if (options_.fadeIn && get_mapped()) {
+    set_sensitive(false);
+    fadeOutResult_ = std::move(result);
+    fadeOutFrom_ = get_opacity();
+    fadeOutTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return onFadeOutTick(clock); });
+    return;
+  }
   // The callback may close the page that owns this screen.
   if (auto done = onDone_) done(std::move(result));
+}
+
+bool MediaGalleryScreen::onFadeOutTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  if (fadeOutStart_ == 0) fadeOutStart_ = now;
+  const double t = static_cast<double>(now - fadeOutStart_) / (kFadeMs * 1000.0);
+  set_opacity(std::max(0.0, fadeOutFrom_ * (1 - t)));
+  if (t < 1) return true;
+  fadeOutTick_ = 0;
+  // The callback may close the page that owns this screen.
+  if (auto done = onDone_) done(std::move(fadeOutResult_));
+  return false;
 }
 
 bool MediaGalleryScreen::pictureShown() const { return image_.get_visible() && image_.hasPicture(); }

@@ -132,6 +132,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   void showPlaceholder(bool loading);
   void hidePlaceholder();
   bool onFadeTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  bool onFadeOutTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   bool onChromeTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   void applyChrome();
   void setImageControlsVisible(bool visible, bool schedule);
@@ -166,7 +167,10 @@ class MediaGalleryScreen : public Gtk::EventBox {
   // The chrome's opacities move towards their targets over 200 ms.
   double barTarget_ = 1, arrowsTarget_ = 1;
   gint64 chromeTickAt_ = 0;
-  guint chromeTick_ = 0, loadTick_ = 0;
+  guint chromeTick_ = 0, loadTick_ = 0, fadeOutTick_ = 0;
+  gint64 fadeOutStart_ = 0;
+  double fadeOutFrom_ = 1;
+  std::optional<SharedMediaPopResult> fadeOutResult_;
   bool loadPending_ = false;
   int allocatedWidth_ = 0;
   std::shared_ptr<platform::Completer<bool>> videoWait_;

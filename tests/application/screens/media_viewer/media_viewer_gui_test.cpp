@@ -77,11 +77,10 @@ TEST_F(MediaViewerTest, AnEmptyListOpensNothingAndCompletesAtOnce) {
   ASSERT_TRUE(open.isDone());
   EXPECT_FALSE(platform::blockOn(std::move(open)));
   EXPECT_EQ(appNavigator().routes().size(), 1u);
-  // A tile over an empty list is its child alone.
-  auto* child = Gtk::make_managed<Gtk::Label>("tile");
-  ChatMediaOpenContainer tile(*child, {}, 0, std::string("c1"));
-  EXPECT_FALSE(tile.opens());
-  EXPECT_FALSE(tile.open());
+  // A tile over an empty list opens nothing either.
+  auto fromTile = openChatMediaGalleryFromTile({}, 0, std::string("c1"));
+  ASSERT_TRUE(fromTile.isDone());
+  EXPECT_FALSE(platform::blockOn(std::move(fromTile)));
   EXPECT_EQ(appNavigator().routes().size(), 1u);
 }
 
@@ -107,25 +106,39 @@ TEST_F(MediaViewerTest, ReplyAndForwardPicksReachTheCaller) {
   EXPECT_FALSE(result_->reply);
 }
 
-TEST_F(MediaViewerTest, TheTileOpensTheGalleryAtItsItemWithTheFade) {
-  auto* child = Gtk::make_managed<Gtk::Label>("tile");
-  ChatMediaOpenContainer tile(*child, {localImage("m1", dir_.path() / "red.png", true),
-                                       localImage("m2", dir_.path() / "blue.png", true)},
-                              5, std::string("c1"), {14, 14, 14, 14});
-  std::optional<SharedMediaPopResult> picked;
-  tile.setOnPick([&](const SharedMediaPopResult& p) { picked = p; });
-  EXPECT_EQ(tile.index(), 1u);
-  ASSERT_TRUE(tile.open());
+TEST_F(MediaViewerTest, TheTileOpensTheGalleryAtItsItemWithTheFadeAndFadesOutBeforeItCloses) {
+  std::optional<std::optional<SharedMediaPopResult>> picked;
+  std::vector<GalleryMediaItem> items = {localImage("m1", dir_.path() / "red.png", true),
+                                         localImage("m2", dir_.path() / "blue.png", true)};
+  auto wait = [&]() -> platform::Task<void> {  // the lambda outlives its coroutine's frame
+    auto open = openChatMediaGalleryFromTile(std::move(items), 5, std::string("c1"));
+    picked = co_await std::move(open);
+  };
+  auto run = wait();
   ASSERT_TRUE(pumpUntilDone([] { return topPage<MediaGalleryScreen>() != nullptr; }));
   auto* g = topPage<MediaGalleryScreen>();
-  EXPECT_EQ(g->index(), 1u);
+  EXPECT_EQ(g->index(), 1u) << "the index is kept within the list";
   EXPECT_EQ(g->fadesIn(), !mediaViewerReducedMotion());
   if (g->fadesIn()) {
     EXPECT_TRUE(pumpUntilDone([&] { return g->get_opacity() >= 1.0; }));
   }
   g->pickReply();
+  if (g->fadesIn()) {
+    // The fade plays back: the page stays, taking no input, until it is transparent.
+    EXPECT_FALSE(picked.has_value());
+    EXPECT_EQ(topPage<MediaGalleryScreen>(), g);
+    EXPECT_FALSE(g->get_sensitive());
+    double lowest = 1;
+    ASSERT_TRUE(pumpUntilDone([&] {
+      if (topPage<MediaGalleryScreen>() == g) lowest = std::min(lowest, g->get_opacity());
+      return picked.has_value();
+    }));
+    EXPECT_LT(lowest, 1.0);
+  }
   ASSERT_TRUE(pumpUntilDone([&] { return picked.has_value(); }));
-  EXPECT_EQ(picked->messageId, "m2");
+  ASSERT_TRUE(picked->has_value());
+  EXPECT_EQ((*picked)->messageId, "m2");
+  EXPECT_TRUE(pumpUntilDone([] { return topPage<MediaGalleryScreen>() == nullptr; }));
 }
 
 TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
