@@ -203,7 +203,6 @@ void VideoPlayerView::beginScrub() {
   controller_->pause();
   setControlsVisible(true, false);
   refreshControls();
-  if (onScrubbing_) onScrubbing_(true);
 }
 
 void VideoPlayerView::endScrub() {
@@ -217,15 +216,11 @@ void VideoPlayerView::endScrub() {
   }
   playingBeforeScrub_ = false;
   refreshControls();
-  if (onScrubbing_) onScrubbing_(false);
 }
 
 void VideoPlayerView::stop() {
-  if (scrubbing_) {
-    scrubbing_ = false;
-    playingBeforeScrub_ = false;
-    if (onScrubbing_) onScrubbing_(false);
-  }
+  scrubbing_ = false;
+  playingBeforeScrub_ = false;
   stopTicks();
   changes_.cancel();
   controller_.reset();

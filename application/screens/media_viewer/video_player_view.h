@@ -64,7 +64,6 @@ class VideoPlayerView : public Gtk::Box {
   // the drag seeks; the release plays on if it was playing before. The gallery holds its pages
   // still meanwhile.
   bool scrubbing() const { return scrubbing_; }
-  void setOnScrubbingChanged(std::function<void(bool)> fn) { onScrubbing_ = std::move(fn); }
   Gtk::Scale& seekBar() { return seekBar_; }
 
   // Offers picture in picture for the current source (none: not offered).
@@ -127,7 +126,6 @@ class VideoPlayerView : public Gtk::Box {
   bool handedOff_ = false;
   bool scrubbing_ = false;
   bool playingBeforeScrub_ = false;
-  std::function<void(bool)> onScrubbing_;
   std::function<void()> onStateChanged_;
   std::function<void(bool)> onControlsVisibility_;
   bool controlsVisible_ = true;

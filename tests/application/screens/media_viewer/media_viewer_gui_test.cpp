@@ -227,8 +227,6 @@ TEST_F(MediaViewerTest, ScrubbingTheSeekBarPausesSeeksAndPlaysOnOnlyIfItPlayedBe
   auto& player = g->videoPlayer();
   ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0 && player.durationMs(); }));
   ASSERT_TRUE(testsupport::pumpUntilPainted(player.seekBar()));
-  std::vector<bool> told;
-  player.setOnScrubbingChanged([&](bool on) { told.push_back(on); });
   auto* bar = GTK_WIDGET(player.seekBar().gobj());
   auto scrub = [&](double fromFraction, double toFraction, const std::function<void()>& whileHeld) {
     auto [window, midX, y] = testsupport::middleOf(bar);
@@ -252,7 +250,6 @@ TEST_F(MediaViewerTest, ScrubbingTheSeekBarPausesSeeksAndPlaysOnOnlyIfItPlayedBe
     EXPECT_EQ(g->index(), 0u) << "the pages hold still under a scrub";
   });
   EXPECT_FALSE(player.scrubbing());
-  EXPECT_EQ(told, (std::vector<bool>{true, false}));
   ASSERT_TRUE(pumpUntilDone([&] { return player.playing(); })) << "it played before, so it plays on";
   EXPECT_EQ(g->index(), 0u);
   // Paused first: the scrub leaves it paused where it was dropped.
