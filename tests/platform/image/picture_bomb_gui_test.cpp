@@ -11,7 +11,7 @@
 #include "application/widgets/appearance/chat_wallpaper_background.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
-#include "application/widgets/capture_preview/media_trim_strip.h"
+#include "application/widgets/media/media_trim_strip.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/journal/journal_attachment_thumb.h"
 #include "application/widgets/kit/png_surface.h"

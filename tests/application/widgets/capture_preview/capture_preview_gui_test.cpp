@@ -10,7 +10,7 @@
 #include "application/services/camera/capture_files.h"
 #include "application/services/upload/video/gst_media_tools.h"
 #include "application/widgets/capture_preview/media_capture_preview_screen.h"
-#include "application/widgets/capture_preview/media_trim_strip.h"
+#include "application/widgets/media/media_trim_strip.h"
 #include "application/widgets/bubbles/bubble_effect_picker.h"
 #include "application/screens/media_viewer/video_player_view.h"
 #include "platform/async/async.h"
