@@ -19,7 +19,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/screens/settings/kit/settings_section.h"
-#include "application/screens/settings/kit/settings_style.h"
+#include "application/widgets/kit/settings_style.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_toast.h"

@@ -10,7 +10,7 @@
 #include "application/models/social/app_user.h"
 #include "application/widgets/appearance/chat_wallpaper_background.h"
 #include "application/widgets/bubbles/bubble_image_store.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 #include "application/widgets/media/media_trim_strip.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/journal/journal_attachment_thumb.h"

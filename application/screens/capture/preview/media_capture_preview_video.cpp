@@ -1,6 +1,6 @@
 // The preview's video half: the player, the poster, the strip's frames and the range's
 // callbacks, and the play button's show and hide.
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>

@@ -1,4 +1,4 @@
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/general.h>
