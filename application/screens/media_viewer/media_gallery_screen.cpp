@@ -56,14 +56,7 @@ namespace vantrel {
 
 namespace {
 
-// The session's REST client in the app's container (the media cache's own when none).
-std::shared_ptr<ApiClient> sessionApi() {
-  auto api = appProviderContainer().read(apiClientInputProvider);
-  return api ? api : mediaCacheApiClient();
-}
-
 constexpr auto kHideAfter = std::chrono::milliseconds(2500);
-constexpr auto kNeighboursAfter = std::chrono::milliseconds(350);
 constexpr double kChromeFadeMs = 200;
 
 void ensureStyles() {
@@ -85,33 +78,13 @@ void ensureStyles() {
   )css");
 }
 
-using PixbufPtr = std::shared_ptr<GdkPixbuf>;
-
-// Upright, `width` wide at most (never wider than the picture); none when it does not decode.
-PixbufPtr decodePicture(const std::string& path, int width) {
-  int w = 0, h = 0;
-  if (!gdk_pixbuf_get_file_info(path.c_str(), &w, &h) || w <= 0) return {};
-  GdkPixbuf* raw = platform::image::decodeFile(path.c_str(), std::min(w, width), -1, nullptr);
-  if (!raw) return {};
-  GdkPixbuf* upright = gdk_pixbuf_apply_embedded_orientation(raw);
-  g_object_unref(raw);
-  if (!upright) return {};
-  return PixbufPtr(upright, g_object_unref);
-}
-
-// A server picture with its own, different thumbnail can fall back to it.
-bool canFallbackToThumb(const GalleryMediaItem& item) {
-  const auto& m = item.media;
-  return !item.localPath && !item.resolveLocalPath && !m.encryptedFile && !E2eMediaCrypto::needsE2eMediaFileDecrypt(m) &&
-         m.thumbUrl && !m.thumbUrl->empty() && *m.thumbUrl != m.url;
-}
-
-double seedAspect(const MediaInfo& m) {
-  if (m.width && m.height && *m.width > 0 && *m.height > 0) return static_cast<double>(*m.width) / *m.height;
-  return 0.75;
-}
-
 }  // namespace
+
+// The session's REST client in the app's container (the media cache's own when none).
+std::shared_ptr<ApiClient> MediaGalleryScreen::sessionApi() {
+  auto api = appProviderContainer().read(apiClientInputProvider);
+  return api ? api : mediaCacheApiClient();
+}
 
 // ---- the gallery --------------------------------------------------------------------------
 
@@ -650,146 +623,6 @@ bool MediaGalleryScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 // The shown item at once with priority; its neighbours after 350 ms, unless the page changed.
-void MediaGalleryScreen::prefetchAround(std::size_t index) {
-  prefetchTimer_.cancel();
-  prefetch(index, true);
-  prefetchTimer_ = platform::Timer::once(kNeighboursAfter, [this, index] {
-    if (index > 0) prefetch(index - 1, false);
-    prefetch(index + 1, false);
-  });
-}
-
-void MediaGalleryScreen::prefetch(std::size_t index, bool priority) {
-  if (index >= options_.items.size()) return;
-  const GalleryMediaItem& item = options_.items[index];
-  if ((item.type != "image" && item.type != "video") || item.media.url.empty()) return;
-  prefetches_.emplace_back(index, priority);
-  auto warm = [](MediaGalleryScreen* self, MediaInfo media, bool priority) -> platform::Task<void> {
-    try {
-      auto fetch = MediaCache::getForMedia(sessionApi(), std::move(media), MediaFetchOptions{.priority = priority});
-      const std::filesystem::path file = co_await platform::guarded(self->life_, std::move(fetch));
-      // A decrypted view leaves with the gallery like the shown ones.
-      self->shown_.push_back(file);
-    } catch (const platform::OwnerGone&) {
-      throw;
-    } catch (const std::exception&) {
-      // Only a warm-up: the page reports its own failure.
-    }
-  };
-  warm(this, item.media, priority).detach();
-}
-
-void MediaGalleryScreen::showPlaceholder(bool loading) {
-  const auto* item = current();
-  // A video waits under its poster.
-  if (loading && item && item->isVideo()) {
-    const auto& m = item->media;
-    videoLoading_.reset(m.width && m.height && *m.height >= 1 ? static_cast<double>(*m.width) / *m.height : 16.0 / 9.0);
-    placeholder_->hide();
-    videoLoading_.show();
-    return;
-  }
-  videoLoading_.hide();
-  placeholder_->update(item && item->isVideo() ? OfflineMediaKind::video : OfflineMediaKind::image,
-                       {.loading = loading});
-  placeholder_->show();
-}
-
-// Hidden and still, so its spinner stops asking for frames.
-void MediaGalleryScreen::hidePlaceholder() {
-  videoLoading_.hide();
-  placeholder_->update(placeholder_->kind(), {.loading = false});
-  placeholder_->hide();
-}
-
-platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std::uint64_t generation) {
-  image_.setSeedAspect(seedAspect(item.media));
-  image_.setHqBadge(item.media.hasHqOriginal());
-  const double pageWidth = get_allocated_width(), pageHeight = get_allocated_height();
-  const int scale = get_scale_factor();
-  bool full = true;
-  std::string path;
-  // Decoded and made ready for the page on the worker, so showing it scales nothing here.
-  struct Ready {
-    PixbufPtr raw;
-    GalleryPictureSurfaces surfaces;
-  } ready;
-  auto prepare = [pageWidth, pageHeight, scale](const std::string& file, int width) {
-    Ready out{decodePicture(file, width), {}};
-    if (out.raw) out.surfaces = galleryPictureSurfaces(out.raw.get(), pageWidth, pageHeight, scale);
-    return out;
-  };
-  try {
-    auto source = galleryItemSource(item);
-    path = co_await platform::guarded(life_, std::move(source));
-    shown_.push_back(path);
-    if (generation != generation_) co_return;
-    const int width = galleryDecodeWidth(scale, pageWidth, true);
-    auto decode = [prepare, path, width] { return prepare(path, width); };
-    ready = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!ready.raw) throw StateError("The picture does not decode");
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    if (generation != generation_ || !canFallbackToThumb(item)) throw;
-    // The full picture failed: its broken cache entry goes, and the thumbnail stands in.
-    g_debug("MediaGalleryScreen: full picture failed (%s); its thumbnail instead", redactAccessTokens(e.what()).c_str());
-    MediaCache::evictUrl(sessionApi(), item.media.url);
-    full = false;
-  }
-  if (!full) {
-    auto thumb = MediaCache::getFile(sessionApi(), *item.media.thumbUrl);
-    const std::filesystem::path file = co_await platform::guarded(life_, std::move(thumb));
-    if (generation != generation_) co_return;
-    const std::string thumbPath = file.string();
-    auto decode = [prepare, thumbPath] { return prepare(thumbPath, galleryDecodeWidth(1, 0, false)); };
-    ready = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!ready.raw) throw StateError("The thumbnail does not decode");
-  }
-  if (generation != generation_) co_return;
-  image_.setPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(ready.raw.get()))), std::move(ready.surfaces));
-  hidePlaceholder();
-  image_.show();
-}
-
-// The poster: a frame of the local file, the thumbnail of end-to-end media, else the server's
-// thumbnail of a plain video; none for a thumbnail that is the video itself.
-platform::Task<void> MediaGalleryScreen::loadPoster(GalleryMediaItem item, std::uint64_t generation) {
-  const auto& m = item.media;
-  try {
-    auto own = galleryOwnVideoPoster(item, galleryDecodeWidth(1, 0, false));
-    const std::optional<GalleryVideoPoster> poster = co_await platform::guarded(life_, std::move(own));
-    if (poster) {
-      shown_.insert(shown_.end(), poster->files.begin(), poster->files.end());
-      if (generation == generation_ && poster->picture)
-        videoLoading_.setPoster(Glib::wrap(GDK_PIXBUF(g_object_ref(poster->picture.get()))));
-      co_return;
-    }
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    g_debug("MediaGalleryScreen: no poster frame (%s)", redactAccessTokens(e.what()).c_str());
-    co_return;
-  }
-  if (!m.thumbUrl || m.thumbUrl->empty() || *m.thumbUrl == m.url || m.encryptedFile ||
-      E2eMediaCrypto::needsE2eMediaFileDecrypt(m))
-    co_return;
-  try {
-    auto fetch = MediaCache::getFile(sessionApi(), *m.thumbUrl);
-    const std::filesystem::path file = co_await platform::guarded(life_, std::move(fetch));
-    if (generation != generation_) co_return;
-    const int width = galleryDecodeWidth(1, 0, false);
-    auto decode = [path = file.string(), width] { return decodePicture(path, width); };
-    PixbufPtr poster = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (generation != generation_ || !poster) co_return;
-    videoLoading_.setPoster(Glib::wrap(GDK_PIXBUF(g_object_ref(poster.get()))));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    // No poster: the dark tile stays.
-  }
-}
-
 void MediaGalleryScreen::on_map() {
   Gtk::EventBox::on_map();
   grab_focus();

@@ -42,6 +42,7 @@
 
 namespace vantrel {
 
+class ApiClient;
 class GalleryReactionOverlay;
 class OfflineMediaPlaceholder;
 
@@ -117,6 +118,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   bool editOffered() const;
 
  private:
+  static std::shared_ptr<ApiClient> sessionApi();
   platform::Task<void> load(std::size_t index, std::uint64_t generation);
   platform::Task<void> loadPicture(GalleryMediaItem item, std::uint64_t generation);
   platform::Task<void> loadVideo(GalleryMediaItem item, std::uint64_t generation);
