@@ -8,6 +8,7 @@
 #include "support/icon_buttons.h"
 #include "support/key_events.h"
 #include "support/pointer_events.h"
+#include "support/widget_snapshot.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/widgets/composer/composer_view.h"
@@ -722,6 +723,8 @@ using nlohmann::json;
 using testsupport::pumpUntilDone;
 using testsupport::pumpUntilIdle;
 
+constexpr const char* kNewGroupReference = "tests/application/screens/home/reference";
+
 Gtk::CheckButton* newGroupTickOf(Gtk::Widget* screen, const std::string& name) {
   auto* row = testsupport::findWidget<Gtk::Box>(screen, [&](Gtk::Box& b) {
     return b.get_name() == "CandidateRow" &&
@@ -767,6 +770,10 @@ TEST_F(HomeGuiTest, NewGroupKeepsTheTickingOrderShowsItsLoaderWhileCreatingAndRe
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(screen->nameField().get_text(), "Walkers");
   shot("new_group_light");
+  // No caret blinks into the picture: the field lets the focus go first.
+  window_->unset_focus();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*screen));
+  EXPECT_TRUE(testsupport::looksLikeReference(*screen, kNewGroupReference, "home", "new_group_light"));
   // The request is held at the server: the button is off and shows its loader; a second press
   // sends nothing.
   server_->call("POST", "/api/dev/reset-log", json::object());
@@ -809,6 +816,9 @@ TEST_F(HomeGuiTest, NewGroupKeepsTheTickingOrderShowsItsLoaderWhileCreatingAndRe
   ASSERT_TRUE(pumpUntilDone([&] { return newGroupTickOf(screen, "Demo Two") != nullptr; }));
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   shot("new_group_dark");
+  window_->unset_focus();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*screen));
+  EXPECT_TRUE(testsupport::looksLikeReference(*screen, kNewGroupReference, "home", "new_group_dark"));
   platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
 }
 

@@ -9,6 +9,7 @@
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/media/offline_media_placeholder.h"
 #include "support/gui_helpers.h"
+#include "support/widget_snapshot.h"
 
 namespace {
 
@@ -102,6 +103,10 @@ TEST_F(OfflineMediaPlaceholderGuiTest, TheTilesInBothThemes) {
     window_->show_all();
     ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
     testsupport::screenshot(*window_, dark ? "offline_placeholders_dark" : "offline_placeholders_light", "media");
+    // The spinners turn with the frame clock; the share of pixels they change stays under the
+    // comparison's limit.
+    EXPECT_TRUE(testsupport::looksLikeReference(*grid, "tests/application/widgets/media/reference", "media",
+                                                dark ? "offline_placeholders_dark" : "offline_placeholders_light"));
   }
   vantrel::AppTheme::light(true).apply();
 }
