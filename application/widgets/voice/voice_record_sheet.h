@@ -54,7 +54,6 @@ class VoiceRecordSheet : public Gtk::Box {
   void onTrimChanged(std::int64_t startMs, std::int64_t endMs);
 
   // State, for the chat screen and tests.
-  const std::optional<std::string>& recordingPath() const { return recordingPath_; }
   std::int64_t durationMs() const { return duration_; }
   std::int64_t trimStartMs() const { return trimStart_; }
   std::int64_t trimEndMs() const { return trimEnd_; }

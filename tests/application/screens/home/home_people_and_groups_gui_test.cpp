@@ -820,6 +820,19 @@ TEST_F(HomeGuiTest, NewGroupKeepsTheTickingOrderShowsItsLoaderWhileCreatingAndRe
   ASSERT_TRUE(testsupport::pumpUntilPainted(*screen));
   EXPECT_TRUE(testsupport::looksLikeReference(*screen, kNewGroupReference, "home", "new_group_dark"));
   platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
+  // In Hungarian, the page opened anew.
+  platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
+  pushAppPage(appNavigator(), AppPage{"NewGroupScreen", ""}).detach();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* shown = dynamic_cast<NewGroupScreen*>(app_->visiblePage());
+    return shown && shown != screen && newGroupTickOf(shown, "Demo Two");
+  }));
+  screen = dynamic_cast<NewGroupScreen*>(app_->visiblePage());
+  EXPECT_NE(testsupport::buttonLabelled(screen, "Csoport létrehozása"), nullptr);
+  EXPECT_NE(testsupport::findWidget<Gtk::Label>(screen, [](Gtk::Label& l) { return l.get_text() == "MI tag"; }), nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("new_group_hu");
+  platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
 }
 
 }  // namespace home_new_group_gui
