@@ -9,6 +9,7 @@
 #include "support/key_events.h"
 #include "support/pointer_events.h"
 #include "support/widget_snapshot.h"
+#include "application/l10n/app_localizations.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/widgets/composer/composer_view.h"
