@@ -55,7 +55,7 @@
 #include "application/services/upload/chat/upload_feature.h"
 #include "application/services/vault/vault_media_bank_transfer.h"
 #include "application/widgets/camera/camera_feature.h"
-#include "application/widgets/capture_preview/capture_preview_feature.h"
+#include "application/screens/capture/preview/capture_preview_feature.h"
 #include "application/screens/capture/editors/capture_editors_feature.h"
 #include "application/screens/wallpaper/wallpaper_screens_feature.h"
 #include "application/screens/weather/weather_screens_feature.h"

@@ -9,7 +9,7 @@
 
 #include "application/core/web_apps/web_apps_notifier.h"
 #include "application/models/web_apps/web_app_records.h"
-#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/kit/settings_choice_picker.h"
 #include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/async/guarded.h"
 #include "platform/state/state.h"

@@ -1,7 +1,9 @@
 // The application's folders form layers: models, then the kernel, then the features, then the
 // composition root at the top. An include may only point to the same layer or one below, the
 // folders of one layer must not include each other in a circle, nothing includes the root, and
-// core/ includes no folder of the features above it.
+// core/ includes no folder of the features above it. Subsystems (the folders right under a layer,
+// such as core/chat with all its sub-folders) include each other at most one way, and the widgets
+// include no screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -162,6 +164,40 @@ TEST(Layering, CoreIncludesNothingAboveIt) {
   for (const auto& e : applicationIncludes()) {
     if (e.from.rfind("application/core/", 0) != 0) continue;
     for (const auto& a : above) EXPECT_NE(e.to.rfind(a, 0), 0u) << e.from << " includes " << e.to;
+  }
+}
+
+// The subsystem of a file: its first two folders below application/ ("core/chat" for
+// core/chat/screen/x.h), or its folder when it stands higher.
+std::string subsystemOf(const std::string& file) {
+  const fs::path folder = fs::path(file).parent_path();
+  std::vector<std::string> parts;
+  for (const auto& p : folder) parts.push_back(p.generic_string());
+  if (parts.size() >= 3) return parts[0] + "/" + parts[1] + "/" + parts[2];
+  return folder.generic_string();
+}
+
+TEST(Layering, NoTwoSubsystemsIncludeEachOther) {
+  std::map<std::string, std::map<std::string, std::string>> through;  // from -> to -> one including file
+  for (const auto& e : applicationIncludes()) {
+    const auto from = subsystemOf(e.from), to = subsystemOf(e.to);
+    if (from != to) through[from].emplace(to, e.from + " includes " + e.to);
+  }
+  for (const auto& [from, tos] : through) {
+    for (const auto& [to, why] : tos) {
+      if (from >= to) continue;  // each pair once
+      const auto back = through.find(to);
+      if (back == through.end() || !back->second.count(from)) continue;
+      ADD_FAILURE() << from << " and " << to << " include each other: " << why << "; " << back->second.at(from);
+    }
+  }
+}
+
+// A widget is shown by screens; it never includes one (a widget that needs a screen is a screen).
+TEST(Layering, WidgetsIncludeNoScreen) {
+  for (const auto& e : applicationIncludes()) {
+    if (e.from.rfind("application/widgets/", 0) != 0) continue;
+    EXPECT_NE(e.to.rfind("application/screens/", 0), 0u) << e.from << " includes " << e.to;
   }
 }
 

@@ -6,7 +6,7 @@
 #include "application/services/media/albums/gallery_album_client.h"
 #include "application/services/speech/speech_engine.h"
 #include "application/services/upload/media_upload_queue.h"
-#include "application/widgets/capture_preview/capture_preview_feature.h"
+#include "application/screens/capture/preview/capture_preview_feature.h"
 #include "application/widgets/nudges/nudge_flying_banner.h"
 #include "application/widgets/shell/app_notice_sink.h"
 

@@ -31,7 +31,7 @@
 #include "application/widgets/bubbles/bubble_effect_picker.h"
 #include "application/widgets/bubbles/message_action_menu.h"
 #include "application/widgets/camera/talvo_camera_screen.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 #include "application/widgets/home/chat_list_action_menu.h"
 #include "application/widgets/nudges/nudge_flying_banner.h"
 #include "application/widgets/shell/app_overlay_host.h"

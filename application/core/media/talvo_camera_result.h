@@ -13,6 +13,10 @@ namespace platform::state {
 class ProviderContainer;
 }
 
+namespace Gtk {
+class Window;
+}
+
 namespace vantrel {
 
 struct TalvoCameraResult {
@@ -28,6 +32,8 @@ struct TalvoCameraResult {
 };
 
 struct MediaCapturePreviewRequest {
+  // The window it opens over; none: the app's own window.
+  Gtk::Window* over = nullptr;
   std::string path;
   bool isVideo = false;
   std::string fileName;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "application/core/chat/signed_in_user.h"
+#include "application/core/data/state_inputs.h"
 #include "application/core/data/users_notifier.h"
 #include "application/core/read_aloud/hu_accent_restore.h"
 #include "application/core/read_aloud/voice_pack_catalog.h"
@@ -68,7 +68,8 @@ SpeechEngine* ReadAloudService::natural() {
 PiperVoiceGender ReadAloudService::genderFor(const ReadAloudSpeechItem& item) {
   auto& c = ref().container();
   const PiperVoiceGender preferred = c.read(readAloudSettingsProvider).piperGender;
-  const std::string me = c.read(signedInUserIdProvider);
+  const auto& signedIn = c.read(signedInUserInputProvider);
+  const std::string me = signedIn ? signedIn->id : std::string();
   if (me.empty()) return preferred;
   const auto mine = c.read(userByIdProvider(me));
   const auto sender = item.senderId.empty() ? std::optional<AppUser>() : c.read(userByIdProvider(item.senderId));

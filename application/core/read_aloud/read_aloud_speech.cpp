@@ -6,7 +6,8 @@
 #include <memory>
 #include <set>
 
-#include "application/core/chat/links/chat_links.h"
+#include "application/core/common/web_links.h"
+#include "application/models/chat/message.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/read_aloud/hu_accent_restore.h"
 #include "application/l10n/app_localizations.h"

@@ -6,7 +6,7 @@
 #include "application/l10n/app_update_texts.h"
 #include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "application/screens/settings/kit/settings_section.h"
-#include "application/screens/settings/kit/settings_style.h"
+#include "application/widgets/kit/settings_style.h"
 #include "application/widgets/account/account_style.h"
 #include "application/widgets/kit/style_sheet.h"
 

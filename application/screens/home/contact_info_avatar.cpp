@@ -6,7 +6,7 @@
 #include "application/core/upload/upload_private_files.h"
 #include "application/screens/capture/editors/avatar_crop_screen.h"
 #include "application/screens/home/contact_info_screen.h"
-#include "application/screens/home/info_page_parts.h"
+#include "application/widgets/home/info_page_parts.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "platform/state/state.h"
 

@@ -35,7 +35,7 @@
 #include "application/e2e/sync/e2e_sync_feature.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/info_action_row.h"
-#include "application/screens/home/info_page_parts.h"
+#include "application/widgets/home/info_page_parts.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/widgets/home/avatar_view.h"

@@ -23,7 +23,7 @@
 #include "application/core/upload/media_service.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/home/info_action_row.h"
-#include "application/screens/home/info_page_parts.h"
+#include "application/widgets/home/info_page_parts.h"
 #include "application/widgets/home/avatar_view.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/shell/app_dialog.h"

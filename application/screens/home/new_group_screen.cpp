@@ -1,4 +1,3 @@
-#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/screens/home/new_group_screen.h"
 
 #include <algorithm>
@@ -18,10 +17,14 @@
 #include "application/core/shell/app_navigator.h"
 #include "application/core/shell/app_routes.h"
 #include "application/l10n/app_localizations.h"
+#include "application/screens/settings/kit/settings_page_scaffold.h"
+#include "application/screens/settings/kit/settings_section.h"
+#include "application/widgets/kit/settings_style.h"
 #include "application/widgets/home/avatar_view.h"
-#include "application/widgets/shell/app_bar_back.h"
+#include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/kit/container_children.h"
+#include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "platform/state/state.h"
 
 namespace vantrel {
@@ -32,31 +35,56 @@ std::string tr(const char* en, const char* hu) { return AppLocalizations::of().p
 
 }  // namespace
 
-NewGroupScreen::NewGroupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), scope_(appProviderContainer()) {
+NewGroupScreen::NewGroupScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), scope_(appProviderContainer()) {
   set_name("NewGroupScreen");
   get_style_context()->add_class("app-page");
-  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-  bar->get_style_context()->add_class("app-bar");
-  bar->pack_start(*appBarBackButton(), Gtk::PACK_SHRINK);
-  auto* title = Gtk::make_managed<Gtk::Label>(tr("New group", "Új csoport"));
-  title->get_style_context()->add_class("app-bar-title");
-  bar->pack_start(*title, Gtk::PACK_SHRINK);
-  create_.set_label(tr("Create group", "Csoport létrehozása"));
+  installSettingsStyles();
+  installStyleSheetOnce(R"css(
+    .new-group-create { background-image: none; background-color: alpha(#7C6FF0, 0.16); color: #7C6FF0;
+                        border: none; border-radius: 12px; padding: 6px 14px; font-weight: 600; }
+    .new-group-create:disabled { background-color: alpha(#7C6FF0, 0.08); color: alpha(#7C6FF0, 0.5); }
+    .new-group-name-label { font-size: 12px; }
+  )css");
+  // The action: a tonal button whose text gives way to a small loader while the group is made.
+  createFace_.add(createText_);
+  createFace_.add(createLoader_);
+  createText_.set_text(tr("Create group", "Csoport létrehozása"));
+  createFace_.set_visible_child(createText_);
+  create_.add(createFace_);
   create_.set_name("CreateGroup");
+  create_.get_style_context()->add_class("new-group-create");
+  create_.set_valign(Gtk::ALIGN_CENTER);
+  create_.set_margin_end(8);
   create_.signal_clicked().connect([this] { create(); });
-  bar->pack_end(create_, Gtk::PACK_SHRINK);
-  pack_start(*bar, Gtk::PACK_SHRINK);
+  // The name: its label above, the group icon in front.
+  auto* nameBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+  auto* nameLabel = Gtk::make_managed<Gtk::Label>(tr("Group name", "Csoport neve"));
+  nameLabel->set_xalign(0);
+  nameLabel->get_style_context()->add_class("settings-small-label");
+  nameLabel->get_style_context()->add_class("new-group-name-label");
+  nameLabel->set_mnemonic_widget(name_);
+  nameBox->pack_start(*nameLabel, Gtk::PACK_SHRINK);
   name_.set_placeholder_text(tr("Group name", "Csoport neve"));
-  name_.set_margin_start(16);
+  name_.set_icon_from_icon_name("system-users-symbolic", Gtk::ENTRY_ICON_PRIMARY);
   prepareEditableField(name_);
-  name_.set_margin_end(16);
-  pack_start(name_, Gtk::PACK_SHRINK);
+  nameBox->pack_start(name_, Gtk::PACK_SHRINK);
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  column->set_margin_start(16);
+  column->set_margin_end(16);
+  column->set_margin_top(8);
+  column->set_margin_bottom(16);
+  column->pack_start(*Gtk::make_managed<SettingsSurface>(*nameBox, SettingsInsets::all(14)), Gtk::PACK_SHRINK);
+  // The candidates fill the rest, in a surface of their own.
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  rows_.set_margin_start(16);
-  rows_.set_margin_end(16);
+  scroller->set_vexpand(true);
   scroller->add(rows_);
-  pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
+  auto* list = Gtk::make_managed<SettingsSurface>(*scroller, SettingsInsets{6, 14, 6, 14});
+  list->set_vexpand(true);
+  column->pack_start(*list, Gtk::PACK_EXPAND_WIDGET);
+  auto* scaffold = Gtk::make_managed<SettingsPageScaffold>(tr("New group", "Új csoport"), *column);
+  scaffold->addBarAction(create_);
+  pack_start(*scaffold, Gtk::PACK_EXPAND_WIDGET);
   scope_.listen(usersProvider, [this](const auto*, const auto&) { fillCandidates(); });
   fillCandidates();
   show_all();
@@ -119,9 +147,14 @@ void NewGroupScreen::create() {
                             "Adj nevet a csoportnak, és válassz legalább egy tagot"));
     return;
   }
-  creating_ = true;
-  create_.set_sensitive(false);
+  setCreating(true);
   runCreate(name, selection_).detach();
+}
+
+void NewGroupScreen::setCreating(bool creating) {
+  creating_ = creating;
+  create_.set_sensitive(!creating);
+  createFace_.set_visible_child(creating ? static_cast<Gtk::Widget&>(createLoader_) : createText_);
 }
 
 platform::Task<void> NewGroupScreen::runCreate(std::string name, std::vector<std::string> ids) {
@@ -137,8 +170,7 @@ platform::Task<void> NewGroupScreen::runCreate(std::string name, std::vector<std
     throw;
   } catch (const std::exception&) {
     AppToast::error(this, tr("Could not create the group", "Nem sikerült létrehozni a csoportot"));
-    creating_ = false;
-    create_.set_sensitive(true);
+    setCreating(false);
   }
 }
 

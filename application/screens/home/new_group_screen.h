@@ -8,7 +8,10 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stack.h>
 
+#include "application/widgets/shell/app_loader.h"
 #include "platform/async/guarded.h"
 #include "platform/state/watch_scope.h"
 
@@ -21,6 +24,8 @@ class NewGroupScreen : public Gtk::Box {
 
   Gtk::Entry& nameField() { return name_; }
   Gtk::Button& createButton() { return create_; }
+  // While the group is being made the button is off and shows its loader.
+  bool creating() const { return creating_; }
   const std::vector<std::string>& selection() const { return selection_; }
   void toggle(const std::string& userId, bool on);
   void create();
@@ -28,11 +33,15 @@ class NewGroupScreen : public Gtk::Box {
  private:
   platform::Task<void> runCreate(std::string name, std::vector<std::string> ids);
   void fillCandidates();
+  void setCreating(bool creating);
 
   platform::state::WatchScope scope_;
   platform::Lifetime lifetime_;
   Gtk::Entry name_;
   Gtk::Button create_;
+  Gtk::Stack createFace_;
+  Gtk::Label createText_;
+  AppLoader createLoader_{16};
   Gtk::Box rows_{Gtk::ORIENTATION_VERTICAL, 2};
   std::vector<std::string> selection_;
   bool creating_ = false;

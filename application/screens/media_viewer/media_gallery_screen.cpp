@@ -29,7 +29,6 @@
 #include "application/core/transport/media_urls.h"
 #include "application/e2e/media/e2e_media_crypto.h"
 #include "application/l10n/app_localizations.h"
-#include "application/screens/media_viewer/gallery_picture_decode.h"
 #include "application/screens/media_viewer/gallery_reaction_overlay.h"
 #include "application/screens/media_viewer/gallery_video_poster.h"
 #include "application/screens/media_viewer/media_viewer_pages.h"
@@ -56,14 +55,7 @@ namespace vantrel {
 
 namespace {
 
-// The session's REST client in the app's container (the media cache's own when none).
-std::shared_ptr<ApiClient> sessionApi() {
-  auto api = appProviderContainer().read(apiClientInputProvider);
-  return api ? api : mediaCacheApiClient();
-}
-
 constexpr auto kHideAfter = std::chrono::milliseconds(2500);
-constexpr auto kNeighboursAfter = std::chrono::milliseconds(350);
 constexpr double kChromeFadeMs = 200;
 
 void ensureStyles() {
@@ -85,19 +77,13 @@ void ensureStyles() {
   )css");
 }
 
-// A server picture with its own, different thumbnail can fall back to it.
-bool canFallbackToThumb(const GalleryMediaItem& item) {
-  const auto& m = item.media;
-  return !item.localPath && !item.resolveLocalPath && !m.encryptedFile && !E2eMediaCrypto::needsE2eMediaFileDecrypt(m) &&
-         m.thumbUrl && !m.thumbUrl->empty() && *m.thumbUrl != m.url;
-}
-
-double seedAspect(const MediaInfo& m) {
-  if (m.width && m.height && *m.width > 0 && *m.height > 0) return static_cast<double>(*m.width) / *m.height;
-  return 0.75;
-}
-
 }  // namespace
+
+// The session's REST client in the app's container (the media cache's own when none).
+std::shared_ptr<ApiClient> MediaGalleryScreen::sessionApi() {
+  auto api = appProviderContainer().read(apiClientInputProvider);
+  return api ? api : mediaCacheApiClient();
+}
 
 // ---- the gallery --------------------------------------------------------------------------
 
@@ -232,7 +218,8 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
     stagePrevAt_ = stageLastAt_ = gtk_get_current_event_time();
   });
   stageDrag_->signal_drag_update().connect([this](double ox, double oy) {
-    if (image_.get_visible()) return;
+    // A drag along the video's seek bar scrubs; the pages hold still meanwhile.
+    if (image_.get_visible() || video_.scrubbing()) return;
     if (stageAxis_ == 0) {
       if (std::hypot(ox, oy) < 8) return;
       stageAxis_ = std::abs(ox) > std::abs(oy) ? 1 : 2;
@@ -249,7 +236,7 @@ MediaGalleryScreen::MediaGalleryScreen(Options options, Done onDone)
     stageDragY_ = oy;
   });
   stageDrag_->signal_drag_end().connect([this](double ox, double) {
-    if (image_.get_visible()) return;
+    if (image_.get_visible() || video_.scrubbing()) return;
     if (stageAxis_ == 1) {
       const double dt = static_cast<double>(stageLastAt_ - stagePrevAt_) / 1000.0;
       const bool rested = gtk_get_current_event_time() - stageLastAt_ > 100;
@@ -288,6 +275,7 @@ MediaGalleryScreen::~MediaGalleryScreen() {
   removeTickCallback(*this, chromeTick_);
   removeTickCallback(*this, loadTick_);
   loadIdle_.disconnect();
+  removeTickCallback(*this, fadeOutTick_);
   // The player lets go of its file first.
   video_.stop();
   ViewerHandoffFiles::removeDecryptedViews(shown_);
@@ -413,8 +401,29 @@ void MediaGalleryScreen::finish(std::optional<SharedMediaPopResult> result) {
   hideTimer_.cancel();
   prefetchTimer_.cancel();
   video_.stop();
+  // A gallery that faded in from its tile fades out again before it closes; nothing takes input
+  // meanwhile.
+  if (options_.fadeIn && get_mapped()) {
+    set_sensitive(false);
+    fadeOutResult_ = std::move(result);
+    fadeOutFrom_ = get_opacity();
+    fadeOutTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return onFadeOutTick(clock); });
+    return;
+  }
   // The callback may close the page that owns this screen.
   if (auto done = onDone_) done(std::move(result));
+}
+
+bool MediaGalleryScreen::onFadeOutTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  if (fadeOutStart_ == 0) fadeOutStart_ = now;
+  const double t = static_cast<double>(now - fadeOutStart_) / (kFadeMs * 1000.0);
+  set_opacity(std::max(0.0, fadeOutFrom_ * (1 - t)));
+  if (t < 1) return true;
+  fadeOutTick_ = 0;
+  // The callback may close the page that owns this screen.
+  if (auto done = onDone_) done(std::move(fadeOutResult_));
+  return false;
 }
 
 bool MediaGalleryScreen::pictureShown() const { return image_.get_visible() && image_.hasPicture(); }
@@ -621,152 +630,6 @@ bool MediaGalleryScreen::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 // The shown item at once with priority; its neighbours after 350 ms, unless the page changed.
-void MediaGalleryScreen::prefetchAround(std::size_t index) {
-  prefetchTimer_.cancel();
-  prefetch(index, true);
-  prefetchTimer_ = platform::Timer::once(kNeighboursAfter, [this, index] {
-    if (index > 0) prefetch(index - 1, false);
-    prefetch(index + 1, false);
-  });
-}
-
-void MediaGalleryScreen::prefetch(std::size_t index, bool priority) {
-  if (index >= options_.items.size()) return;
-  const GalleryMediaItem& item = options_.items[index];
-  if ((item.type != "image" && item.type != "video") || item.media.url.empty()) return;
-  prefetches_.emplace_back(index, priority);
-  auto warm = [](MediaGalleryScreen* self, MediaInfo media, bool priority) -> platform::Task<void> {
-    try {
-      auto fetch = MediaCache::getForMedia(sessionApi(), std::move(media), MediaFetchOptions{.priority = priority});
-      const std::filesystem::path file = co_await platform::guarded(self->life_, std::move(fetch));
-      // A decrypted view leaves with the gallery like the shown ones.
-      self->shown_.push_back(file);
-    } catch (const platform::OwnerGone&) {
-      throw;
-    } catch (const std::exception&) {
-      // Only a warm-up: the page reports its own failure.
-    }
-  };
-  warm(this, item.media, priority).detach();
-}
-
-void MediaGalleryScreen::showPlaceholder(bool loading) {
-  const auto* item = current();
-  // A video waits under its poster.
-  if (loading && item && item->isVideo()) {
-    const auto& m = item->media;
-    videoLoading_.reset(m.width && m.height && *m.height >= 1 ? static_cast<double>(*m.width) / *m.height : 16.0 / 9.0);
-    placeholder_->hide();
-    videoLoading_.show();
-    return;
-  }
-  videoLoading_.hide();
-  placeholder_->update(item && item->isVideo() ? OfflineMediaKind::video : OfflineMediaKind::image,
-                       {.loading = loading});
-  placeholder_->show();
-}
-
-// Hidden and still, so its spinner stops asking for frames.
-void MediaGalleryScreen::hidePlaceholder() {
-  videoLoading_.hide();
-  placeholder_->update(placeholder_->kind(), {.loading = false});
-  placeholder_->hide();
-}
-
-platform::Task<void> MediaGalleryScreen::loadPicture(GalleryMediaItem item, std::uint64_t generation) {
-  image_.setSeedAspect(seedAspect(item.media));
-  image_.setHqBadge(item.media.hasHqOriginal());
-  const double pageWidth = get_allocated_width(), pageHeight = get_allocated_height();
-  const int scale = get_scale_factor();
-  bool full = true;
-  std::string path, shownFile;
-  // Decoded and made ready for the page on the worker, so showing it scales nothing here.
-  GalleryFirstLook ready;
-  GalleryPageFit page{pageWidth, pageHeight, scale, galleryDecodeWidth(scale, pageWidth, true)};
-  try {
-    auto source = galleryItemSource(item);
-    path = co_await platform::guarded(life_, std::move(source));
-    shown_.push_back(path);
-    if (generation != generation_) co_return;
-    auto decode = [path, page] { return galleryFirstLook(path, page); };
-    ready = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!ready.decoded()) throw StateError("The picture does not decode");
-    shownFile = path;
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    if (generation != generation_ || !canFallbackToThumb(item)) throw;
-    // The full picture failed: its broken cache entry goes, and the thumbnail stands in.
-    g_debug("MediaGalleryScreen: full picture failed (%s); its thumbnail instead", redactAccessTokens(e.what()).c_str());
-    MediaCache::evictUrl(sessionApi(), item.media.url);
-    full = false;
-  }
-  if (!full) {
-    auto thumb = MediaCache::getFile(sessionApi(), *item.media.thumbUrl);
-    const std::filesystem::path file = co_await platform::guarded(life_, std::move(thumb));
-    if (generation != generation_) co_return;
-    shownFile = file.string();
-    page.decodeWidth = galleryDecodeWidth(1, 0, false);
-    auto decode = [shownFile, page] { return galleryFirstLook(shownFile, page); };
-    ready = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (!ready.decoded()) throw StateError("The thumbnail does not decode");
-  }
-  if (generation != generation_) co_return;
-  Glib::RefPtr<Gdk::Pixbuf> picture;
-  if (ready.picture) picture = Glib::wrap(GDK_PIXBUF(g_object_ref(ready.picture.get())));
-  image_.setPicture(std::move(picture), std::move(ready.surfaces));
-  hidePlaceholder();
-  image_.show();
-  if (!ready.needsZoomPicture) co_return;
-  // Shown at its drawn size; the picture zoom draws from follows.
-  auto zoomDecode = [shownFile, width = page.decodeWidth] { return galleryZoomPicture(shownFile, width); };
-  GalleryZoomPicture zoom = co_await platform::guarded(life_, platform::runInWorker(std::move(zoomDecode)));
-  if (generation != generation_) co_return;
-  if (!zoom.picture) {
-    g_debug("MediaGalleryScreen: the zoom picture did not decode; the drawn size stays");
-    co_return;
-  }
-  image_.setZoomPicture(Glib::wrap(GDK_PIXBUF(g_object_ref(zoom.picture.get()))), std::move(zoom.full));
-}
-
-// The poster: a frame of the local file, the thumbnail of end-to-end media, else the server's
-// thumbnail of a plain video; none for a thumbnail that is the video itself.
-platform::Task<void> MediaGalleryScreen::loadPoster(GalleryMediaItem item, std::uint64_t generation) {
-  const auto& m = item.media;
-  try {
-    auto own = galleryOwnVideoPoster(item, galleryDecodeWidth(1, 0, false));
-    const std::optional<GalleryVideoPoster> poster = co_await platform::guarded(life_, std::move(own));
-    if (poster) {
-      shown_.insert(shown_.end(), poster->files.begin(), poster->files.end());
-      if (generation == generation_ && poster->picture)
-        videoLoading_.setPoster(Glib::wrap(GDK_PIXBUF(g_object_ref(poster->picture.get()))));
-      co_return;
-    }
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception& e) {
-    g_debug("MediaGalleryScreen: no poster frame (%s)", redactAccessTokens(e.what()).c_str());
-    co_return;
-  }
-  if (!m.thumbUrl || m.thumbUrl->empty() || *m.thumbUrl == m.url || m.encryptedFile ||
-      E2eMediaCrypto::needsE2eMediaFileDecrypt(m))
-    co_return;
-  try {
-    auto fetch = MediaCache::getFile(sessionApi(), *m.thumbUrl);
-    const std::filesystem::path file = co_await platform::guarded(life_, std::move(fetch));
-    if (generation != generation_) co_return;
-    const int width = galleryDecodeWidth(1, 0, false);
-    auto decode = [path = file.string(), width] { return decodeGalleryPicture(path, width); };
-    GalleryPixbuf poster = co_await platform::guarded(life_, platform::runInWorker(std::move(decode)));
-    if (generation != generation_ || !poster) co_return;
-    videoLoading_.setPoster(Glib::wrap(GDK_PIXBUF(g_object_ref(poster.get()))));
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    // No poster: the dark tile stays.
-  }
-}
-
 void MediaGalleryScreen::on_map() {
   Gtk::EventBox::on_map();
   grab_focus();

@@ -42,6 +42,7 @@
 
 namespace vantrel {
 
+class ApiClient;
 class GalleryReactionOverlay;
 class OfflineMediaPlaceholder;
 
@@ -119,6 +120,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   bool editOffered() const;
 
  private:
+  static std::shared_ptr<ApiClient> sessionApi();
   platform::Task<void> load(std::size_t index, std::uint64_t generation);
   platform::Task<void> loadPicture(GalleryMediaItem item, std::uint64_t generation);
   platform::Task<void> loadVideo(GalleryMediaItem item, std::uint64_t generation);
@@ -134,6 +136,7 @@ class MediaGalleryScreen : public Gtk::EventBox {
   void showPlaceholder(bool loading);
   void hidePlaceholder();
   bool onFadeTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  bool onFadeOutTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   bool onChromeTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   void applyChrome();
   void setImageControlsVisible(bool visible, bool schedule);
@@ -168,8 +171,11 @@ class MediaGalleryScreen : public Gtk::EventBox {
   // The chrome's opacities move towards their targets over 200 ms.
   double barTarget_ = 1, arrowsTarget_ = 1;
   gint64 chromeTickAt_ = 0;
-  guint chromeTick_ = 0, loadTick_ = 0;
+  guint chromeTick_ = 0, loadTick_ = 0, fadeOutTick_ = 0;
   sigc::connection loadIdle_;
+  gint64 fadeOutStart_ = 0;
+  double fadeOutFrom_ = 1;
+  std::optional<SharedMediaPopResult> fadeOutResult_;
   bool loadPending_ = false;
   int allocatedWidth_ = 0;
   std::shared_ptr<platform::Completer<bool>> videoWait_;

@@ -63,6 +63,26 @@ VideoPlayerView::VideoPlayerView() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
         return false;
       },
       false);
+  // Before the bar's own handler: the press starts the scrub, whose release (or a broken grab)
+  // ends it.
+  seekBar_.signal_button_press_event().connect(
+      [this](GdkEventButton* e) {
+        if (e->button == 1 && e->type == GDK_BUTTON_PRESS) beginScrub();
+        return false;
+      },
+      false);
+  seekBar_.signal_button_release_event().connect(
+      [this](GdkEventButton* e) {
+        if (e->button == 1) endScrub();
+        return false;
+      },
+      false);
+  seekBar_.signal_grab_broken_event().connect(
+      [this](GdkEventGrabBroken*) {
+        endScrub();
+        return false;
+      },
+      false);
   position_.set_width_chars(11);
   controls_.set_margin_start(12);
   controls_.set_margin_end(12);
@@ -173,10 +193,34 @@ void VideoPlayerView::toggle() {
 void VideoPlayerView::seek(std::int64_t ms) {
   if (!controller_) return;
   controller_->seek(ms);
-  setControlsVisible(true, true);
+  setControlsVisible(true, !scrubbing_);
+}
+
+void VideoPlayerView::beginScrub() {
+  if (scrubbing_ || !controller_ || !seekBar_.is_sensitive()) return;
+  scrubbing_ = true;
+  playingBeforeScrub_ = controller_->playing() || controller_->wantsPlaying();
+  controller_->pause();
+  setControlsVisible(true, false);
+  refreshControls();
+}
+
+void VideoPlayerView::endScrub() {
+  if (!scrubbing_) return;
+  scrubbing_ = false;
+  if (controller_ && playingBeforeScrub_) {
+    controller_->play();
+    setControlsVisible(true, true);
+  } else {
+    setControlsVisible(true, false);
+  }
+  playingBeforeScrub_ = false;
+  refreshControls();
 }
 
 void VideoPlayerView::stop() {
+  scrubbing_ = false;
+  playingBeforeScrub_ = false;
   stopTicks();
   changes_.cancel();
   controller_.reset();
@@ -301,10 +345,13 @@ void VideoPlayerView::refreshControls() {
                                                AppLocalizations::of().isHungarian()));
   const auto duration = durationMs();
   const auto position = positionMs().value_or(0);
-  settingBar_ = true;
-  seekBar_.set_range(0, duration && *duration > 0 ? static_cast<double>(*duration) : 1.0);
-  seekBar_.set_value(static_cast<double>(position));
-  settingBar_ = false;
+  // While scrubbing the bar stays where the pointer put it; the pipeline catches up.
+  if (!scrubbing_) {
+    settingBar_ = true;
+    seekBar_.set_range(0, duration && *duration > 0 ? static_cast<double>(*duration) : 1.0);
+    seekBar_.set_value(static_cast<double>(position));
+    settingBar_ = false;
+  }
   seekBar_.set_sensitive(duration.has_value());
   position_.set_text(formatPlaybackTime(position) + " / " + (duration ? formatPlaybackTime(*duration) : "--:--"));
   pipButton_.set_visible(pipOffered());

@@ -60,6 +60,11 @@ class VideoPlayerView : public Gtk::Box {
   bool controlsVisible() const { return controlsVisible_; }
   // What a tap on the picture does: hidden controls show, shown ones hide.
   void tapPicture();
+  // Scrubbing: a press on the seek bar pauses the video (the controls stay) and every move of
+  // the drag seeks; the release plays on if it was playing before. The gallery holds its pages
+  // still meanwhile.
+  bool scrubbing() const { return scrubbing_; }
+  Gtk::Scale& seekBar() { return seekBar_; }
 
   // Offers picture in picture for the current source (none: not offered).
   void setPipHandoff(std::optional<VideoPipHandoff> handoff);
@@ -102,6 +107,8 @@ class VideoPlayerView : public Gtk::Box {
   bool onFadeTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   void onControllerChanged();
   void rewindAtEnd();
+  void beginScrub();
+  void endScrub();
 
   Gtk::Overlay stack_;
   Gtk::DrawingArea picture_;
@@ -117,6 +124,8 @@ class VideoPlayerView : public Gtk::Box {
   bool settingBar_ = false;
   bool muted_ = false;
   bool handedOff_ = false;
+  bool scrubbing_ = false;
+  bool playingBeforeScrub_ = false;
   std::function<void()> onStateChanged_;
   std::function<void(bool)> onControlsVisibility_;
   bool controlsVisible_ = true;

@@ -30,7 +30,7 @@
 #include "application/core/upload/hq_image_cap.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/widgets/capture_preview/capture_preview_rules.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/core/media/talvo_camera_result.h"
 #include "application/widgets/composer/composer_sheets.h"
 #include "application/widgets/composer/gtk_clipboard_source.h"
 #include "application/widgets/gallery/ut_gallery_pickers.h"
@@ -83,8 +83,15 @@ platform::Task<bool> ComposerView::openMediaPreview(std::string fileName, bool v
     auto t = preview_({path, fileName, video});
     result = co_await platform::guarded(life_, std::move(t));
   } else {
-    MediaCapturePreviewRequest request{path, video, fileName, durationMs, cameraRecording, fromDeviceGallery};
-    auto t = showMediaCapturePreview(container_, dynamic_cast<Gtk::Window*>(get_toplevel()), std::move(request));
+    // Through the preview's port: the screen lives with the capture screens, above this widget.
+    MediaCapturePreviewRequest request{.over = dynamic_cast<Gtk::Window*>(get_toplevel()),
+                                       .path = path,
+                                       .isVideo = video,
+                                       .fileName = fileName,
+                                       .durationMs = durationMs,
+                                       .cameraRecording = cameraRecording,
+                                       .fromDeviceGallery = fromDeviceGallery};
+    auto t = openMediaCapturePreview(container_, std::move(request));
     result = co_await platform::guarded(life_, std::move(t));
   }
   if (!result) co_return false;

@@ -7,28 +7,44 @@
 #include <algorithm>
 #include <cmath>
 
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/tick_callback.h"
 
 namespace vantrel {
 
-namespace {
+namespace offline_media_placeholder_paint {
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, double r) {
-  roundedRectPath(cr, 0, 0, w, h, r);
-}
-
+// Each kind's outline icon where it is not the dark video tile.
 const char* iconFor(OfflineMediaKind k) {
   switch (k) {
     case OfflineMediaKind::image: return "image-x-generic-symbolic";
-    case OfflineMediaKind::video: return "media-playback-start-symbolic";
+    case OfflineMediaKind::video: return "camera-video-symbolic";
     case OfflineMediaKind::sticker: return "face-smile-symbolic";
     case OfflineMediaKind::file: return "text-x-generic-symbolic";
   }
-  return "image-missing";
+  return "image-x-generic-symbolic";
 }
 
-}  // namespace
+constexpr unsigned kDarkVideoFill = 0xFF2C2838;
+constexpr unsigned kBorder = 0xFF7C6FF0;
+
+// The play circle of the dark video tile: an outlined ring with its triangle.
+void paintPlayCircle(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double size, const Gdk::RGBA& ink) {
+  const double r = size / 2 - size / 12;
+  setSource(cr, ink);
+  cr->set_line_width(size / 12);
+  cr->arc(cx, cy, r, 0, 2 * M_PI);
+  cr->stroke();
+  const double t = size * 0.2;
+  cr->move_to(cx - t * 0.6, cy - t);
+  cr->line_to(cx + t, cy);
+  cr->line_to(cx - t * 0.6, cy + t);
+  cr->close_path();
+  cr->fill();
+}
+
+}  // namespace offline_media_placeholder_paint
 
 OfflineMediaPlaceholder::OfflineMediaPlaceholder(OfflineMediaKind kind, ChatMediaPlaceholderOptions options)
     : kind_(kind), options_(options) {
@@ -62,44 +78,53 @@ void OfflineMediaPlaceholder::syncSpin() {
 }
 
 bool OfflineMediaPlaceholder::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  using namespace offline_media_placeholder_paint;
   const double w = get_allocated_width(), h = get_allocated_height();
+  const AppColours& c = AppTheme::applied().colours();
   const bool darkVideo = kind_ == OfflineMediaKind::video && !options_.compact;
-  roundedRect(cr, w, h, options_.borderRadius);
-  if (darkVideo)
-    cr->set_source_rgb(0x1C / 255.0, 0x1C / 255.0, 0x1E / 255.0);
-  else
-    cr->set_source_rgb(0xD8 / 255.0, 0xD8 / 255.0, 0xDC / 255.0);
-  cr->fill();
-  const double fg = darkVideo ? 1.0 : 0x8E / 255.0;
+  // A sticker that is not loading is its icon alone: no box, border or rounding.
+  const bool boxed = kind_ != OfflineMediaKind::sticker || options_.loading;
+  if (boxed) {
+    roundedRectPath(cr, 0.5, 0.5, w - 1, h - 1, options_.borderRadius);
+    setSource(cr, !options_.loading && darkVideo ? rgba(kDarkVideoFill) : Gdk::RGBA(c.surfaceHighest));
+    cr->fill_preserve();
+    setSource(cr, withAlpha(rgba(kBorder), options_.loading ? 0.08 : 0.05));
+    cr->set_line_width(1);
+    cr->stroke();
+  }
   if (options_.loading) {
-    const double r = options_.compact ? 8 : 14;
-    cr->set_line_width(options_.compact ? 2 : 3);
+    const double r = (options_.compact ? 18 : 22) / 2.0;
+    cr->set_line_width(options_.compact ? 2 : 2.5);
     cr->set_line_cap(Cairo::LINE_CAP_ROUND);
-    cr->set_source_rgba(fg, fg, fg, 0.9);
-    cr->arc(w / 2, h / 2, r, angle_, angle_ + 1.5 * M_PI);
+    setSource(cr, Gdk::RGBA(c.primary));
+    cr->arc(w / 2, h / 2, r - 1.5, angle_, angle_ + 1.5 * M_PI);
     cr->stroke();
     return true;
   }
-  const int size = options_.compact ? 20 : darkVideo ? 44 : 32;
   if (darkVideo) {
-    cr->set_source_rgba(0, 0, 0, 0.55);
-    cr->arc(w / 2, h / 2, size / 2.0 + 6, 0, 2 * M_PI);
-    cr->fill();
+    paintPlayCircle(cr, w / 2, h / 2, 44, withAlpha(Gdk::RGBA("#FFFFFF"), 0.52));
+    return true;
   }
+  const int size = options_.compact ? 20 : kind_ == OfflineMediaKind::sticker ? 36 : 28;
   try {
     auto theme = Gtk::IconTheme::get_default();
     auto info = theme->lookup_icon(iconFor(kind_), size, Gtk::ICON_LOOKUP_FORCE_SIZE);
     if (info) {
       bool symbolic = false;
-      const Gdk::RGBA colour(darkVideo ? "#FFFFFF" : "#8E8E93");
-      auto pb = info.load_symbolic(colour, colour, colour, colour, symbolic);
+      const Gdk::RGBA ink(c.muted);
+      auto pb = info.load_symbolic(ink, ink, ink, ink, symbolic);
       Gdk::Cairo::set_source_pixbuf(cr, pb, (w - pb->get_width()) / 2, (h - pb->get_height()) / 2);
-      cr->paint();
+      cr->paint_with_alpha(0.34);
     }
   } catch (const Glib::Error&) {
     // No icon theme: the plain tile stays.
   }
   return true;
+}
+
+void OfflineMediaPlaceholder::on_style_updated() {
+  Gtk::DrawingArea::on_style_updated();
+  queue_draw();  // a new colour table (the dark theme)
 }
 
 OfflineMediaPlaceholder* chatMediaPlaceholder(OfflineMediaKind kind, ChatMediaPlaceholderOptions options) {

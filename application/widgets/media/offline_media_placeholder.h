@@ -1,7 +1,8 @@
 #pragma once
 // The tile shown for media that is loading (a spinner) or not available (the kind's icon), of a
-// given size and corner radius. Video tiles that are not compact are dark with a large play
-// circle; compact ones use smaller icons and spinners.
+// given size and corner radius, on the theme's highest surface with a faint violet border. Video
+// tiles that are not compact are dark violet-grey with a large play circle; compact ones use
+// smaller icons and spinners; a sticker is its icon alone, boxed only while it loads.
 #include <gtkmm/drawingarea.h>
 
 namespace vantrel {
@@ -27,6 +28,7 @@ class OfflineMediaPlaceholder : public Gtk::DrawingArea {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_style_updated() override;
 
  private:
   void syncSpin();

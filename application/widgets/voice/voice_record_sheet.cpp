@@ -18,6 +18,26 @@
 
 namespace vantrel {
 
+namespace voice_record_sheet_look {
+
+// The review's strip: the sheet's violet handles with white chevrons and the record button's
+// gradient in capsule bars over a light dim.
+MediaTrimTheme voiceTrimTheme() {
+  MediaTrimTheme t;
+  t.handleColor = 0xFF7C6FF0;
+  t.handleIconColor = 0xFFFFFFFF;
+  t.handleRadius = 6;
+  t.playheadColor = 0xFFFFFFFF;
+  t.dimColor = 0x66FFFFFF;
+  t.barGradient = {0xFF9B7BFF, 0xFF7C6FF0, 0xFFF38FB6};
+  t.pillBars = true;
+  return t;
+}
+
+}  // namespace voice_record_sheet_look
+
+using voice_record_sheet_look::voiceTrimTheme;
+
 namespace {
 
 std::string pick(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
@@ -54,7 +74,10 @@ VoiceRecordSheet::VoiceRecordSheet(platform::state::ProviderContainer& container
       tempDir_(options.tempDir.empty() ? std::string(g_get_tmp_dir()) : options.tempDir),
       sendFn_(options.send ? std::move(options.send) : chatControllerSend(container)),
       config_(options.config),
-      reviewBars_(56, 0.15) {
+      reviewBars_(56, 0.15),
+      trim_({.onChanged = [this](long long s, long long e) { onTrimChanged(s, e); },
+             .onSeek = [this](long long ms) { seekPreview(ms); }},
+            voiceTrimTheme()) {
   get_style_context()->add_class("voice-record-sheet");
   set_margin_start(12);
   set_margin_end(12);
@@ -99,8 +122,6 @@ VoiceRecordSheet::VoiceRecordSheet(platform::state::ProviderContainer& container
   stop_.signal_clicked().connect([this] { tasks_.spawn([this] { return stopRecording(); }); });
   send_.signal_clicked().connect([this] { tasks_.spawn([this] { return send(); }); });
   preview_.signal_clicked().connect([this] { togglePreview(); });
-  trim_.onTrimChanged = [this](std::int64_t s, std::int64_t e) { onTrimChanged(s, e); };
-  trim_.onSeek = [this](std::int64_t ms) { seekPreview(ms); };
 
   player_->onState([this](AudioPlayerState s) {
     playing_ = s == AudioPlayerState::playing;
@@ -408,7 +429,8 @@ void VoiceRecordSheet::refresh() {
   preview_.set_sensitive(!sending_);
   send_.set_sensitive(!sending_);
   trim_.setInputEnabled(!sending_);
-  trim_.setModel(reviewBars_, duration_, trimStart_, trimEnd_, position_, voiceTrimMinimumMs(duration_));
+  trim_.setWaveformBars(reviewBars_);
+  trim_.setValues(duration_, trimStart_, trimEnd_, position_, voiceTrimMinimumMs(duration_));
   refreshTimes();
 }
 

@@ -19,6 +19,7 @@
 #include "application/core/chat/voice/voice_pull_controller.h"
 #include "application/services/voice/audio_player.h"
 #include "application/services/voice/audio_recorder.h"
+#include "application/widgets/media/media_trim_strip.h"
 #include "application/widgets/voice/voice_wave_view.h"
 #include "platform/async/guarded.h"
 #include "platform/async/timer.h"
@@ -53,7 +54,6 @@ class VoiceRecordSheet : public Gtk::Box {
   void onTrimChanged(std::int64_t startMs, std::int64_t endMs);
 
   // State, for the chat screen and tests.
-  const std::optional<std::string>& recordingPath() const { return recordingPath_; }
   std::int64_t durationMs() const { return duration_; }
   std::int64_t trimStartMs() const { return trimStart_; }
   std::int64_t trimEndMs() const { return trimEnd_; }
@@ -64,7 +64,7 @@ class VoiceRecordSheet : public Gtk::Box {
   Gtk::Button& stopButton() { return stop_; }
   Gtk::Button& sendButton() { return send_; }
   Gtk::Button& previewButton() { return preview_; }
-  VoiceTrimStrip& trimStrip() { return trim_; }
+  MediaTrimStrip& trimStrip() { return trim_; }
 
  private:
   void bindRecorder();
@@ -106,7 +106,7 @@ class VoiceRecordSheet : public Gtk::Box {
   Gtk::Label openTime_, recordingTime_, selectionTime_;
   Gtk::Box recordingRow_{Gtk::ORIENTATION_HORIZONTAL, 12}, reviewRow_{Gtk::ORIENTATION_HORIZONTAL, 12};
   VoiceWaveView wave_;
-  VoiceTrimStrip trim_;
+  MediaTrimStrip trim_;
   platform::TaskScope tasks_;
 };
 

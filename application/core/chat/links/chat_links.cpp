@@ -44,7 +44,6 @@ std::string trimSpace(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
 }
 
-bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string identity(const ChatSharedLink& l) { return l.messageId + std::string(1, '\0') + chatSearchLower(l.url); }
 
@@ -88,39 +87,6 @@ ChatSharedLink ChatSharedLink::fromJson(const json& j) {
   if (!at) throw ParseError(ParseError::Kind::format, rec, "createdAt", "not an ISO-8601 time");
   l.createdAt = *at;
   return l;
-}
-
-std::vector<std::string> findWebLinks(const std::string& text) {
-  std::vector<std::string> out;
-  // The scheme test ignores letter case: "HTTPS://EXAMPLE.COM" is a link as well.
-  const std::string& probe = text;
-  std::size_t i = 0;
-  while (i < probe.size()) {
-    std::size_t len = 0;
-    auto startsWith = [&](const char* scheme, std::size_t n) {
-      if (probe.size() - i < n) return false;
-      for (std::size_t k = 0; k < n; ++k)
-        if (g_ascii_tolower(probe[i + k]) != scheme[k]) return false;
-      return true;
-    };
-    if (startsWith("https://", 8)) len = 8;
-    else if (startsWith("http://", 7)) len = 7;
-    if (len == 0) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i + len;
-    while (end < text.size() && !isSpace(static_cast<unsigned char>(text[end]))) ++end;
-    if (end > i + len) out.push_back(text.substr(i, end - i));
-    i = end;
-  }
-  return out;
-}
-
-std::string trimTrailingUrlPunctuation(std::string url) {
-  static const std::string kTrailing = ".,;:!?)]}>";
-  while (!url.empty() && kTrailing.find(url.back()) != std::string::npos) url.pop_back();
-  return url;
 }
 
 std::vector<ChatSharedLink> extractChatSharedLinks(const std::vector<Message>& messages,

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "application/core/common/web_links.h"
 #include "application/models/chat/message.h"
 
 namespace vantrel {
@@ -32,10 +33,6 @@ struct ChatSharedLink {
 
 inline constexpr std::size_t kChatLinksKept = 500;
 
-// Every "http://" or "https://" address (any letter case) up to the next white space.
-std::vector<std::string> findWebLinks(const std::string& text);
-// Drops trailing . , ; : ! ? ) ] } > one by one.
-std::string trimTrailingUrlPunctuation(std::string url);
 
 // Links of the messages that are neither deleted nor hidden, one per address and message
 // (letter case ignored), newest first.

@@ -45,7 +45,7 @@ void appendLiveVoiceLevel(std::vector<double>& live, double level) {
 std::vector<double> downsampleWaveformBars(const std::vector<double>& levels) {
   constexpr std::size_t kBars = 56;
   const std::size_t n = levels.size();
-  if (n < 2) return std::vector<double>(kBars, 0.15);
+  if (n == 0) return std::vector<double>(kBars, 0.15);
   if (n <= kBars) return levels;
   std::vector<double> out(kBars);
   for (std::size_t i = 0; i < kBars; ++i) {

@@ -12,7 +12,7 @@
 #include "application/screens/capture/editors/avatar_crop_screen.h"
 #include "application/screens/capture/editors/image_crop_editor.h"
 #include "application/screens/capture/editors/image_draw_editor.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 
 namespace vantrel {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "application/screens/settings/kit/settings_style.h"
+#include "application/widgets/kit/settings_style.h"
 #include "application/widgets/kit/chrome_paint.h"
 
 namespace vantrel {

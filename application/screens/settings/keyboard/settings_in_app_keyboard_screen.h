@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "application/core/keyboard/in_app_keyboard_prefs.h"
-#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/kit/settings_choice_picker.h"
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "platform/state/state.h"
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "application/screens/settings/kit/settings_style.h"
+#include "application/widgets/kit/settings_style.h"
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/shell/app_bar_back.h"

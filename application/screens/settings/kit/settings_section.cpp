@@ -6,7 +6,7 @@
 #include <string>
 #include <gtkmm/stylecontext.h>
 
-#include "application/screens/settings/kit/settings_style.h"
+#include "application/widgets/kit/settings_style.h"
 
 namespace vantrel {
 

@@ -8,7 +8,7 @@
 
 #include "application/screens/settings/kit/settings_pastel_icon.h"
 
-#include "application/screens/settings/kit/settings_style.h"
+#include "application/widgets/kit/settings_style.h"
 
 namespace vantrel {
 

@@ -15,7 +15,7 @@
 #include "application/core/home/home_feature.h"
 #include "application/core/shell/app_theme_mode.h"
 #include "application/core/shell/layout_mode.h"
-#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/kit/settings_choice_picker.h"
 #include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/state/state.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "application/core/upload/upload_video_settings.h"
-#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/kit/settings_choice_picker.h"
 #include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/state/state.h"
 

@@ -17,7 +17,7 @@
 #include "application/core/upload/upload_private_files.h"
 #include "application/screens/capture/editors/avatar_crop_screen.h"
 #include "application/l10n/app_localizations.h"
-#include "application/screens/home/info_page_parts.h"
+#include "application/widgets/home/info_page_parts.h"
 #include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "application/screens/settings/kit/settings_section.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/kit/settings_choice_picker.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
 #include "platform/state/state.h"

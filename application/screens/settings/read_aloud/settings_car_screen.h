@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "application/core/car_mode/car_reading_prefs.h"
-#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/kit/settings_choice_picker.h"
 #include "application/screens/settings/kit/settings_page_frame.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"

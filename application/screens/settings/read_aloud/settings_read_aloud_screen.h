@@ -15,7 +15,7 @@
 #include "application/core/read_aloud/read_aloud_feature.h"
 #include "application/core/read_aloud/read_aloud_speech.h"
 #include "application/core/read_aloud/voice_pack_catalog.h"
-#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/kit/settings_choice_picker.h"
 #include "application/screens/settings/kit/settings_page_frame.h"
 #include "application/services/read_aloud/voice_pack_service.h"
 #include "platform/async/guarded.h"

@@ -13,7 +13,7 @@
 #include "application/features.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/capture/editors/image_crop_editor.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
 #include "application/services/camera/capture_files.h"
 #include "application/services/upload/chat/chat_image_remix.h"

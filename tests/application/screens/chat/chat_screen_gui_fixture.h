@@ -20,7 +20,7 @@
 #include "application/screens/chat/chat_search_screen.h"
 #include "application/screens/chat/forward_screen.h"
 #include "application/widgets/bubbles/message_bubble_row.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 #include "application/widgets/kit/app_theme.h"
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast_view.h"

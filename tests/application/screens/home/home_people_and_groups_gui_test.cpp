@@ -6,6 +6,11 @@
 #include "application/core/home/home_prefs.h"
 #include "application/core/transport/socket_service.h"
 #include "support/icon_buttons.h"
+#include "support/key_events.h"
+#include "support/pointer_events.h"
+#include "support/widget_snapshot.h"
+#include "application/l10n/app_localizations.h"
+#include "application/screens/settings/kit/settings_page_scaffold.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/widgets/composer/composer_view.h"
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
@@ -715,3 +720,125 @@ TEST_F(HomeGuiTest, IconButtonsOfTheHomeTheChatAndTheSettingsSayWhatTheyDoOnHove
     EXPECT_EQ(bareButtons(), "") << "on " << type;
   }
 }
+
+namespace home_new_group_gui {
+
+using namespace vantrel;
+using home_screen_gui::HomeGuiTest;
+using nlohmann::json;
+using testsupport::pumpUntilDone;
+using testsupport::pumpUntilIdle;
+
+constexpr const char* kNewGroupReference = "tests/application/screens/home/reference";
+
+Gtk::CheckButton* newGroupTickOf(Gtk::Widget* screen, const std::string& name) {
+  auto* row = testsupport::findWidget<Gtk::Box>(screen, [&](Gtk::Box& b) {
+    return b.get_name() == "CandidateRow" &&
+           testsupport::findWidget<Gtk::Label>(&b, [&](Gtk::Label& l) { return l.get_text() == name; });
+  });
+  return row ? testsupport::findWidget<Gtk::CheckButton>(row, [](Gtk::CheckButton&) { return true; }) : nullptr;
+}
+
+// Clicks, typing and the create press go through the window as the user's own events.
+TEST_F(HomeGuiTest, NewGroupKeepsTheTickingOrderShowsItsLoaderWhileCreatingAndReadsInBothThemes) {
+  server_->call("POST", "/api/dev/users", {{"email", "helper.bot@example.com"}, {"displayName", "Helper Bot"}, {"isBot", true}});
+  server_->call("POST", "/api/dev/users", {{"email", "gone@example.com"}, {"displayName", "Gone Person"}, {"isActive", false}});
+  layout(AppLayoutPreference::mobile);
+  window_->set_default_size(420, 760);
+  signIn("demo1@example.com");
+  showHome();
+  pushAppPage(appNavigator(), AppPage{"NewGroupScreen", ""}).detach();
+  NewGroupScreen* screen = nullptr;
+  ASSERT_TRUE(pumpUntilDone([&] { return (screen = dynamic_cast<NewGroupScreen*>(app_->visiblePage())) != nullptr; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return newGroupTickOf(screen, "Helper Bot") && newGroupTickOf(screen, "Demo Two"); }));
+  EXPECT_EQ(newGroupTickOf(screen, "Gone Person"), nullptr) << "an inactive person is no candidate";
+  auto* botRow = newGroupTickOf(screen, "Helper Bot")->get_parent();
+  EXPECT_NE(testsupport::findWidget<Gtk::Label>(botRow, [](Gtk::Label& l) { return l.get_text() == "AI Member"; }), nullptr);
+  // The page is a settings page: its title in the settings bar, the form and the list on surfaces.
+  EXPECT_NE(testsupport::findWidget<SettingsPageScaffold>(screen, [](SettingsPageScaffold&) { return true; }), nullptr);
+  EXPECT_NE(testsupport::findWidget<Gtk::Label>(screen, [](Gtk::Label& l) { return l.get_text() == "Group name"; }), nullptr)
+      << "the field is labelled";
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  // Bot, then Demo Two, then the bot off and on again: Demo Two comes first.
+  auto tick = [&](const std::string& name) {
+    auto* t = newGroupTickOf(screen, name);
+    ASSERT_NE(t, nullptr) << name;
+    testsupport::clickWidget(GTK_WIDGET(t->gobj()));
+    ASSERT_TRUE(pumpUntilIdle());
+  };
+  tick("Helper Bot");
+  tick("Demo Two");
+  tick("Helper Bot");
+  tick("Helper Bot");
+  ASSERT_EQ(screen->selection().size(), 2u);
+  screen->nameField().grab_focus();
+  testsupport::typeKeys(*window_, "Walkers");
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(screen->nameField().get_text(), "Walkers");
+  shot("new_group_light");
+  // No caret blinks into the picture: the field lets the focus go first.
+  window_->unset_focus();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*screen));
+  EXPECT_TRUE(testsupport::looksLikeReference(*screen, kNewGroupReference, "home", "new_group_light"));
+  // The request is held at the server: the button is off and shows its loader; a second press
+  // sends nothing.
+  server_->call("POST", "/api/dev/reset-log", json::object());
+  server_->call("POST", "/api/dev/pause", {{"on", true}});
+  testsupport::clickWidget(GTK_WIDGET(screen->createButton().gobj()));
+  ASSERT_TRUE(pumpUntilDone([&] { return screen->creating(); }));
+  EXPECT_FALSE(screen->createButton().get_sensitive());
+  testsupport::clickWidget(GTK_WIDGET(screen->createButton().gobj()));
+  ASSERT_TRUE(pumpUntilIdle());
+  server_->call("POST", "/api/dev/pause", {{"on", false}});
+  ASSERT_TRUE(pumpUntilDone([&] {
+    const auto* top = appNavigator().top();
+    return top && top->name && top->name->rfind("chat/", 0) == 0;
+  }));
+  int creates = 0;
+  const json log = server_->call("GET", "/api/dev/requests", nullptr);
+  for (const auto& r : log["requests"])
+    creates += r["method"] == "POST" && r["path"] == "/api/conversations/group";
+  EXPECT_EQ(creates, 1);
+  std::string twoId, botId;
+  for (const auto& u : json(server_->call("GET", "/api/users", nullptr, token_)["users"])) {
+    if (u["displayName"] == "Demo Two") twoId = u["id"];
+    if (u["displayName"] == "Helper Bot") botId = u["id"];
+  }
+  json members;
+  for (const auto& c : json(server_->call("GET", "/api/conversations", nullptr, token_)["conversations"]))
+    if (c["name"] == "Walkers") members = c["members"];
+  ASSERT_TRUE(members.is_array()) << "the group was made";
+  std::vector<std::string> others;
+  for (const auto& m : members) {
+    const std::string id = m.is_string() ? m.get<std::string>() : m.value("id", std::string());
+    if (id == twoId || id == botId) others.push_back(id);
+  }
+  EXPECT_EQ(others, (std::vector<std::string>{twoId, botId})) << "members in the order they were ticked";
+  // The dark look of the form.
+  pushAppPage(appNavigator(), AppPage{"NewGroupScreen", ""}).detach();
+  ASSERT_TRUE(pumpUntilDone([&] { return (screen = dynamic_cast<NewGroupScreen*>(app_->visiblePage())) != nullptr; }));
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return newGroupTickOf(screen, "Demo Two") != nullptr; }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("new_group_dark");
+  window_->unset_focus();
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*screen));
+  EXPECT_TRUE(testsupport::looksLikeReference(*screen, kNewGroupReference, "home", "new_group_dark"));
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
+  // In Hungarian, the page opened anew.
+  platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::hu);
+  pushAppPage(appNavigator(), AppPage{"NewGroupScreen", ""}).detach();
+  ASSERT_TRUE(pumpUntilDone([&] {
+    auto* shown = dynamic_cast<NewGroupScreen*>(app_->visiblePage());
+    return shown && shown != screen && newGroupTickOf(shown, "Demo Two");
+  }));
+  screen = dynamic_cast<NewGroupScreen*>(app_->visiblePage());
+  EXPECT_NE(testsupport::buttonLabelled(screen, "Csoport létrehozása"), nullptr);
+  EXPECT_NE(testsupport::findWidget<Gtk::Label>(screen, [](Gtk::Label& l) { return l.get_text() == "MI tag"; }), nullptr);
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  shot("new_group_hu");
+  platform::state::notifierOf(container_, appLanguageProvider).hydrate(AppLanguage::en);
+}
+
+}  // namespace home_new_group_gui

@@ -3,7 +3,7 @@
 // page, the capture protection badge and footer, and the module cards with the update offer.
 #include "application/core/app_update/app_update_notifier.h"
 #include "platform/prefs/preferences.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 #include "application/core/journal/journal_ticket_theme.h"
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
 #include "support/on_scope_exit.h"

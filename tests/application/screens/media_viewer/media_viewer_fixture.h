@@ -18,7 +18,6 @@
 #include "application/features.h"
 #include "application/screens/media/gallery_album_screen.h"
 #include "application/screens/media/media_pages.h"
-#include "application/screens/media_viewer/chat_media_open_container.h"
 #include "application/screens/media_viewer/document_viewer_pdf_pages.h"
 #include "application/screens/media_viewer/document_viewer_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"

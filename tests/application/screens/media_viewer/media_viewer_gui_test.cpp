@@ -7,8 +7,11 @@
 #include "tests/application/screens/media_viewer/media_viewer_fixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "application/widgets/shell/app_toast_view.h"
+#include "support/pointer_events.h"
 
 #include "application/widgets/shell/app_toast.h"
 
@@ -74,11 +77,10 @@ TEST_F(MediaViewerTest, AnEmptyListOpensNothingAndCompletesAtOnce) {
   ASSERT_TRUE(open.isDone());
   EXPECT_FALSE(platform::blockOn(std::move(open)));
   EXPECT_EQ(appNavigator().routes().size(), 1u);
-  // A tile over an empty list is its child alone.
-  auto* child = Gtk::make_managed<Gtk::Label>("tile");
-  ChatMediaOpenContainer tile(*child, {}, 0, std::string("c1"));
-  EXPECT_FALSE(tile.opens());
-  EXPECT_FALSE(tile.open());
+  // A tile over an empty list opens nothing either.
+  auto fromTile = openChatMediaGalleryFromTile({}, 0, std::string("c1"));
+  ASSERT_TRUE(fromTile.isDone());
+  EXPECT_FALSE(platform::blockOn(std::move(fromTile)));
   EXPECT_EQ(appNavigator().routes().size(), 1u);
 }
 
@@ -104,25 +106,39 @@ TEST_F(MediaViewerTest, ReplyAndForwardPicksReachTheCaller) {
   EXPECT_FALSE(result_->reply);
 }
 
-TEST_F(MediaViewerTest, TheTileOpensTheGalleryAtItsItemWithTheFade) {
-  auto* child = Gtk::make_managed<Gtk::Label>("tile");
-  ChatMediaOpenContainer tile(*child, {localImage("m1", dir_.path() / "red.png", true),
-                                       localImage("m2", dir_.path() / "blue.png", true)},
-                              5, std::string("c1"), {14, 14, 14, 14});
-  std::optional<SharedMediaPopResult> picked;
-  tile.setOnPick([&](const SharedMediaPopResult& p) { picked = p; });
-  EXPECT_EQ(tile.index(), 1u);
-  ASSERT_TRUE(tile.open());
+TEST_F(MediaViewerTest, TheTileOpensTheGalleryAtItsItemWithTheFadeAndFadesOutBeforeItCloses) {
+  std::optional<std::optional<SharedMediaPopResult>> picked;
+  std::vector<GalleryMediaItem> items = {localImage("m1", dir_.path() / "red.png", true),
+                                         localImage("m2", dir_.path() / "blue.png", true)};
+  auto wait = [&]() -> platform::Task<void> {  // the lambda outlives its coroutine's frame
+    auto open = openChatMediaGalleryFromTile(std::move(items), 5, std::string("c1"));
+    picked = co_await std::move(open);
+  };
+  auto run = wait();
   ASSERT_TRUE(pumpUntilDone([] { return topPage<MediaGalleryScreen>() != nullptr; }));
   auto* g = topPage<MediaGalleryScreen>();
-  EXPECT_EQ(g->index(), 1u);
+  EXPECT_EQ(g->index(), 1u) << "the index is kept within the list";
   EXPECT_EQ(g->fadesIn(), !mediaViewerReducedMotion());
   if (g->fadesIn()) {
     EXPECT_TRUE(pumpUntilDone([&] { return g->get_opacity() >= 1.0; }));
   }
   g->pickReply();
+  if (g->fadesIn()) {
+    // The fade plays back: the page stays, taking no input, until it is transparent.
+    EXPECT_FALSE(picked.has_value());
+    EXPECT_EQ(topPage<MediaGalleryScreen>(), g);
+    EXPECT_FALSE(g->get_sensitive());
+    double lowest = 1;
+    ASSERT_TRUE(pumpUntilDone([&] {
+      if (topPage<MediaGalleryScreen>() == g) lowest = std::min(lowest, g->get_opacity());
+      return picked.has_value();
+    }));
+    EXPECT_LT(lowest, 1.0);
+  }
   ASSERT_TRUE(pumpUntilDone([&] { return picked.has_value(); }));
-  EXPECT_EQ(picked->messageId, "m2");
+  ASSERT_TRUE(picked->has_value());
+  EXPECT_EQ((*picked)->messageId, "m2");
+  EXPECT_TRUE(pumpUntilDone([] { return topPage<MediaGalleryScreen>() == nullptr; }));
 }
 
 TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
@@ -187,6 +203,63 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
   EXPECT_GT(furthest, 18900);
   EXPECT_FALSE(player.ended());
   EXPECT_TRUE(player.controlsVisible());
+}
+
+// A drag along the seek bar, by pointer events through the window: the video pauses while the
+// button is held and each move seeks, the gallery's pages hold still, and the release plays on
+// only when it played before.
+TEST_F(MediaViewerTest, ScrubbingTheSeekBarPausesSeeksAndPlaysOnOnlyIfItPlayedBefore) {
+  const auto clip = dir_.path() / "bars.ogv";
+  writeClip(clip);
+  auto videoItem = [&](const std::string& id) {
+    MediaInfo media;
+    media.name = "bars.ogv";
+    media.mimeType = "video/ogg";
+    GalleryMediaItem item;
+    item.id = id;
+    item.type = "video";
+    item.media = media;
+    item.localPath = clip.string();
+    return item;
+  };
+  auto* g = openGallery({videoItem("v1"), videoItem("v2")}, 0);
+  ASSERT_TRUE(g);
+  auto& player = g->videoPlayer();
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing() && player.framesShown() > 0 && player.durationMs(); }));
+  ASSERT_TRUE(testsupport::pumpUntilPainted(player.seekBar()));
+  auto* bar = GTK_WIDGET(player.seekBar().gobj());
+  auto scrub = [&](double fromFraction, double toFraction, const std::function<void()>& whileHeld) {
+    auto [window, midX, y] = testsupport::middleOf(bar);
+    const double width = midX * 2;
+    g_object_ref(window);
+    testsupport::sendButton(window, GDK_BUTTON_PRESS, width * fromFraction, y);
+    for (double f = fromFraction; f <= toFraction; f += 0.05) testsupport::sendButtonMotion(window, width * f, y);
+    testsupport::sendButtonMotion(window, width * toFraction, y);
+    whileHeld();
+    testsupport::sendButton(window, GDK_BUTTON_RELEASE, width * toFraction, y);
+    g_object_unref(window);
+  };
+  scrub(0.2, 0.6, [&] {
+    EXPECT_TRUE(player.scrubbing());
+    EXPECT_FALSE(player.playing()) << "held, the video pauses";
+    EXPECT_TRUE(player.controlsVisible());
+    ASSERT_TRUE(pumpUntilDone([&] {
+      const auto at = player.positionMs().value_or(0);
+      return at > 9000 && at < 14000;
+    })) << "the drag seeks as it goes: " << player.positionMs().value_or(-1);
+    EXPECT_EQ(g->index(), 0u) << "the pages hold still under a scrub";
+  });
+  EXPECT_FALSE(player.scrubbing());
+  ASSERT_TRUE(pumpUntilDone([&] { return player.playing(); })) << "it played before, so it plays on";
+  EXPECT_EQ(g->index(), 0u);
+  // Paused first: the scrub leaves it paused where it was dropped.
+  player.pause();
+  ASSERT_TRUE(pumpUntilDone([&] { return !player.playing(); }));
+  scrub(0.5, 0.3, [] {});
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_FALSE(player.playing());
+  EXPECT_FALSE(player.scrubbing());
+  EXPECT_EQ(g->index(), 0u);
 }
 
 TEST_F(MediaViewerTest, TextAndPdfFilesOpenInTheirViewers) {

@@ -6,7 +6,7 @@
 
 #include "application/core/upload/hq_image_cap.h"
 #include "application/widgets/capture_preview/capture_preview_rules.h"
-#include "application/widgets/capture_preview/media_trim_strip.h"
+#include "application/widgets/media/media_trim_strip.h"
 #include "platform/async/async.h"
 #include "tests/support/test_env.h"
 
@@ -153,6 +153,26 @@ TEST(MediaTrimStripRules, FractionsAndHandleClamps) {
   EXPECT_EQ(trimSeekAfterTap(0.1, 5000, 12000, 20000), 5000);
   EXPECT_EQ(trimSeekAfterTap(0.5, 5000, 12000, 20000), 10000);
   EXPECT_EQ(trimSeekAfterTap(0.9, 5000, 12000, 20000), 12000);
+}
+
+TEST(MediaTrimStripRules, WaveformBarsSitCentredInTheirSlots) {
+  EXPECT_TRUE(trimWaveformBars({}, 100, 56, false).empty());
+  EXPECT_TRUE(trimWaveformBars({0.5}, 0, 56, false).empty());
+  // Four bars over 100 px: slots of 25, bars 62 % of that, centred in the slot and the height.
+  const auto flat = trimWaveformBars({0.01, 0.5, 1.0, 2.0}, 100, 56, false);
+  ASSERT_EQ(flat.size(), 4u);
+  EXPECT_DOUBLE_EQ(flat[0].width, 15.5);
+  EXPECT_DOUBLE_EQ(flat[1].x, 25 + (25 - 15.5) / 2);
+  EXPECT_DOUBLE_EQ(flat[0].height, 0.06 * 56);  // the level's floor
+  EXPECT_DOUBLE_EQ(flat[1].height, 28);
+  EXPECT_DOUBLE_EQ(flat[1].y, 14);
+  EXPECT_DOUBLE_EQ(flat[3].height, 56);  // clamped to the strip
+  EXPECT_DOUBLE_EQ(flat[0].radius, 2);
+  // Capsules: at least 4 high, ends of half the width; a crowded strip keeps bars 2 px wide.
+  const auto pills = trimWaveformBars({0.01}, 100, 20, true);
+  EXPECT_DOUBLE_EQ(pills[0].height, 4);
+  EXPECT_DOUBLE_EQ(pills[0].radius, pills[0].width / 2);
+  EXPECT_DOUBLE_EQ(trimWaveformBars(std::vector<double>(200, 0.5), 100, 56, false)[0].width, 2);
 }
 
 TEST(MediaTrimStripRules, APressTakesTheNearestHandleThePlayheadTheRangeOrNothing) {

@@ -12,7 +12,7 @@
 
 #include "application/core/gallery/device_gallery.h"
 #include "application/core/gallery/device_gallery_picks.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 #include "application/widgets/composer/composer_view.h"
 #include "application/widgets/gallery/ut_gallery_thumb_tile.h"
 #include "application/widgets/media/composer_recent_gallery_flyout.h"

@@ -36,7 +36,7 @@
 #include "application/services/camera/gst_camera_controller.h"
 #include "application/widgets/camera/talvo_camera_screen.h"
 #include "application/widgets/composer/composer_attach_panel.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 #include "application/widgets/composer/composer_reply_banner.h"
 #include "application/widgets/bubbles/reply_media_thumb.h"
 #include "application/widgets/emoji/emoji_drawer_thumb.h"

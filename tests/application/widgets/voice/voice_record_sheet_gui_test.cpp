@@ -224,7 +224,12 @@ TEST_F(VoiceRecordSheetGuiTest, RecordsTrimsAndSendsExactlyTheSelection) {
   EXPECT_EQ(sheet.trimEndMs(), sheet.durationMs());
   // The end handle cannot come closer than the one second minimum to the start.
   sheet.onTrimChanged(400, sheet.durationMs());
-  sheet.trimStrip().dragEndHandleTo(0);
+  auto& strip = sheet.trimStrip();
+  ASSERT_FALSE(strip.waveformBars().empty()) << "the review trims over the recording's waveform";
+  const double width = strip.get_allocated_width();
+  strip.pressAt(width * static_cast<double>(sheet.trimEndMs()) / static_cast<double>(sheet.durationMs()));
+  strip.dragTo(0);
+  strip.release();
   EXPECT_EQ(sheet.trimEndMs(), 1400);
   screenshot("review");
 

@@ -115,9 +115,11 @@ bool queueComposerMediaFile(platform::state::ProviderContainer& container, Compo
   options.onComplete = std::move(onComplete);
   if (onError) options.onError = [onError = std::move(onError)](std::exception_ptr e, const std::string&) { onError(e); };
   const std::string fileName = trimmed(request.fileName).empty() ? lastPathSegment(request.path) : request.fileName;
+  // A composer send runs in the background (no view keeps it in its foreground bar): the chat
+  // shows it through its upload badge whatever the key.
   queue.enqueue(container,
                 {request.conversationId, mediaUploadKindFromMessageType(request.type), fileName, request.path,
-                 request.conversationId},
+                 std::nullopt},
                 std::move(work), std::move(options));
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "application/core/chat/composer/composer_controller.h"
 #include "application/core/chat/composer/media/composer_media_send.h"
+#include "application/services/upload/media_upload_queue.h"
 #include "platform/async/clock.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
@@ -135,6 +136,16 @@ TEST_F(ComposerControllerTest, AMediaJobRunsToItsEndWithoutAComposer) {
   ASSERT_TRUE(queueComposerMediaFile(*container_, req, {}, [&] { done = true; }, {}));
   // The same file to the same chat while the first job is active is dropped.
   EXPECT_FALSE(queueComposerMediaFile(*container_, req, {}, {}, {}));
+  // A composer send runs in the background: no view holds it in its foreground bar.
+  bool seen = false;
+  ASSERT_TRUE(pumpUntil([&] {
+    for (const auto& j : container_->read(mediaUploadQueueProvider))
+      if (j.localPath == file.string()) {
+        seen = true;
+        EXPECT_FALSE(j.foregroundKey.has_value()) << *j.foregroundKey;
+      }
+    return seen || done;
+  }));
   ASSERT_TRUE(pumpUntil([&] { return done && serverMessages(id).size() == 1; }));
   const auto msgs = serverMessages(id);
   ASSERT_EQ(msgs.size(), 1u);

@@ -49,7 +49,8 @@ TEST(VoiceRules, LevelsBarsAndDurations) {
   for (int i = 0; i < 60; ++i) appendLiveVoiceLevel(live, i);
   ASSERT_EQ(live.size(), 54u);
   EXPECT_EQ(live.front(), 6);
-  EXPECT_EQ(downsampleWaveformBars({0.5}), std::vector<double>(56, 0.15));
+  EXPECT_EQ(downsampleWaveformBars({}), std::vector<double>(56, 0.15));
+  EXPECT_EQ(downsampleWaveformBars({0.5}), std::vector<double>{0.5});
   EXPECT_EQ(downsampleWaveformBars({0.2, 0.3}), (std::vector<double>{0.2, 0.3}));
   std::vector<double> many(112, 0.01);
   many[3] = 0.9;

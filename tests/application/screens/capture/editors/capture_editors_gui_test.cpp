@@ -28,7 +28,7 @@
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/screens/settings/profile/settings_profile_screen.h"
 #include "application/services/camera/capture_files.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 #include "platform/image/picture_decode.h"
 #include "application/widgets/home/avatar_view.h"
 #include "support/gui_helpers.h"

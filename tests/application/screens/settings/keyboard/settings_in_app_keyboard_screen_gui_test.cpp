@@ -9,7 +9,7 @@
 #include "application/core/shell/preloaded_value.h"
 #include "application/l10n/app_localizations.h"
 #include "application/screens/settings/keyboard/key_border_swatch.h"
-#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/kit/settings_choice_picker.h"
 #include "application/screens/settings/keyboard/settings_in_app_keyboard_screen.h"
 #include "application/screens/settings/kit/settings_pastel_icon.h"
 #include "support/gui_helpers.h"

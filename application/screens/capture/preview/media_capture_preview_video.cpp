@@ -1,6 +1,6 @@
 // The preview's video half: the player, the poster, the strip's frames and the range's
 // callbacks, and the play button's show and hide.
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 
 #include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
@@ -12,7 +12,7 @@
 #include "application/core/upload/upload_video_thumbnail.h"
 #include "application/screens/media_viewer/video_player_view.h"
 #include "application/widgets/capture_preview/capture_preview_rules.h"
-#include "application/widgets/capture_preview/media_trim_strip.h"
+#include "application/widgets/media/media_trim_strip.h"
 #include "platform/async/delay.h"
 #include "platform/async/with_timeout.h"
 #include "platform/async/worker_pool.h"

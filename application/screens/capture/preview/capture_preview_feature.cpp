@@ -1,9 +1,9 @@
-#include "application/widgets/capture_preview/capture_preview_feature.h"
+#include "application/screens/capture/preview/capture_preview_feature.h"
 
 #include <gtkmm/window.h>
 
 #include "application/core/shell/feature_registry.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 
 namespace vantrel {
 
@@ -29,7 +29,8 @@ Gtk::Window* appWindow() {
 
 void installMediaCapturePreviewOpener() {
   setMediaCapturePreviewOpener([](platform::state::ProviderContainer& container, MediaCapturePreviewRequest request) {
-    return showMediaCapturePreview(container, appWindow(), std::move(request));
+    Gtk::Window* over = request.over ? request.over : appWindow();
+    return showMediaCapturePreview(container, over, std::move(request));
   });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The strip under a video on which the user chooses the part to send: frames side by side, a start and an end handle around the range, the rest dimmed, and a playhead. It owns
-// no time: the owner passes duration, range and playhead and gets every change back through
-// callbacks, then sets the new values.
+// The strip under a video or a voice recording on which the user chooses the part to send: frames
+// side by side or a waveform, a start and an end handle around the range, the rest dimmed, and a
+// playhead. It owns no time: the owner passes duration, range and playhead and gets every change
+// back through callbacks, then sets the new values.
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/gesturedrag.h>
@@ -36,8 +37,19 @@ struct MediaTrimTheme {
   double handleRadius = 3;
   std::uint32_t playheadColor = 0xFFFFFFFF;
   std::uint32_t dimColor = 0x8C000000;
+  // The waveform's bars: a top-to-bottom gradient of these colours when there are two or more,
+  // else the solid bar colour; capsules instead of slightly rounded bars.
+  std::vector<std::uint32_t> barGradient;
   bool pillBars = false;
 };
+
+// One bar of the waveform in a strip `width` x `height` holding `count` bars.
+struct TrimWaveformBar {
+  double x, y, width, height, radius;
+};
+inline constexpr std::uint32_t kTrimWaveformBarColor = 0xFF5A5D66;
+std::vector<TrimWaveformBar> trimWaveformBars(const std::vector<double>& levels, double width, double height,
+                                              bool pillBars);
 
 class MediaTrimStrip : public Gtk::DrawingArea {
  public:
@@ -55,6 +67,11 @@ class MediaTrimStrip : public Gtk::DrawingArea {
   void setValues(long long durationMs, long long startMs, long long endMs, long long positionMs, long long minSpanMs);
   // Encoded frames (none for an empty cell); decoded here once.
   void setThumbnails(const std::vector<std::optional<std::string>>& frames);
+  // Levels 0..1, one per bar; when not empty they are the background instead of the frames.
+  void setWaveformBars(std::vector<double> bars);
+  const std::vector<double>& waveformBars() const { return bars_; }
+  // Off: the strip takes no pointer input (the owner is busy sending).
+  void setInputEnabled(bool on) { inputEnabled_ = on; }
   void setLoading(bool loading);
   bool loading() const { return loading_; }
   std::size_t thumbnailCount() const { return frames_.size(); }
@@ -70,11 +87,14 @@ class MediaTrimStrip : public Gtk::DrawingArea {
 
  private:
   double fractionAt(double x) const;
+  void paintWaveform(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) const;
 
   Callbacks callbacks_;
   MediaTrimTheme theme_;
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   std::vector<Glib::RefPtr<Gdk::Pixbuf>> frames_;
+  std::vector<double> bars_;
+  bool inputEnabled_ = true;
   bool loading_ = false;
   long long duration_ = 0, start_ = 0, end_ = 0, position_ = 0, minSpan_ = 1000;
   TrimStripHit held_ = TrimStripHit::none;

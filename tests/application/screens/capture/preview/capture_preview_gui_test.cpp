@@ -9,8 +9,8 @@
 #include "application/core/upload/upload_video_prepare.h"
 #include "application/services/camera/capture_files.h"
 #include "application/services/upload/video/gst_media_tools.h"
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
-#include "application/widgets/capture_preview/media_trim_strip.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
+#include "application/widgets/media/media_trim_strip.h"
 #include "application/widgets/bubbles/bubble_effect_picker.h"
 #include "application/screens/media_viewer/video_player_view.h"
 #include "platform/async/async.h"
@@ -95,7 +95,7 @@ class CapturePreviewGuiTest : public ComposerGuiTest {
 
   ::testing::AssertionResult looksLike(MediaCapturePreviewScreen& screen, const std::string& name) {
     EXPECT_TRUE(pumpUntilIdle());
-    return testsupport::looksLikeReference(screen, "tests/application/widgets/capture_preview/reference",
+    return testsupport::looksLikeReference(screen, "tests/application/screens/capture/preview/reference",
                                            "capture_preview", name);
   }
 };

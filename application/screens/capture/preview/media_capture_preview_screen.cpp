@@ -1,4 +1,4 @@
-#include "application/widgets/capture_preview/media_capture_preview_screen.h"
+#include "application/screens/capture/preview/media_capture_preview_screen.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/general.h>
@@ -20,7 +20,7 @@
 #include "application/services/camera/capture_video_trim.h"
 #include "application/widgets/bubbles/bubble_effect_picker.h"
 #include "application/widgets/capture_preview/capture_preview_rules.h"
-#include "application/widgets/capture_preview/media_trim_strip.h"
+#include "application/widgets/media/media_trim_strip.h"
 #include "application/widgets/keyboard/text_selection_toolbar.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/delay.h"

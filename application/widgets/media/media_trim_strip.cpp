@@ -1,4 +1,4 @@
-#include "application/widgets/capture_preview/media_trim_strip.h"
+#include "application/widgets/media/media_trim_strip.h"
 
 #include <gdkmm/general.h>
 
@@ -9,7 +9,7 @@
 
 namespace vantrel {
 
-namespace {
+namespace media_trim_strip_paint {
 
 void setArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
   cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
@@ -26,7 +26,27 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
   cr->close_path();
 }
 
-}  // namespace
+}  // namespace media_trim_strip_paint
+
+using media_trim_strip_paint::roundedRect;
+using media_trim_strip_paint::setArgb;
+
+std::vector<TrimWaveformBar> trimWaveformBars(const std::vector<double>& levels, double width, double height,
+                                              bool pillBars) {
+  std::vector<TrimWaveformBar> out;
+  if (levels.empty() || width <= 0) return out;
+  const double slot = width / static_cast<double>(levels.size());
+  const double bw = std::max(2.0, slot * 0.62);
+  out.reserve(levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    const double level = std::clamp(levels[i], 0.06, 1.0);
+    double bh = std::max(3.0, level * height);
+    if (pillBars) bh = std::max(4.0, bh);
+    const double x = slot * static_cast<double>(i) + (slot - bw) / 2;
+    out.push_back({x, (height - bh) / 2, bw, bh, pillBars ? bw / 2 : 2.0});
+  }
+  return out;
+}
 
 double trimStartFraction(long long startMs, long long durationMs) {
   return durationMs <= 0 ? 0.0 : static_cast<double>(startMs) / static_cast<double>(durationMs);
@@ -118,6 +138,30 @@ std::size_t MediaTrimStrip::decodedThumbnails() const {
   return static_cast<std::size_t>(std::count_if(frames_.begin(), frames_.end(), [](const auto& p) { return bool(p); }));
 }
 
+void MediaTrimStrip::setWaveformBars(std::vector<double> bars) {
+  bars_ = std::move(bars);
+  queue_draw();
+}
+
+void MediaTrimStrip::paintWaveform(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h) const {
+  const auto bars = trimWaveformBars(bars_, w, h, theme_.pillBars);
+  if (bars.empty()) return;
+  for (const auto& b : bars) roundedRect(cr, b.x, b.y, b.width, b.height, b.radius);
+  if (theme_.barGradient.size() >= 2) {
+    auto g = Cairo::LinearGradient::create(0, 0, 0, h);
+    const double last = static_cast<double>(theme_.barGradient.size() - 1);
+    for (std::size_t i = 0; i < theme_.barGradient.size(); ++i) {
+      const std::uint32_t c = theme_.barGradient[i];
+      g->add_color_stop_rgba(static_cast<double>(i) / last, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                             (c & 0xFF) / 255.0, ((c >> 24) & 0xFF) / 255.0);
+    }
+    cr->set_source(g);
+  } else {
+    setArgb(cr, kTrimWaveformBarColor);
+  }
+  cr->fill();
+}
+
 void MediaTrimStrip::setLoading(bool loading) {
   loading_ = loading;
   queue_draw();
@@ -130,12 +174,14 @@ double MediaTrimStrip::fractionAt(double x) const {
 }
 
 void MediaTrimStrip::pressAt(double x) {
+  if (!inputEnabled_) return;
   pressX_ = x;
   held_ = trimStripHitAt(x, get_allocated_width(), start_, end_, position_, duration_);
   dragTo(x);
 }
 
 void MediaTrimStrip::dragTo(double x) {
+  if (!inputEnabled_) return;
   const double f = fractionAt(x);
   switch (held_) {
     case TrimStripHit::startHandle: {
@@ -170,6 +216,8 @@ bool MediaTrimStrip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (loading_) {
     setArgb(cr, 0xFF1A1A1A);
     cr->paint();
+  } else if (!bars_.empty()) {
+    paintWaveform(cr, w, h);
   } else {
     const std::size_t n = frames_.size();
     for (std::size_t i = 0; i < n; ++i) {

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "application/core/media/talvo_camera_result.h"
-#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/kit/settings_choice_picker.h"
 #include "application/widgets/capture_editors/drawing_overlay.h"
 #include "application/widgets/capture_editors/talvo_media_editor_widgets.h"
 #include "application/widgets/capture_preview/capture_preview_rules.h"

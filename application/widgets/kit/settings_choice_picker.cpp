@@ -1,4 +1,4 @@
-#include "application/screens/settings/kit/settings_choice_picker.h"
+#include "application/widgets/kit/settings_choice_picker.h"
 
 #include <cairomm/pattern.h>
 #include <pangomm/layout.h>

@@ -1,5 +1,5 @@
 #include "application/widgets/keyboard/text_selection_toolbar.h"
-#include "application/screens/home/info_page_parts.h"
+#include "application/widgets/home/info_page_parts.h"
 #include "application/widgets/kit/file_chooser_run.h"
 
 #include <glibmm/main.h>

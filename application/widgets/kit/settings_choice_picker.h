@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "application/screens/settings/kit/settings_style.h"
+#include "application/widgets/kit/settings_style.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "application/screens/settings/kit/settings_style.h"
+#include "application/widgets/kit/settings_style.h"
 
 #include "application/widgets/kit/style_sheet.h"
 
