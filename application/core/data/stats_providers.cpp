@@ -53,11 +53,14 @@ Task<RecordVector<StickerPack>> loadStickerPacks(std::shared_ptr<ApiClient> api,
 }  // namespace
 
 Task<json> PollerNotifier::build() {
-  stop_ = std::make_unique<platform::CancellationSource>();
-  auto* stop = stop_.get();
+  // Held by this frame too: the page may go (and this notifier with it) while the first answer
+  // is on its way, and the frame then only looks at the source, never at the notifier.
+  auto stop = std::make_shared<platform::CancellationSource>();
+  stop_ = stop;
   ref().onDispose([stop] { stop->cancel(); });
   auto api = ref().read(apiClientInputProvider);
   json first = co_await getObject(api, path_);  // a failure here is the error state; no polling
+  if (stop->isCancelled()) co_return first;
   loop(api, first, stop->token()).detach();
   co_return first;
 }

@@ -29,7 +29,7 @@ class PollerNotifier : public platform::state::AsyncNotifier<nlohmann::json> {
  private:
   platform::Task<void> loop(std::shared_ptr<ApiClient> api, nlohmann::json last, platform::CancellationToken stop);
   std::string path_;
-  std::unique_ptr<platform::CancellationSource> stop_;
+  std::shared_ptr<platform::CancellationSource> stop_;
 };
 
 extern const platform::state::FutureProvider<nlohmann::json> appStatsProvider;

@@ -9,7 +9,7 @@
 #include "application/core/errors/app_errors.h"
 #include "application/core/upload/upload_private_files.h"
 #include "application/services/camera/capture_files.h"
-#include "application/services/upload/video/gst_decoder_threads.h"
+#include "application/services/camera/gst_decoder_threads.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {

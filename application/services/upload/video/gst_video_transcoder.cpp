@@ -9,7 +9,7 @@
 
 #include "application/core/errors/app_errors.h"
 #include "application/core/upload/upload_retries.h"
-#include "application/services/upload/video/gst_decoder_threads.h"
+#include "application/services/camera/gst_decoder_threads.h"
 #include "application/services/upload/video/gst_media_tools.h"
 #include "platform/async/completer.h"
 #include "platform/async/timer.h"

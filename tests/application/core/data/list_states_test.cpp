@@ -135,6 +135,19 @@ TEST_F(ListStatesTest, StatusPollerKeepsTheLastValueAndStopsWhenUnwatched) {
   ASSERT_TRUE(testsupport::pumpUntilIdle());
   EXPECT_EQ(platform::http::exchangesInFlight(), 0u);
   EXPECT_EQ(requestsTo(*server_, "/api/status"), before);
+
+  // The page goes while the first answer is on its way: the poller is gone when it comes, and
+  // nothing polls after it (this read freed memory before).
+  server_->call("POST", "/api/dev/stats", {{"delayMs", 400}});
+  auto brief = container_->listen(vantrel::serverStatusProvider, [](const auto*, const auto&) {}, true);
+  ASSERT_TRUE(pumpUntil([&] { return requestsTo(*server_, "/api/status") == before + 1; }));
+  brief.cancel();
+  ASSERT_TRUE(pumpUntil([] { return platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  clock.advance(2 * vantrel::PollerNotifier::kPeriod);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(requestsTo(*server_, "/api/status"), before + 1);
+  server_->call("POST", "/api/dev/stats", {{"reset", true}});
 }
 
 TEST_F(ListStatesTest, StickerPacksFallBackToTheSnapshot) {

@@ -6,7 +6,7 @@
 #include "application/core/upload/upload_video_prepare.h"
 #include "application/services/camera/capture_files.h"
 #include "application/services/camera/capture_video_trim.h"
-#include "application/services/upload/video/gst_decoder_threads.h"
+#include "application/services/camera/gst_decoder_threads.h"
 #include "application/services/upload/video/gst_media_tools.h"
 #include "platform/async/async.h"
 #include "tests/application/services/camera/test_clip.h"
