@@ -144,7 +144,10 @@ TEST_F(VetraneCacheExtrasTest, TrackedPetsAreRefreshedEveryThreeHundredSecondsWh
   EXPECT_EQ(*vitals().lastPetsRefreshAt - first, 300s);
   EXPECT_TRUE(notifier.recheckScheduled()) << "one timer, started again";
 
-  // Offline, a pet with vitals takes its cached history; a sign-out forgets.
+  // Offline, a pet with vitals takes its cached history; a sign-out forgets. The file is opened
+  // first: a write to a store still opening is dropped, and on a loaded machine the app's own
+  // first open may still be under way here.
+  platform::blockOn(db_->init(), 30s);
   platform::blockOn(db_->saveVetraneCache("vetrane:vitals:pet-borak",
                                           json::array({KittenVitalsDay::fromJson({{"dayKey", "2026-12-20"},
                                                                                   {"heartRateBpm", 120}})
