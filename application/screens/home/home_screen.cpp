@@ -46,6 +46,7 @@
 #include "application/core/home/incoming_share.h"
 #include "application/core/home/share_apk_download.h"
 #include "application/core/home/share_apk_link.h"
+#include "application/widgets/shell/app_snack_bar.h"
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/delay.h"
 #include "platform/async/errors.h"
@@ -470,6 +471,15 @@ platform::Task<void> HomeScreen::onIncomingShare(std::vector<IncomingShareFile> 
   }
   // Tokens beside files are not followed.
   ++gShareGeneration;
+  // After this frame, with the keyboard focus let go (a field's on-screen keyboard folds away)
+  // and 400 ms for the window to settle before the sheet comes up.
+  {
+    auto frame = platform::yieldToMain();
+    co_await platform::guarded(lifetime_, std::move(frame));
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unset_focus();
+    auto settle = platform::delay(std::chrono::milliseconds(400));
+    co_await platform::guarded(lifetime_, std::move(settle));
+  }
   try {
     auto sheet = showIncomingShareSheet(this, scope_.container(), std::move(split.files));
     co_await platform::guarded(lifetime_, std::move(sheet));
@@ -507,7 +517,8 @@ platform::Task<void> HomeScreen::importSharedApk(std::string token) {
     throw;
   } catch (const std::exception& e) {
     g_message("[ShareApk] import failed: %s", e.what());
-    AppToast::error(this, "Could not import the shared app.");
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()))
+      AppSnackBar::show(*window, "Could not import the shared app.", 4000);
   }
 }
 
