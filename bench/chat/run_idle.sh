@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # An open chat left idle for SECONDS after a burst of 300 incoming messages, against the same
 # chat left idle without the burst and a bare window; alternated, as ratios with their spread.
-#   Usage: bench/chat/run_idle.sh BUILD_DIR [RUNS] [SECONDS]   (a release tree; pin it: taskset -c 13,14)
+#   Usage: bench/chat/run_idle.sh BUILD_DIR [RUNS] [SECONDS]   (a release tree; pin it: taskset -c 11,12)
 set -euo pipefail
 build="${1:?usage: run_idle.sh BUILD_DIR [RUNS] [SECONDS]}"
 runs="${2:-5}"

@@ -19,7 +19,7 @@ run_one() {
   mkdir -p "$home"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
     NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
-    taskset -c "${BENCH_CPUS:-13,14}" "$bench" "$1" "$work/pictures" >>"$out" 2>/dev/null || true
+    taskset -c "${BENCH_CPUS:-11,12}" "$bench" "$1" "$work/pictures" >>"$out" 2>/dev/null || true
   rm -rf "$home"
 }
 for i in $(seq "$runs"); do

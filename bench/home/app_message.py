@@ -27,7 +27,7 @@ size = int(sys.argv[2])
 runs = int(sys.argv[3]) if len(sys.argv) > 3 else 1
 count = int(os.environ.get("APP_MESSAGE_COUNT", "10"))
 gap = float(os.environ.get("APP_MESSAGE_GAP", "1.2"))
-cpus = os.environ.get("BENCH_CPUS", "13,14")
+cpus = os.environ.get("BENCH_CPUS", "11,12")
 ticks = os.sysconf("SC_CLK_TCK")
 
 

@@ -22,7 +22,7 @@ import startup_bench as sb  # noqa: E402  (its helpers: homes, keyring, devserve
 pairs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 conversations = int(os.environ.get("HOME_IDLE_CONVERSATIONS", "2000"))
 idle = float(os.environ.get("HOME_IDLE_SECONDS", "10"))
-cpus = os.environ.get("BENCH_CPUS", "13,14")
+cpus = os.environ.get("BENCH_CPUS", "11,12")
 bare_window = os.environ.get("BARE_WINDOW", sb.bare)
 
 

@@ -10,7 +10,7 @@
 # idle_rss.py: the same display, environment and cores, VmRSS read from outside a fixed time after
 # each one's mark, RUNS alternating pairs); then the peak memory of 5,000 hostile conversations
 # above the empty home.
-# Each run has its own devserver, HOME, D-Bus session and Xvfb display; BENCH_CPUS (default 13,14)
+# Each run has its own devserver, HOME, D-Bus session and Xvfb display; BENCH_CPUS (default 11,12)
 # picks the two cores. A display's first GTK 3 program loads Mesa (some 55 MiB) to choose its
 # visuals and leaves them on the root window for the later ones, as on any desktop session: every
 # display here has had a bare window on it before the program measured, so no figure carries it.
@@ -39,7 +39,7 @@ run_one() {
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
     NO_AT_BRIDGE=1 VANTREL_SERVER_URL="$url" DEVSERVER_SEED_HOSTILE=$hostile \
     dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" sh -c '"$1" >/dev/null 2>&1; shift; exec "$@"' sh \
-    "$bare" taskset -c "${BENCH_CPUS:-13,14}" "$bench" demo1@example.com vantrel-demo "$n" >>"$out" ||
+    "$bare" taskset -c "${BENCH_CPUS:-11,12}" "$bench" demo1@example.com vantrel-demo "$n" >>"$out" ||
     { echo "home_bench with $n conversations exited with status $?" >&2; failed=1; }
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true

@@ -18,7 +18,7 @@ import startup_bench as sb  # noqa: E402  (its helpers: homes, keyring, devserve
 
 conversations = int(os.environ.get("HOME_IDLE_CONVERSATIONS", "2000"))
 idle = float(os.environ.get("HOME_IDLE_SECONDS", "10"))
-cpus = os.environ.get("BENCH_CPUS", "13,14")
+cpus = os.environ.get("BENCH_CPUS", "11,12")
 library = os.path.realpath(os.path.join(sb.build, "out", "lib", "libvantrel_app.so"))
 target = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "app_startup_order.txt")
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sync of 5,000 journal items into an empty device against the plain-rows anchor, alternated,
-# as ratios with their spread.  Usage: run.sh BUILD_DIR [RUNS]  (pin it: taskset -c 13,14)
+# as ratios with their spread.  Usage: run.sh BUILD_DIR [RUNS]  (pin it: taskset -c 11,12)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:?usage: run.sh BUILD_DIR [RUNS]}"

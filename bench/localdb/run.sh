@@ -2,7 +2,7 @@
 # Prints the LocalDb figures and the batch ratio against raw SQLite.  Usage: run.sh BUILD_DIR [ROUNDS]
 # The batch is written in rounds, each round one batch of every way in turn (the order turning
 # from round to round), and each ratio is taken within its round, so a slow stretch of the
-# machine falls on the anchor as often as on LocalDb. Run it pinned, e.g. `taskset -c 13,14`.
+# machine falls on the anchor as often as on LocalDb. Run it pinned, e.g. `taskset -c 11,12`.
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR [ROUNDS]}"
 rounds="${2:-11}"

@@ -3,7 +3,7 @@
 # The media cache on a devserver: a cache hit, then rounds alternating one 50 MiB download into the
 # cache with curl fetching the same file with the same token. Prints each round's throughput and
 # CPU time per MB (user + system) of both, their ratios, and the median with the spread over the
-# rounds. Run it pinned, e.g. `taskset -c 13,14 bench/media/run.sh`.
+# rounds. Run it pinned, e.g. `taskset -c 11,12 bench/media/run.sh`.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"

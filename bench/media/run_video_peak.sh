@@ -5,6 +5,8 @@
 # each in a process of its own (video_peak_bench.cpp), ROUNDS times (default 7) for each length
 # (default 20 and 120 s), pinned to BENCH_CPUS (default 9,10). With BENCH_LIBS_B=OTHER_OUT_LIB the
 # same bench runs alternately against another build's libraries (before/after).
+# Quality of an output against its source: VIDEO_PEAK_KEEP=OUT.mp4 keeps one job's file, and
+# `video_peak_bench compare SOURCE OUT.mp4 SKIP` prints its luma PSNR and SSIM (SKIP: 30 for a trim).
 set -euo pipefail
 build="$(cd "${1:?usage: run_video_peak.sh BUILD_DIR [ROUNDS] [SECONDS...]}" && pwd)"
 rounds="${2:-7}"

@@ -22,7 +22,7 @@ run_one() {
   url="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1)"
   HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
     NO_AT_BRIDGE=1 VANTREL_SERVER_URL="$url" \
-    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "${BENCH_CPUS:-13,14}" "$bench" demo1@example.com vantrel-demo "$n" >>"$out" || true
+    dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "${BENCH_CPUS:-11,12}" "$bench" demo1@example.com vantrel-demo "$n" >>"$out" || true
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   rm -rf "$home"

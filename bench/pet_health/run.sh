@@ -20,7 +20,7 @@ for _ in $(seq "$runs"); do
     home="$(mktemp -d "$work/home.XXXXXX")"
     HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
       NO_AT_BRIDGE=1 VANTREL_SERVER_URL="$origin" \
-      dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "${BENCH_CPUS:-13,14}" "$bin" demo1@example.com vantrel-demo "$mode" "$opens" \
+      dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "${BENCH_CPUS:-11,12}" "$bin" demo1@example.com vantrel-demo "$mode" "$opens" \
       >>"$out" 2>"$home/stderr" || { echo "run ($mode) failed:" >&2; tail -5 "$home/stderr" >&2; }
   done
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Speech text and accent restoration for a 2,000-message chat against a plain lower-casing pass
 # over the same texts, alternated, as ratios with their spread.
-# Usage: run.sh BUILD_DIR [RUNS]  (pin it: taskset -c 13,14)
+# Usage: run.sh BUILD_DIR [RUNS]  (pin it: taskset -c 11,12)
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR [RUNS]}"
 runs="${2:-7}"

@@ -4,4 +4,4 @@
 # each event's stored write awaited (pinned to cores 13 and 14).
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR}"
-taskset -c "${BENCH_CPUS:-13,14}" "$build/bench/state_bench" --benchmark_counters_tabular=true "${@:2}"
+taskset -c "${BENCH_CPUS:-11,12}" "$build/bench/state_bench" --benchmark_counters_tabular=true "${@:2}"

@@ -6,7 +6,7 @@
 # session opened beforehand, then completes it. Prints each round's throughput and CPU time per MB
 # (user + system) of both, their ratios, and the median with the spread over the rounds; then the
 # same against one curl POST of the whole file to /api/media/upload, for reference.
-# Run it pinned, e.g. `taskset -c 13,14 bench/upload/run.sh BUILD_DIR`.
+# Run it pinned, e.g. `taskset -c 11,12 bench/upload/run.sh BUILD_DIR`.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"

@@ -15,4 +15,4 @@ if [ -z "$bin" ] || [ ! -x "$bin" ]; then
   nice g++ -std=c++20 -O2 -g -I"$here" "$here/bench/vault/vault_bench.cpp" "$here/application/core/vault/vault_cipher.cpp" \
     "$here/application/core/common/base64.cpp" "$here/application/core/common/posix_file.cpp" -lcrypto -o "$bin"
 fi
-exec taskset -c "${BENCH_CPUS:-13,14}" "$bin" "$@"
+exec taskset -c "${BENCH_CPUS:-11,12}" "$bin" "$@"

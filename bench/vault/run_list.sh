@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A sync of COUNT vault items of one change time into an empty device against the plain-rows
 # anchor, alternated, as ratios with their spread.
-#   Usage: run_list.sh BUILD_DIR [RUNS] [COUNT]   (pin it: taskset -c 13,14)
+#   Usage: run_list.sh BUILD_DIR [RUNS] [COUNT]   (pin it: taskset -c 11,12)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:?usage: run_list.sh BUILD_DIR [RUNS] [COUNT]}"

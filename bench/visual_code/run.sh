@@ -13,7 +13,7 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 for ((r = 0; r < runs; r++)); do
   for c in "${cases[@]}"; do
-    taskset -c "${BENCH_CPUS:-13,14}" "$bench" --benchmark_filter="^${c}\$" --benchmark_format=json --benchmark_min_time=0.5 \
+    taskset -c "${BENCH_CPUS:-11,12}" "$bench" --benchmark_filter="^${c}\$" --benchmark_format=json --benchmark_min_time=0.5 \
       >"$out/${c//\//_}.$r.json"
   done
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A 2,000-stroke board: first frame after the join and frame time while drawing, against the same
 # strokes drawn with bare cairo, alternated, as ratios with their spread.
-#   Usage: run.sh BUILD_DIR [RUNS]  (pin it: taskset -c 13,14)
+#   Usage: run.sh BUILD_DIR [RUNS]  (pin it: taskset -c 11,12)
 set -euo pipefail
 build="${1:?usage: run.sh BUILD_DIR [RUNS]}"
 runs="${2:-5}"

@@ -10,6 +10,7 @@
 #include "application/core/upload/upload_private_files.h"
 #include "application/services/camera/capture_files.h"
 #include "application/services/camera/gst_decoder_threads.h"
+#include "application/services/camera/gst_file_job_encoder.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {
@@ -141,6 +142,7 @@ class TrimJob {
       if (!encoder) return "No H.264 encoder (x264enc) is installed";
       g_object_set(encoder, "bitrate", static_cast<guint>(bitrate_ > 0 ? bitrate_ / 1000 : 2500), nullptr);
       gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "veryfast");
+      boundFileJobEncoder(encoder);
       GstElement* filter = make("capsfilter");
       GstCaps* i420 = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr);
       if (filter) g_object_set(filter, "caps", i420, nullptr);

@@ -10,6 +10,7 @@
 #include "application/core/errors/app_errors.h"
 #include "application/core/upload/upload_retries.h"
 #include "application/services/camera/gst_decoder_threads.h"
+#include "application/services/camera/gst_file_job_encoder.h"
 #include "application/services/upload/video/gst_media_tools.h"
 #include "platform/async/completer.h"
 #include "platform/async/timer.h"
@@ -231,6 +232,7 @@ class TranscodeJob {
       const long long kbit = request_.bitrate > 0 ? request_.bitrate / 1000 : 2500;
       g_object_set(encoder, "bitrate", static_cast<guint>(kbit), nullptr);
       gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "veryfast");
+      boundFileJobEncoder(encoder);
     }
     return addBranch(pad,
                      {gst_element_factory_make("queue", nullptr), gst_element_factory_make("videoconvert", nullptr), flip,
