@@ -51,6 +51,7 @@
 #include "application/widgets/shell/app_dialog.h"
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/shell/modal_layer.h"
+#include "platform/system/heap_release.h"
 
 namespace vantrel {
 
@@ -250,6 +251,9 @@ ChatScreen::~ChatScreen() {
   // The list widget is the list object's member: out of the overlay before the overlay goes.
   overlay_.remove();
   list_.reset();
+  // The page's pictures, rows and layouts were freed across the main heap and the decoders'
+  // arenas, where glibc keeps them resident: handed back once the next page has settled.
+  platform::releaseFreedHeapWhenQuiet();
 }
 
 void ChatScreen::notifyLifecycle(const std::string& state) {

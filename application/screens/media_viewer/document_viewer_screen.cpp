@@ -27,6 +27,7 @@
 #include "application/widgets/shell/app_toast.h"
 #include "platform/async/worker_pool.h"
 #include "platform/image/picture_decode.h"
+#include "platform/system/heap_release.h"
 
 namespace vantrel {
 
@@ -149,6 +150,8 @@ void DocumentViewerScreen::offerShareInsteadOfSave(const std::string& label, std
 DocumentViewerScreen::~DocumentViewerScreen() {
   ViewerHandoffFiles::removeDecryptedViews({shownFile_});
   ViewerHandoffFiles::remove(handedCopy_);
+  // The rendered pages and the document's fonts leave freed heap behind (see the chat page's).
+  platform::releaseFreedHeapWhenQuiet();
 }
 
 void DocumentViewerScreen::setTitle(const std::string& text) { title_.set_text(text); }

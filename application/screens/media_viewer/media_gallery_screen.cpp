@@ -50,6 +50,7 @@
 #include "application/widgets/media/offline_media_placeholder.h"
 #include "platform/async/completer.h"
 #include "platform/async/worker_pool.h"
+#include "platform/system/heap_release.h"
 
 namespace vantrel {
 
@@ -279,6 +280,8 @@ MediaGalleryScreen::~MediaGalleryScreen() {
   // The player lets go of its file first.
   video_.stop();
   ViewerHandoffFiles::removeDecryptedViews(shown_);
+  // Full-size decodes and the player's buffers leave freed heap behind (see the chat page's).
+  platform::releaseFreedHeapWhenQuiet();
 }
 
 const GalleryMediaItem* MediaGalleryScreen::current() const {

@@ -44,6 +44,11 @@ platform::http::Client& mapTileClient() {
   return client;
 }
 
+std::size_t bubbleStoreSurfaceBytes(cairo_surface_t* s) {
+  return s ? static_cast<std::size_t>(cairo_image_surface_get_stride(s)) * static_cast<std::size_t>(cairo_image_surface_get_height(s))
+           : 0;
+}
+
 // Owns a surface across the worker boundary.
 struct Decoded {
   std::shared_ptr<cairo_surface_t> surface;
@@ -51,7 +56,8 @@ struct Decoded {
 
 }  // namespace
 
-BubbleImageStore::BubbleImageStore(ApiSource api, std::size_t maxEntries) : api_(std::move(api)), maxEntries_(maxEntries) {}
+BubbleImageStore::BubbleImageStore(ApiSource api, std::size_t maxEntries, std::size_t maxBytes)
+    : api_(std::move(api)), maxEntries_(maxEntries), maxBytes_(maxBytes) {}
 
 BubbleImageStore::~BubbleImageStore() {
   for (auto& [k, e] : entries_)
@@ -177,6 +183,26 @@ void BubbleImageStore::finish(const std::string& key, cairo_surface_t* surface) 
     it->second.loading = false;
     it->second.surface = surface;
     it->second.failed = !surface;
+    bytes_ += bubbleStoreSurfaceBytes(surface);
+    // The picture that just came is the newest asked for: older ones make room for it, oldest
+    // first, loads still running passed by (they hold nothing yet). Only here, never in lookup:
+    // a paint may still hold what lookup gave it.
+    ages_.splice(ages_.end(), ages_, it->second.age);
+    for (auto at = ages_.begin(); bytes_ > maxBytes_ && std::next(at) != ages_.end();) {
+      auto old = entries_.find(*at);
+      if (old != entries_.end() && old->second.loading) {
+        ++at;
+        continue;
+      }
+      if (old != entries_.end()) {
+        if (old->second.surface) {
+          bytes_ -= bubbleStoreSurfaceBytes(old->second.surface);
+          cairo_surface_destroy(old->second.surface);
+        }
+        entries_.erase(old);
+      }
+      at = ages_.erase(at);
+    }
   }
   changed_.emit();
 }
@@ -186,7 +212,10 @@ void BubbleImageStore::evict() {
     auto it = entries_.find(ages_.front());
     if (it != entries_.end() && it->second.loading) break;  // its load still owns the slot
     if (it != entries_.end()) {
-      if (it->second.surface) cairo_surface_destroy(it->second.surface);
+      if (it->second.surface) {
+        bytes_ -= bubbleStoreSurfaceBytes(it->second.surface);
+        cairo_surface_destroy(it->second.surface);
+      }
       entries_.erase(it);
     }
     ages_.pop_front();

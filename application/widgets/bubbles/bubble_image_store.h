@@ -23,7 +23,10 @@ class ApiClient;
 class BubbleImageStore {
  public:
   using ApiSource = std::function<std::shared_ptr<ApiClient>()>;
-  explicit BubbleImageStore(ApiSource api, std::size_t maxEntries = 160);
+  // At most `maxEntries` pictures and `maxBytes` of decoded pixels (the newest picture stays
+  // whatever its size); the least recently asked for leave first.
+  static constexpr std::size_t kDefaultMaxBytes = 48u << 20;
+  explicit BubbleImageStore(ApiSource api, std::size_t maxEntries = 160, std::size_t maxBytes = kDefaultMaxBytes);
   ~BubbleImageStore();
   BubbleImageStore(const BubbleImageStore&) = delete;
   BubbleImageStore& operator=(const BubbleImageStore&) = delete;
@@ -34,6 +37,8 @@ class BubbleImageStore {
   // Emitted on the main loop when a picture arrived (or failed).
   sigc::signal<void()>& signalChanged() { return changed_; }
   std::size_t pending() const { return loading_; }
+  // The decoded pixels held now, in bytes.
+  std::size_t bytes() const { return bytes_; }
 
   // Decodes encoded bytes (or a file) to at most the requested size; null when they do not
   // decode. Runs on any thread.
@@ -55,6 +60,8 @@ class BubbleImageStore {
 
   ApiSource api_;
   std::size_t maxEntries_;
+  std::size_t maxBytes_;
+  std::size_t bytes_ = 0;
   std::map<std::string, Entry> entries_;
   std::list<std::string> ages_;  // oldest first
   std::size_t loading_ = 0;

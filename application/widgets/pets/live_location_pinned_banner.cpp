@@ -54,9 +54,9 @@ LiveLocationPinnedBanner::LiveLocationPinnedBanner(bool hungarian, LiveLocationB
   set_valign(Gtk::ALIGN_START);
 }
 
-LiveLocationPinnedBanner::~LiveLocationPinnedBanner() {
-  for (auto& row : rows_) row->tick.disconnect();
-}
+// The cards are the banner's own (not managed), so a box going away would leave them, and each
+// card's thumbnail with the chat's picture store, behind.
+LiveLocationPinnedBanner::~LiveLocationPinnedBanner() { clearRows(); }
 
 std::vector<std::string> LiveLocationPinnedBanner::timeTexts() const {
   std::vector<std::string> out;

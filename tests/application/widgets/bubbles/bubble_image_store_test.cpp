@@ -69,4 +69,49 @@ TEST_F(BubbleImageStoreTest, UploadedMediaComesBackDecoded) {
   EXPECT_EQ(cairo_image_surface_get_height(store.lookup(local)), 100);
 }
 
+// Local pictures of one size: a store whose byte budget holds two of them.
+std::string budgetPicture(const std::string& name, guint32 colour) {
+  const auto path = testsupport::outDir() / ("store_budget_" + name + ".png");
+  GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 100, 100);
+  gdk_pixbuf_fill(pb, colour);
+  gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pb);
+  return path.string();
+}
+
+TEST(BubbleImageStoreBudget, TheLeastRecentlyAskedForPictureLeavesOnceTheBytesAreOver) {
+  constexpr std::size_t kOne = 100 * 100 * 4;  // a 100 x 100 picture decoded
+  BubbleImageStore store(nullptr, 160, 2 * kOne + kOne / 2);
+  const BubbleImageRequest a{budgetPicture("a", 0xCC3333FF), 100, 0, false};
+  const BubbleImageRequest b{budgetPicture("b", 0x33CC33FF), 100, 0, false};
+  const BubbleImageRequest c{budgetPicture("c", 0x3333CCFF), 100, 0, false};
+  const auto loaded = [&](const BubbleImageRequest& r) {
+    store.lookup(r);
+    return testsupport::pumpUntilDone([&] { return store.pending() == 0; }) && store.lookup(r) != nullptr;
+  };
+  ASSERT_TRUE(loaded(a));
+  ASSERT_TRUE(loaded(b));
+  EXPECT_EQ(store.bytes(), 2 * kOne);
+  ASSERT_NE(store.lookup(a), nullptr);  // a is now newer than b
+  ASSERT_TRUE(loaded(c));
+  EXPECT_EQ(store.bytes(), 2 * kOne);
+  EXPECT_NE(store.lookup(a), nullptr);
+  EXPECT_NE(store.lookup(c), nullptr);
+  EXPECT_EQ(store.lookup(b), nullptr) << "b, the least recently asked for, should have left";
+  EXPECT_EQ(store.pending(), 1u) << "asked for again, b loads again";
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return store.pending() == 0; }));
+  // b came back as the newest: a, now the oldest, made room.
+  EXPECT_NE(store.lookup(b), nullptr);
+  EXPECT_EQ(store.bytes(), 2 * kOne);
+}
+
+TEST(BubbleImageStoreBudget, APictureLargerThanTheBudgetStillShows) {
+  BubbleImageStore store(nullptr, 160, 1000);
+  const BubbleImageRequest big{budgetPicture("big", 0x999999FF), 100, 0, false};
+  store.lookup(big);
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return store.pending() == 0; }));
+  EXPECT_NE(store.lookup(big), nullptr);
+  EXPECT_EQ(store.bytes(), 100u * 100 * 4);
+}
+
 }  // namespace
