@@ -56,6 +56,10 @@ class SettingsKittenScreenGuiTest : public testsupport::HomeGuiFixture {
       s = dynamic_cast<SettingsKittenScreen*>(app_->visiblePage());
       return s && s->get_mapped() && s->switchFor("trackingEnabled") != nullptr;
     }));
+    // The founder's assistant switch is asked after the page's first frame; its answer rebuilds
+    // the rows, which would swallow a click that lands meanwhile.
+    EXPECT_TRUE(pumpUntilDone([&] { return container_.read(orlaineSettingsProvider).loaded; }));
+    EXPECT_TRUE(testsupport::pumpUntilIdle());
     return s;
   }
   void shots(const std::string& name) {
