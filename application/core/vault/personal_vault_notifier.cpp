@@ -178,12 +178,12 @@ Task<void> PersonalVaultNotifier::pushDirty(std::string key) {
       // A tombstone an earlier version made of an id no request can name: it cannot reach the
       // server, and it must not hold back the deletions behind it.
       logVaultLine("PersonalVault dropping a tombstone whose id names no server item");
-      co_await repo->deleteItemLocal(item.id);
+      co_await platform::guarded(*this, repo->deleteItemLocal(item.id));
       continue;
     }
     if (item.deleted) {
-      co_await vaultDeleteAllowing404(api, itemPath(item.id));
-      co_await repo->deleteItemLocal(item.id);
+      co_await platform::guarded(*this, vaultDeleteAllowing404(api, itemPath(item.id)));
+      co_await platform::guarded(*this, repo->deleteItemLocal(item.id));
       continue;
     }
     const VaultSealed meta = PersonalVaultCrypto::encryptJson(item.meta.toJson(), key);
@@ -206,8 +206,8 @@ Task<void> PersonalVaultNotifier::pushDirty(std::string key) {
     PersonalVaultItem registered = serverItemFields(s);
     registered.meta = item.meta;
     registered.updatedAtMs = s.at("updatedAtMs").get<std::int64_t>();
-    if (registered.id != item.id) co_await repo->deleteItemLocal(item.id);
-    co_await repo->saveItem(registered);
+    if (registered.id != item.id) co_await platform::guarded(*this, repo->deleteItemLocal(item.id));
+    co_await platform::guarded(*this, repo->saveItem(registered));
   }
 }
 
@@ -281,7 +281,8 @@ Task<void> PersonalVaultNotifier::pullRemote(std::string key) {
     position = pageMax;
     positionId = lastRead["id"].get<std::string>();
   }
-  co_await repo->setLastSyncMs(cursor);
+  // Signing out can end the session while the mark is written: nothing below may run then.
+  co_await platform::guarded(*this, repo->setLastSyncMs(cursor));
   std::exception_ptr dedupeFailure;
   try {
     co_await platform::guarded(*this, collapseDuplicateBlobUrls());

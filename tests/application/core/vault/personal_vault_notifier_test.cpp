@@ -517,6 +517,37 @@ TEST_F(VaultServerTest, ABatchDeleteGoesOnPastARefusedIdAndSoDoesTheSync) {
   EXPECT_TRUE(a.view().items.empty()) << "the tombstone that cannot be sent goes";
 }
 
+// Signing out ends the vault's scope whatever its sync is waiting for: the sync stops there and
+// touches nothing of the gone vault. Swept over every point of one sync, one main-loop step apart.
+TEST_F(VaultServerTest, ASignOutAtAnyPointOfASyncEndsItCleanly) {
+  auto& a = device(a_, "A");
+  a.run(a.vault().setupVault(kPin));
+  upload(a, file("one.jpg", 2000), "image");
+  upload(a, file("two.jpg", 2000), "image");
+  auto& b = device(b_, "B");
+  bool swept = false;
+  for (int steps = 0; steps < 400 && !swept; ++steps) {
+    SCOPED_TRACE(steps);
+    ASSERT_TRUE(b.run(b.vault().unlockWithPin(kPin)));
+    // Each round syncs from nothing, so every round walks the same pages and writes.
+    b.run(b.container().read(personalVaultRepositoryProvider)->setLastSyncMs(0));
+    auto done = std::make_shared<bool>(false);
+    [](platform::Task<void> sync, std::shared_ptr<bool> flag) -> platform::Task<void> {
+      try {
+        co_await std::move(sync);
+      } catch (...) {
+      }
+      *flag = true;
+    }(b.vault().sync(), done).detach();
+    for (int i = 0; i < steps && !*done; ++i) g_main_context_iteration(nullptr, TRUE);
+    swept = *done;
+    b.restart();  // the sign-out, mid-sync unless it ended within the steps
+  }
+  EXPECT_TRUE(swept) << "one sync took more steps than the sweep allows";
+  ASSERT_TRUE(b.run(b.vault().unlockWithPin(kPin)));
+  EXPECT_EQ(b.view().visibleItems().size(), 2u);
+}
+
 TEST_F(VaultServerTest, DeleteKeepOfflineAndLockPurgesDecryptedCopies) {
   auto& a = device(a_, "A");
   a.run(a.vault().setupVault(kPin));
