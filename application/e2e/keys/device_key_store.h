@@ -16,6 +16,7 @@
 
 #include "application/e2e/crypto/e2e_crypto.h"
 #include "application/e2e/keys/x25519_key_normalization.h"
+#include "platform/async/guarded.h"
 #include "platform/async/single_flight.h"
 #include "platform/async/task.h"
 
@@ -77,6 +78,9 @@ class DeviceKeyStore {
   std::map<std::string, std::string> partnerIdentities_;
   platform::SingleFlight<E2eIdentityRecord> identityFlight_;
   platform::SingleFlight<std::string> deviceIdFlight_;
+  // Every keyring wait goes through it: the account service that holds this store goes with the
+  // container, and a read answered after that must not run on into the freed store.
+  platform::Lifetime life_;
 };
 
 }  // namespace vantrel
