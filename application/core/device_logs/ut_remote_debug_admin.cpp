@@ -158,7 +158,7 @@ platform::Task<UtRemoteDebugSessionDetail> UtRemoteDebugAdminNotifier::fetchDeta
 
 platform::Task<void> UtRemoteDebugAdminNotifier::deleteSession(std::string sessionId) {
   auto api = requireApi(ref());
-  co_await apiDelete(*api, "/api/ut-debug/" + platform::http::pathSegment(sessionId));
+  co_await platform::guarded(*this, apiDelete(*api, "/api/ut-debug/" + platform::http::pathSegment(sessionId)));
   if (!mounted()) co_return;
   if (const auto* held = state().valueOrNull(); held && !held->empty()) {
     auto next = held->front();

@@ -129,7 +129,9 @@ Task<void> VetraneKittensListNotifier::refresh() {
     inFlight_ = true;
     auto read = cachedOr({});
     try {
-      auto cached = co_await std::move(read);
+      // Guarded: were the notifier gone meanwhile, the read's OwnerGone would reach the handler
+      // below, which writes to it.
+      auto cached = co_await platform::guarded(*this, std::move(read));
       inFlight_ = false;
       setData(std::move(cached));
     } catch (...) {

@@ -95,7 +95,7 @@ WebAppsState WebAppsNotifier::build() {
 }
 
 Task<void> WebAppsNotifier::activate(std::string userId) {
-  co_await platform::yieldToMain();  // right after the build returned
+  co_await platform::guarded(*this, platform::yieldToMain());  // right after the build returned
   if (ownerId_ != userId || !mounted()) co_return;
   try {
     if (auto record = readWebAppsCacheRecord(); record && record->ownerId == userId)
@@ -122,7 +122,8 @@ Task<void> WebAppsNotifier::syncSteps() {
     auto getting = apiGet(*api, "/api/users/me/web-apps");
     auto res = co_await platform::guarded(*this, std::move(getting));
     if (state().pendingSync) {  // a local change arrived meanwhile: it goes first
-      co_await pushSteps();
+      // Guarded here too: the push's OwnerGone would otherwise land in the handler below.
+      co_await platform::guarded(*this, pushSteps());
       co_return;
     }
     if (const auto* c = catalogOf(res.data))
