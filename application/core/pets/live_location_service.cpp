@@ -304,10 +304,12 @@ platform::Task<void> LiveLocationService::teardown(std::shared_ptr<Share> share)
     p["sessionId"] = share->sessionId;
     auto socket = container_.read(socketProvider);
     auto emit = socket->emitWithAck("location:live:stop", std::move(p));
-    nlohmann::json ack = co_await std::move(emit);
+    // A stop spawned at sign-out or expiry waits here, nested under the task that owns it: its
+    // answer may come after this service went, and the ingest reads the service.
+    nlohmann::json ack = co_await platform::guarded(tasks_.lifetime(), std::move(emit));
     if (ack.contains("message") && ack["message"].is_object()) {
       auto in = ingest(share->conversationId, ack["message"]);
-      co_await std::move(in);
+      co_await platform::guarded(tasks_.lifetime(), std::move(in));
     }
   } catch (const std::exception& e) {
     g_debug("live location stop: %s", e.what());
@@ -329,7 +331,7 @@ platform::Task<void> LiveLocationService::stopSession(std::string sessionId) {
     p["sessionId"] = sessionId;
     auto socket = container_.read(socketProvider);
     auto emit = socket->emitWithAck("location:live:stop", std::move(p));
-    nlohmann::json ack = co_await std::move(emit);
+    nlohmann::json ack = co_await platform::guarded(tasks_.lifetime(), std::move(emit));
     const auto m = ack.find("message");
     if (m != ack.end() && m->is_object() && m->contains("conversationId") && (*m)["conversationId"].is_string()) {
       auto in = ingest((*m)["conversationId"].get<std::string>(), *m);

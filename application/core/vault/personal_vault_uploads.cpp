@@ -158,7 +158,7 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
       job.mimeTypeOverride = mimeTypeOverride;
       job.phase = VaultUploadPendingPhase::encrypting;
       job.createdAtMs = previous ? previous->createdAtMs : nowMs();
-      co_await VaultUploadPendingStore::upsert(job);
+      co_await platform::guarded(*this, VaultUploadPendingStore::upsert(job));
       std::exception_ptr largeFailure;
       try {
         if (previous && previous->blobNonce && !previous->blobNonce->empty() && encLooksComplete(encPath, plainSize)) {
@@ -172,7 +172,7 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
           blobNonce = enc.blobNonce;
           job.blobNonce = blobNonce;
           job.phase = VaultUploadPendingPhase::uploading;
-          co_await VaultUploadPendingStore::upsert(job);
+          co_await platform::guarded(*this, VaultUploadPendingStore::upsert(job));
         }
         report(0.08);
         std::function<void(double)> onChunks = [report](double f) { report(0.08 + 0.72 * f); };
@@ -262,11 +262,13 @@ Task<PersonalVaultItem> PersonalVaultNotifier::uploadEncryptedFile(std::string s
       step = std::current_exception();
     }
     if (step) logVault("register after upload failed: ", step);
-    co_await sync();
-    co_await VaultUploadPendingStore::remove(localId);
+    // Guarded, every one: a sign-out meanwhile would otherwise resume this on the freed vault, or
+    // hand its OwnerGone to the handler below, which reads it.
+    co_await platform::guarded(*this, sync());
+    co_await platform::guarded(*this, VaultUploadPendingStore::remove(localId));
     inFlight_.erase(localId);
     report(1.0);
-    co_await publishLocal();
+    co_await platform::guarded(*this, publishLocal());
     result = item;
     for (const auto& r : state().valueOrNull() ? state().valueOrNull()->items : std::vector<PersonalVaultItem>{})
       if (r.id == localId) result = r;
@@ -291,7 +293,7 @@ Task<void> PersonalVaultNotifier::resumePendingVaultUploads() {
     if (inFlight_.count(job.localId)) continue;
     std::error_code ec;
     if (!fs::exists(job.sourcePath, ec) || fs::file_size(job.sourcePath, ec) == 0) {
-      co_await VaultUploadPendingStore::remove(job.localId);
+      co_await platform::guarded(*this, VaultUploadPendingStore::remove(job.localId));
       if (job.encPath && !job.encPath->empty()) fs::remove(*job.encPath, ec);
       continue;
     }
