@@ -400,7 +400,9 @@ platform::Task<std::optional<std::string>> AdminWallpapersScreen::postCategory(s
     auto api = scope_.read(apiClientInputProvider);
     if (!api) throw std::runtime_error("Not signed in");
     auto post = api->http().post("/api/chat-backgrounds/categories", nlohmann::json{{"name", name}});
-    const auto res = co_await std::move(post);
+    // Nested under a spawned task, so not dropped with it: a failure after the page closed would
+    // toast on the gone page.
+    const auto res = co_await platform::guarded(tasks_, std::move(post));
     if (res.data.is_object() && res.data.contains("id") && res.data["id"].is_string())
       co_return res.data["id"].get<std::string>();
     co_return name;
@@ -429,10 +431,10 @@ platform::Task<std::optional<std::string>> AdminWallpapersScreen::pickDestinatio
     items.push_back(std::move(item));
   }
   auto pick = showWallpaperCategoryPicker(this, std::move(items), std::move(title), std::move(subtitle));
-  const auto chosen = co_await std::move(pick);
+  const auto chosen = co_await platform::guarded(tasks_, std::move(pick));
   if (!chosen || *chosen != kNewWallpaperCategoryChoice) co_return chosen;
   auto ask = showWallpaperCategoryNameDialog(this);
-  const auto name = co_await std::move(ask);
+  const auto name = co_await platform::guarded(tasks_, std::move(ask));
   if (!name || name->empty()) co_return std::nullopt;
   auto post = postCategory(*name);
   co_return co_await std::move(post);
@@ -484,7 +486,7 @@ platform::Task<void> AdminWallpapersScreen::uploadWallpapers() {
       const double q = std::round(f * 50) / 50;
       if (q != *last) progress(*last = q);
     });
-    const int count = co_await std::move(up);
+    const int count = co_await platform::guarded(tasks_, std::move(up));
     scope_.container().invalidate(chatBackgroundCatalogProvider);
     co_return count;
   };
