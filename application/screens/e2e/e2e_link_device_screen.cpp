@@ -482,13 +482,15 @@ Task<void> E2eLinkDeviceScreen::loadFromImage() {
 Task<bool> E2eLinkDeviceScreen::onScannedBlob(Bytes blob, bool fromVault) {
   const bool hu = hungarian_;
   const std::string wrongPin = pick(hu, "Wrong PIN or the code expired. Try again.", "Hibás PIN, vagy a kód lejárt. Próbáld újra.");
+  // Awaited inside the spawned loads, so their scope does not drop this frame: each wait is
+  // guarded by it, or a page closed meanwhile would be resumed.
   auto ask = ports_.askPin();
-  const auto pin = co_await std::move(ask);
+  const auto pin = co_await platform::guarded(tasks_, std::move(ask));
   if (!pin || pin->size() != 6) co_return false;
   Bytes seed;
   try {
     auto o = KeyTransfer::open(std::move(blob), *pin);
-    seed = co_await std::move(o);
+    seed = co_await platform::guarded(tasks_, std::move(o));
     if (seed.size() != 32) throw std::invalid_argument("Identity seed must be 32 bytes");
   } catch (const std::exception&) {
     // The vault's picture stays for another try; its expiry ends it.
@@ -498,14 +500,14 @@ Task<bool> E2eLinkDeviceScreen::onScannedBlob(Bytes blob, bool fromVault) {
   // Opened, the vault's picture has served: it leaves the server.
   if (fromVault) {
     auto emptied = emptyLinkVault(container_);
-    co_await std::move(emptied);
+    co_await platform::guarded(tasks_, std::move(emptied));
     tasks_.spawn(refreshVaultStatus());
   }
   // The account's identity replaces this device's own only once the user agreed to join.
   auto confirm = ports_.confirmJoin();
-  if (!co_await std::move(confirm)) co_return false;
+  if (!co_await platform::guarded(tasks_, std::move(confirm))) co_return false;
   auto imp = importSeed(std::move(seed));
-  const auto outcome = co_await std::move(imp);
+  const auto outcome = co_await platform::guarded(tasks_, std::move(imp));
   if (outcome == TransferImportOutcome::failed) {
     AppToast::error(this, wrongPin);
     co_return false;

@@ -241,7 +241,8 @@ void SettingsE2eBackupScreen::redraw() {
 
 Task<void> SettingsE2eBackupScreen::loadLastBackup() {
   auto t = E2eBackupService(container_).lastBackupAt();
-  lastBackup_ = co_await std::move(t);
+  // Guarded: after a save this runs nested in that task, where the scope does not drop it.
+  lastBackup_ = co_await platform::guarded(tasks_, std::move(t));
   lastRead_ = true;
   redraw();
 }
