@@ -103,8 +103,10 @@ platform::Task<void> ChatWallpaperRotation::ensureShowing(std::optional<std::str
   const std::string start = activeId && contains(list, *activeId) ? *activeId : list.front();
   if (shownId_ == start && shownPath_) co_return;
   for (auto& id : orderedFrom(list, start)) {
+    // Nested in a spawned task, which drops only its own frame: a chat closed during the
+    // download would otherwise resume this on the freed rotation.
     auto ensure = hooks_.ensure(id);
-    const auto path = co_await std::move(ensure);
+    const auto path = co_await platform::guarded(tasks_, std::move(ensure));
     if (!path) continue;
     if (shownId_ == id && shownPath_ == path) co_return;
     shownId_ = id;
@@ -209,7 +211,7 @@ platform::Task<void> ChatWallpaperRotation::advanceSteps() {
   const std::string next = cycle[(index + 1) % n];
   if (next == onScreen) co_return;
   auto ensure = hooks_.ensure(next);
-  if (auto path = co_await std::move(ensure)) show(next, *path);
+  if (auto path = co_await platform::guarded(tasks_, std::move(ensure))) show(next, *path);
 }
 
 const std::vector<std::string>& ChatWallpaperRotation::cycleFor(const std::vector<std::string>& playlist, bool shuffle) {
@@ -234,7 +236,7 @@ platform::Task<bool> ChatWallpaperRotation::showFirstLocal(std::vector<std::stri
   for (const auto& id : cycle) {
     if (id == exclude) continue;
     auto ensure = hooks_.ensure(id);
-    if (auto path = co_await std::move(ensure)) {
+    if (auto path = co_await platform::guarded(tasks_, std::move(ensure))) {
       show(id, *path);
       co_return true;
     }

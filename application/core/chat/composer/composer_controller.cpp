@@ -470,8 +470,8 @@ platform::Task<void> ComposerController::handleSlashCommand(ComposerSlashCommand
       if (!co_await platform::guarded(life_, std::move(ask))) co_return;
       if (db_) {
         try {
-          co_await db_->clear();
-          co_await db_->vacuum();
+          co_await platform::guarded(life_, db_->clear());
+          co_await platform::guarded(life_, db_->vacuum());
         } catch (const std::exception& e) {
           logLine(std::string("Composer /reset local DB wipe failed: ") + e.what());
         }
