@@ -258,7 +258,9 @@ Task<void> SettingsMfaScreen::begin() {
 Task<void> SettingsMfaScreen::enable() {
   auto svc = service();
   auto t = svc.enable(code_.get_text());
-  auto result = co_await std::move(t);
+  // Nested in run(), whose guard drops only its own frame: a page closed during the request
+  // would otherwise be read right below.
+  auto result = co_await platform::guarded(life_, std::move(t));
   auto s = svc.status();
   auto status = co_await platform::guarded(life_, std::move(s));
   status_ = status;
@@ -278,7 +280,7 @@ void SettingsMfaScreen::finish() {
 Task<void> SettingsMfaScreen::disable() {
   auto svc = service();
   auto t = svc.disable(code_.get_text(), password_.get_text());
-  co_await std::move(t);
+  co_await platform::guarded(life_, std::move(t));
   auto s = svc.status();
   auto status = co_await platform::guarded(life_, std::move(s));
   status_ = status;
