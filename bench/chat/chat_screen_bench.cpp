@@ -21,8 +21,12 @@
 // run, runs of their own differ by more than the sizes do). The main loop's work for a chat (its
 // page landing) is charged to that chat's frames, whichever frame it ran in.
 //
+// A fourth, "reopen": the warm open. MESSAGES as "100+10000", each stored chat read through to
+// its start once and closed, its controller kept in the session as the app keeps it, then
+// opened again OPENS times, the chats taking turns; only first frames are timed.
+//
 // Usage: chat_screen_bench MESSAGES[+MESSAGES...] [STEP_PX] [MIN_FRAMES] [OPENS] [text|mixed]
-// [memory|stored]; prints one JSON line per chat. "mixed" cycles through the bubble gallery's
+// [memory|stored|reopen]; prints one JSON line per chat. "mixed" cycles through the bubble gallery's
 // kinds (long text, pictures and bursts of them, stickers, replies, cards and the rest) instead
 // of plain text.
 // CHAT_SCREEN_BENCH_FRAMES=FILE writes each frame's time there (ms, page landed 0/1, main loop
@@ -178,6 +182,16 @@ void print(const Figures& f, int count, bool mixed, const std::string& mode, lon
   std::fflush(stdout);
 }
 
+// A warm open's line: every open's first frame, in the order the chats took turns.
+void printReopen(const Figures& f, int count, bool mixed) {
+  std::printf("{\"mode\": \"reopen\", \"kinds\": \"%s\", \"messages\": %d, \"messages_held\": %zu, \"first_frame_ms\": %.3f, "
+              "\"first_frames_ms\": [",
+              mixed ? "mixed" : "text", count, f.peakRowsBound, percentile(f.firstFrames, 0.5));
+  for (std::size_t k = 0; k < f.firstFrames.size(); ++k) std::printf("%s%.3f", k ? ", " : "", f.firstFrames[k]);
+  std::printf("]}\n");
+  std::fflush(stdout);
+}
+
 // The message list alone, handed the whole chat at once.
 Figures runInMemory(FrameWindow& frame, int count, bool mixed, double step, std::size_t minFrames, int opens) {
   auto& window = frame.window;
@@ -238,6 +252,27 @@ void resetPeakRss() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Stands in for the session (as the tests do): signed in as "me", with the local database in
+// `dir`, and no REST client or socket; back once the conversation list is in.
+platform::state::ProviderContainer& openStoredSession(const std::filesystem::path& dir, std::size_t chats,
+                                                     vantrel::AppSecureStorage& storage) {
+  auto& container = vantrel::appProviderContainer();
+  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
+                    vantrel::SessionEnvironment{.storage = &storage, .startOnBuild = false, .bindInputs = false});
+  vantrel::AppUser me;
+  me.id = "me";
+  me.displayName = "Me";
+  vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
+  auto db = std::make_shared<vantrel::LocalDb>(dir.string());
+  platform::blockOn(db->init());
+  vantrel::setInput(container, vantrel::localDbInputProvider, db);
+  // The conversation list comes from its stored snapshot (its refresh fails: no server).
+  container.read(vantrel::conversationsProvider);
+  if (!pumpUntilWithin([&] { return container.read(vantrel::conversationByIdProvider(chatIdOf(chats - 1))).has_value(); }, 10))
+    std::fprintf(stderr, "the stored conversation list did not load\n");
+  return container;
+}
+
 // One stored chat on the chat page in its own window.
 struct StoredChat {
   std::string id;
@@ -262,23 +297,8 @@ std::vector<Figures> runStored(const std::vector<FrameWindow*>& frames, const st
   std::filesystem::create_directories(dir);
   writeStoredChats(dir.string(), counts, mixed);
 
-  // Stands in for the session (as the tests do): signed in as "me", with the local database,
-  // and no REST client or socket.
   vantrel::AppSecureStorage storage{std::make_unique<testsupport::NoKeyring>()};
-  auto& container = vantrel::appProviderContainer();
-  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
-                    vantrel::SessionEnvironment{.storage = &storage, .startOnBuild = false, .bindInputs = false});
-  vantrel::AppUser me;
-  me.id = "me";
-  me.displayName = "Me";
-  vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
-  auto db = std::make_shared<vantrel::LocalDb>(dir.string());
-  platform::blockOn(db->init());
-  vantrel::setInput(container, vantrel::localDbInputProvider, db);
-  // The conversation list comes from its stored snapshot (its refresh fails: no server).
-  container.read(vantrel::conversationsProvider);
-  if (!pumpUntilWithin([&] { return container.read(vantrel::conversationByIdProvider(chatIdOf(counts.size() - 1))).has_value(); }, 10))
-    std::fprintf(stderr, "the stored conversation list did not load\n");
+  auto& container = openStoredSession(dir, counts.size(), storage);
 
   std::vector<StoredChat> chats(counts.size());
   std::vector<vantrel::AppOverlayHost*> hosts;
@@ -424,6 +444,70 @@ std::vector<Figures> runStored(const std::vector<FrameWindow*>& frames, const st
   return out;
 }
 
+
+// The warm open: each stored chat is first read through on the chat page (opened, every older
+// page loaded, as after a scroll to its start) and closed, its controller left in the session
+// as the app leaves it; then the chats open again in turn, OPENS times each, alternating, so
+// the sizes' first frames come from the same stretch of time.
+std::vector<Figures> runReopen(const std::vector<FrameWindow*>& frames, const std::vector<int>& counts, int opens,
+                               bool mixed) {
+  const auto dir = std::filesystem::temp_directory_path() / ("chat_screen_bench." + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  writeStoredChats(dir.string(), counts, mixed);
+  vantrel::AppSecureStorage storage{std::make_unique<testsupport::NoKeyring>()};
+  auto& container = openStoredSession(dir, counts.size(), storage);
+  std::vector<vantrel::AppOverlayHost*> hosts;
+  for (auto* frame : frames) {
+    auto* host = Gtk::make_managed<vantrel::AppOverlayHost>();
+    frame->window.add(*host);
+    host->show();
+    hosts.push_back(host);
+  }
+  const auto stateOf = [&](std::size_t i) -> const vantrel::ChatState& {
+    return container.read(vantrel::chatProvider(chatIdOf(i)));
+  };
+  std::vector<std::size_t> held(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    auto* screen = new vantrel::ChatScreen(chatIdOf(i), false);
+    hosts[i]->add(*screen);
+    auto& chat = platform::state::notifierOf(container, vantrel::chatProvider(chatIdOf(i)));
+    pumpUntilWithin([&] { return !stateOf(i).loading && !chat.reloadRunning(); }, 30);
+    while (stateOf(i).hasMore) {
+      const std::size_t before = stateOf(i).messages.size();
+      chat.loadMore(100).detach();
+      pumpUntilWithin([&] { return !stateOf(i).loadingMore && (stateOf(i).messages.size() > before || !stateOf(i).hasMore); }, 30);
+      if (stateOf(i).messages.size() <= before) break;
+    }
+    if (stateOf(i).messages.size() != static_cast<std::size_t>(counts[i]))
+      std::fprintf(stderr, "chat %s read through to %zu of %d messages\n", chatIdOf(i).c_str(), stateOf(i).messages.size(), counts[i]);
+    hosts[i]->remove();
+    delete screen;
+    drainMainLoop();
+    held[i] = stateOf(i).messages.size();
+  }
+  std::vector<Figures> out(counts.size());
+  for (int k = 0; k < opens; ++k) {
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      vantrel::ChatScreen* screen = nullptr;
+      const auto id = chatIdOf(i);
+      out[i].firstFrames.push_back(frames[i]->timeToFirstFrame(
+          [&] {
+            screen = new vantrel::ChatScreen(id, false);
+            hosts[i]->add(*screen);
+          },
+          [&] { return screen->list().rowOf(messageIdOf(id, 0)) != nullptr; }));
+      hosts[i]->remove();
+      delete screen;
+      drainMainLoop();
+    }
+  }
+  for (std::size_t i = 0; i < counts.size(); ++i) out[i].peakRowsBound = held[i];  // printed as messages held
+  for (auto* frame : frames) frame->window.remove();
+  container.dispose();
+  std::filesystem::remove_all(dir);
+  return out;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -439,8 +523,9 @@ int main(int argc, char** argv) {
   const std::size_t minFrames = argc > 3 ? std::stoul(argv[3]) : 2000;
   const int opens = argc > 4 ? std::stoi(argv[4]) : 9;
   const bool mixed = argc > 5 && std::string(argv[5]) == "mixed";
+  const bool reopen = argc > 6 && std::string(argv[6]) == "reopen";
   const bool stored = (argc > 6 && std::string(argv[6]) == "stored") || counts.size() > 1;
-  const std::string mode = counts.size() > 1 ? "paired" : stored ? "stored" : "memory";
+  const std::string mode = reopen ? "reopen" : counts.size() > 1 ? "paired" : stored ? "stored" : "memory";
   auto app = Gtk::Application::create("one.brennic.bench.chatscreen", Gio::APPLICATION_NON_UNIQUE);
   app->register_application();
   std::vector<std::unique_ptr<FrameWindow>> windows;
@@ -448,7 +533,10 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < counts.size(); ++i) frames.push_back(windows.emplace_back(std::make_unique<FrameWindow>()).get());
   long baseKb = statusKb("VmRSS");
   std::vector<Figures> figures;
-  if (stored) {
+  if (reopen) {
+    brennic_ui::setAssetsRoot(VANTREL_BENCH_ASSETS);
+    figures = runReopen(frames, counts, opens, mixed);
+  } else if (stored) {
     brennic_ui::setAssetsRoot(VANTREL_BENCH_ASSETS);
     figures = runStored(frames, counts, mixed, step, minFrames, opens, baseKb);
   } else {
@@ -458,6 +546,11 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < figures.size(); ++i)
       dumpFrames(figures[i], figures.size() > 1 ? (std::string(path) + "." + std::to_string(counts[i])).c_str() : path);
   }
-  for (std::size_t i = 0; i < figures.size(); ++i) print(figures[i], counts[i], mixed, mode, baseKb);
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    if (reopen)
+      printReopen(figures[i], counts[i], mixed);
+    else
+      print(figures[i], counts[i], mixed, mode, baseKb);
+  }
   return 0;
 }

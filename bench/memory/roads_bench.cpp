@@ -8,7 +8,8 @@
 //          messages, read from the local database as the app does), each scrolled from its
 //          newest message to its oldest and closed; the picture of each chat opened in the
 //          media gallery and closed; every page of the PDF rendered as the viewer does; then
-//          SETTLE seconds of an idle main loop, as a user who goes back home and waits.
+//          SETTLE seconds of an idle main loop, as a user who goes back home and waits. With
+//          ROADS_VIDEO=FILE a video is also cut, given its poster and prepared for sending first.
 //
 // Prints one JSON line: VmRSS after the wait, and for roads the peak and the figure right after
 // the last page closed. The pictures are camera-sized JPEGs (4032 x 3024), a chat's two its own.
@@ -37,11 +38,16 @@
 #include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/media_viewer/gallery_media_item.h"
+#include "application/core/upload/upload_video_prepare.h"
+#include "application/core/upload/upload_video_settings.h"
+#include "application/core/upload/upload_video_thumbnail.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/session/session_state.h"
 #include "application/screens/chat/chat_message_list.h"
 #include "application/screens/chat/chat_screen.h"
 #include "application/screens/media_viewer/media_gallery_screen.h"
+#include "application/services/camera/capture_video_trim.h"
+#include "application/services/upload/video/gst_media_tools.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "bench/lib/frame_timing.h"
 #include "packages/brennic_ui/assets_root.h"
@@ -230,6 +236,25 @@ void pdfRoad(const std::string& pdf) {
   platform::blockOn(std::move(work), std::chrono::seconds(60));
 }
 
+// A video sent as the app sends one: the capture preview's cut (all but the first second), its
+// poster frame, then the upload's preparation (probed, and re-encoded to the quality preset),
+// each through the app's own media tools; the files made are removed again.
+void videoRoad(const std::string& video) {
+  vantrel::installGstMediaTools();
+  auto work = [](std::string video) -> platform::Task<std::size_t> {
+    const auto dims = co_await vantrel::probeVideoFileDimensions(video);
+    const std::string cut =
+        co_await vantrel::trimCapturedVideo(video, 1000, dims.durationMs.value_or(10'000), vantrel::UploadVideoQuality::hd);
+    const auto poster = co_await vantrel::extractVideoThumbJpegBytes(cut, 720);
+    const auto prepared = co_await vantrel::prepareFileForUpload(cut, platform::CancellationToken{}, nullptr);
+    if (prepared.temporary) std::filesystem::remove(prepared.path);
+    if (cut != video) std::filesystem::remove(cut);
+    co_return poster ? poster->size() : 0;
+  };
+  const std::size_t posterBytes = platform::blockOn(work(video), std::chrono::seconds(120));
+  if (posterBytes == 0) std::fprintf(stderr, "the video road made no poster frame\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,7 +320,7 @@ int main(int argc, char** argv) {
 
   long afterWorkKb = -1;
   if (mode == "roads") {
-    // ROADS_ONLY=chat|gallery|pdf takes one kind of road alone, to see what each leaves.
+    // ROADS_ONLY=chat|gallery|pdf|video takes one kind of road alone, to see what each leaves.
     const std::string only = g_getenv("ROADS_ONLY") ? g_getenv("ROADS_ONLY") : "";
     const auto takes = [&](const char* road) { return only.empty() || only == road; };
     for (int i = 0; i < chats; ++i) {
@@ -305,6 +330,8 @@ int main(int argc, char** argv) {
       frame.window.add(*host);
       if (takes("pdf")) pdfRoad(files[static_cast<std::size_t>(i)].pdf);
     }
+    // ROADS_VIDEO=FILE (an MP4; run_roads.sh makes a 1080p one) sends it once the chats are done.
+    if (const char* video = g_getenv("ROADS_VIDEO"); video && *video && takes("video")) videoRoad(video);
     afterWorkKb = statusKb("VmRSS");
   }
   idleFor(settle);
@@ -326,9 +353,9 @@ int main(int argc, char** argv) {
     malloc_trim(0);
     trimmedKb = statusKb("VmRSS");
   }
-  std::printf("{\"mode\": \"%s\", \"chats\": %d, \"start_kb\": %ld, \"after_work_kb\": %ld, \"settled_kb\": %ld, "
+  std::printf("{\"mode\": \"%s\", \"video\": %s, \"chats\": %d, \"start_kb\": %ld, \"after_work_kb\": %ld, \"settled_kb\": %ld, "
               "\"peak_kb\": %ld, \"anon_kb\": %ld, \"file_kb\": %ld, \"probe_trimmed_kb\": %ld}\n",
-              mode.c_str(), chats, startKb, afterWorkKb, settledKb, statusKb("VmHWM"), anonKb, fileKb, trimmedKb);
+              mode.c_str(), mode == "roads" && g_getenv("ROADS_VIDEO") ? "true" : "false", chats, startKb, afterWorkKb, settledKb, statusKb("VmHWM"), anonKb, fileKb, trimmedKb);
   std::fflush(stdout);
   // ROADS_EXIT_SETTLED=1 ends here, without tearing down: a heap profiler then reports what the
   // settled program held as its leaks.

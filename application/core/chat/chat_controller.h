@@ -58,6 +58,9 @@ class ChatController : public platform::state::Notifier<ChatState>, private Chat
     return history_.ensureMessageLoaded(std::move(messageId), createdAt);
   }
   void clearLocal() { history_.clearLocal(); }
+  // Once no screen shows the chat: only the newest page stays loaded, so a read-through is not
+  // kept in memory and the next open costs what its first screenful costs.
+  void keepNewestPage() { history_.keepNewest(kNewestPage); }
 
   // Realtime and read marking.
   platform::Task<void> ingestServerMessage(nlohmann::json json) { return realtime_.ingestServerMessage(std::move(json)); }

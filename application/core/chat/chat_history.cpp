@@ -109,6 +109,31 @@ void ChatHistory::clearLocal() {
   host_.setChatState(std::move(s));
 }
 
+void ChatHistory::keepNewest(std::size_t keep) {
+  const ChatState& s = host_.chatState();
+  if (s.loading || s.loadingMore || s.messages.size() <= keep) return;
+  // A send on its way or failed is only in memory (and the outbox): it and what is newer stay.
+  for (auto it = s.messages.begin(); it != s.messages.end(); ++it)
+    if (it->pending || it->failed) keep = std::max(keep, it.index() + 1);
+  if (s.messages.size() <= keep) return;
+  // Whole chunks are shared with the current list; only the last kept one is cut.
+  MessageList kept;
+  std::vector<MessagePtr> tail;
+  for (std::size_t c = 0; c < s.messages.chunkCount(); ++c) {
+    const std::size_t start = s.messages.chunkStart(c);
+    const auto chunk = s.messages.chunk(c);
+    if (start + chunk.size() <= keep) {
+      kept.appendChunkOf(s.messages, c);
+      continue;
+    }
+    tail.assign(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(keep - start));
+    break;
+  }
+  kept.append(tail);
+  // No change set: nothing shows the chat, and the next list that does starts from the keys.
+  host_.setChatState(s.withMessages(std::move(kept), {}, std::nullopt, std::nullopt, true));
+}
+
 // ---- history ---------------------------------------------------------------------------
 
 Task<void> ChatHistory::reloadLatest() {

@@ -41,6 +41,9 @@ class ChatHistory {
   platform::Task<void> loadMore(std::optional<int> limit);
   platform::Task<bool> ensureMessageLoaded(std::string messageId, std::optional<Timestamp> createdAt);
   void clearLocal();
+  // Drops the loaded messages older than the newest `keep` (none of them on its way or failed)
+  // and opens the older history again: they load back, page by page, when the list nears them.
+  void keepNewest(std::size_t keep);
   // A reload, then the next empty-history retry unless the reload scheduled one.
   platform::Task<void> reloadThenRetry();
   void maybeScheduleEmptyHistoryRetry(bool resetAttempts = false);

@@ -251,6 +251,12 @@ ChatScreen::~ChatScreen() {
   // The list widget is the list object's member: out of the overlay before the overlay goes.
   overlay_.remove();
   list_.reset();
+  // The last page of this chat to close leaves only the newest messages loaded: a read-through
+  // is not kept, and the next open lays out a first page, not the whole history.
+  auto& container = scope_.container();
+  if (!appIsClosing() && container.exists(chatProvider(conversationId_)) &&
+      std::none_of(screens.begin(), screens.end(), [this](const ChatScreen* s) { return s->conversationId_ == conversationId_; }))
+    platform::state::notifierOf(container, chatProvider(conversationId_)).keepNewestPage();
   // The page's pictures, rows and layouts were freed across the main heap and the decoders'
   // arenas, where glibc keeps them resident: handed back once the next page has settled.
   platform::releaseFreedHeapWhenQuiet();

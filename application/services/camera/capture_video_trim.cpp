@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 
@@ -12,6 +13,7 @@
 #include "application/services/camera/gst_decoder_threads.h"
 #include "application/services/camera/gst_file_job_encoder.h"
 #include "platform/async/worker_pool.h"
+#include "platform/system/heap_release.h"
 
 namespace vantrel {
 
@@ -272,7 +274,17 @@ platform::Task<std::string> trimCapturedVideo(std::string path, long long startM
     }
     return out.string();
   };
-  co_return co_await platform::runInWorker(std::move(work));
+  std::string out;
+  std::exception_ptr failure;
+  try {
+    out = co_await platform::runInWorker(std::move(work));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The cut's decoder and encoder threads left their frames' pages in their arenas.
+  platform::releaseFreedHeapWhenQuiet();
+  if (failure) std::rethrow_exception(failure);
+  co_return out;
 }
 
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include "application/core/errors/app_errors.h"
 #include "application/core/upload/upload_video_thumbnail.h"
 #include "platform/async/worker_pool.h"
+#include "platform/system/heap_release.h"
 
 namespace vantrel {
 
@@ -158,14 +159,19 @@ void installGstMediaTools() {
   });
   setVideoFrameGrabber([](std::string path, int timeMs, int maxWidth, int quality) -> Task<std::optional<std::string>> {
     auto grab = [path, timeMs, maxWidth, quality] { return gstGrabFrameJpeg(path, timeMs, maxWidth, quality); };
-    co_return co_await platform::runInWorker(std::move(grab));
+    auto frame = co_await platform::runInWorker(std::move(grab));
+    // A 1080p decoder's frames stay in its thread's arena otherwise.
+    platform::releaseFreedHeapWhenQuiet();
+    co_return frame;
   });
   setVideoFrameFileGrabber([](std::string path, int timeMs, int maxWidth, int quality,
                               std::string folder) -> Task<std::optional<std::string>> {
     auto grab = [path, timeMs, maxWidth, quality, folder] {
       return gstGrabFrameJpegToFile(path, timeMs, maxWidth, quality, folder);
     };
-    co_return co_await platform::runInWorker(std::move(grab));
+    auto file = co_await platform::runInWorker(std::move(grab));
+    platform::releaseFreedHeapWhenQuiet();
+    co_return file;
   });
   setUploadVideoTranscoder(gstTranscodeVideo);
 }

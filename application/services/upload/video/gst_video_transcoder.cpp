@@ -14,6 +14,7 @@
 #include "application/services/upload/video/gst_media_tools.h"
 #include "platform/async/completer.h"
 #include "platform/async/timer.h"
+#include "platform/system/heap_release.h"
 
 namespace vantrel {
 
@@ -302,6 +303,9 @@ Task<void> gstTranscodeVideo(UploadVideoTranscodeRequest request, platform::Canc
   }
   ticker.cancel();
   job->stop();
+  // The decoder's and encoder's threads freed their frames into arenas of their own, which
+  // glibc keeps resident (some 20 MB after a short 1080p clip) unless asked.
+  platform::releaseFreedHeapWhenQuiet();
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -96,4 +96,47 @@ TEST_F(ChatHistoryTest, ADotSegmentConversationIdReachesNoOtherPath) {
   }
 }
 
+std::vector<std::string> historyIdsOf(const vantrel::MessageList& list, std::size_t n) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < n && i < list.size(); ++i) out.push_back(list[i].id);
+  return out;
+}
+
+// A closed chat read back to its start keeps only its newest page loaded; the older pages come
+// back in order as the list asks again, and a failed send, however far down, stays.
+TEST_F(ChatHistoryTest, AClosedChatKeepsItsNewestPageAndPagesBackAgain) {
+  signIn("demo1@example.com", false);
+  const auto conv = newGroup("read through");
+  seed(conv, 200, std::chrono::system_clock::now() - 3h, 1000);
+  auto& c = open(conv);
+  while (state(conv).hasMore) platform::blockOn(c.loadMore(100));
+  ASSERT_EQ(state(conv).messages.size(), 200u);
+  const auto before = historyIdsOf(state(conv).messages, 200);
+
+  c.keepNewestPage();
+  EXPECT_EQ(state(conv).messages.size(), static_cast<std::size_t>(vantrel::ChatController::kNewestPage));
+  EXPECT_EQ(historyIdsOf(state(conv).messages, 200), historyIdsOf(state(conv).messages, 50));
+  EXPECT_EQ(historyIdsOf(state(conv).messages, 50), std::vector<std::string>(before.begin(), before.begin() + 50));
+  EXPECT_TRUE(state(conv).hasMore);
+  c.keepNewestPage();  // nothing more to drop
+  EXPECT_EQ(state(conv).messages.size(), 50u);
+  while (state(conv).hasMore) platform::blockOn(c.loadMore(100));
+  EXPECT_EQ(historyIdsOf(state(conv).messages, 300), before);
+
+  // A send the server refuses, then 60 newer messages from the peer above it.
+  failPosts({400});
+  EXPECT_FALSE(platform::blockOn(c.send({{"text", "refused"}}, true), 10s));
+  seed(conv, 60, std::chrono::system_clock::now() + 1min, 1000, "later");
+  platform::blockOn(c.reloadLatest());
+  const auto& list = state(conv).messages;
+  const auto failedAt = std::find_if(list.begin(), list.end(), [](const vantrel::Message& m) { return m.failed; });
+  ASSERT_NE(failedAt, list.end());
+  const std::size_t failedIndex = failedAt.index();
+  ASSERT_GE(failedIndex, 50u);
+  c.keepNewestPage();
+  ASSERT_EQ(state(conv).messages.size(), failedIndex + 1);
+  EXPECT_TRUE(state(conv).messages.back().failed);
+  EXPECT_EQ(state(conv).messages.back().text, "refused");
+}
+
 }  // namespace
