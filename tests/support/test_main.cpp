@@ -56,8 +56,13 @@ int main(int argc, char** argv) {
   OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
   ::testing::InitGoogleTest(&argc, argv);
   // After the default printer, so that what a listener reports is printed with its test.
+  // A weak symbol, null in the binaries that link no leak guard (GCC cannot know that when the
+  // definition shares this file's unity batch).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Waddress"
   if (testsupport::addProgramListeners)
     testsupport::addProgramListeners(::testing::UnitTest::GetInstance()->listeners());
+#pragma GCC diagnostic pop
   // What state code shows and uploads goes through the ports the app's features install.
   testsupport::installAppPorts();
   return RUN_ALL_TESTS();

@@ -50,7 +50,7 @@ std::string formatKittenSnoozeInstant(Timestamp at) {
   localtime_r(&tt, &local);
   char buf[64];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-  char frac[16];
+  char frac[24];
   if (micros % 1000 == 0) std::snprintf(frac, sizeof frac, ".%03lld", static_cast<long long>(micros / 1000));
   else std::snprintf(frac, sizeof frac, ".%06lld", static_cast<long long>(micros));
   return std::string(buf) + frac;

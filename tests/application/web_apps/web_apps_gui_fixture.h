@@ -49,7 +49,9 @@ class WebAppsGuiTest : public testsupport::chatpage::ChatPageTest {
     pushAppPage(appNavigator(), page, {.animate = false}).detach();
     EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<P*>(visible()) != nullptr; })) << page.type;
     auto* p = dynamic_cast<P*>(visible());
-    if (p) EXPECT_TRUE(testsupport::pumpUntilPainted(*window_));
+    if (p) {
+      EXPECT_TRUE(testsupport::pumpUntilPainted(*window_));
+    }
     return p;
   }
   template <class P>

@@ -205,7 +205,9 @@ TEST_F(IssueLogTest, MergingTheStoredLogKeepsTheLaterOrTheHigherCounted) {
   log().reloadFromStorage();
   ASSERT_EQ(log().entries().size(), 2u);
   for (const auto& e : log().entries())
-    if (e.id == id) EXPECT_EQ(e.count, 7);
+    if (e.id == id) {
+      EXPECT_EQ(e.count, 7);
+    }
 }
 
 TEST_F(IssueLogTest, NoSecretReachesAnEntry) {

@@ -481,8 +481,9 @@ TEST_F(JournalSyncTest, UndecryptableServerItemsAreKeptAndSetAsideOnceOtherItems
   a->run(a->sync->sync(true));
   const json pulls = server_->call("GET", "/api/dev/requests");
   for (const auto& r : pulls["requests"])
-    if (r["path"] == "/api/journal/sync" && r["query"].contains("sinceSeq"))
+    if (r["path"] == "/api/journal/sync" && r["query"].contains("sinceSeq")) {
       EXPECT_NE(r["query"]["sinceSeq"], "0") << "a later cycle pulls only what changed";
+    }
 
   // Under another key they are tried again from the start.
   json otherKey = setAside;

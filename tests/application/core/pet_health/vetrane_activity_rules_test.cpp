@@ -82,7 +82,9 @@ TEST_F(ActivityRulesInBudapest, ChartPointsFiltersAndTodaysWalk) {
     for (const auto& p : out)
       if (vetraneLocalDate(p.date) == day("2025-03-30")) {
         today.push_back(p.value);
-        if (c.walkKm && *c.walkKm > 0) EXPECT_EQ(p.caption, "Today");
+        if (c.walkKm && *c.walkKm > 0) {
+          EXPECT_EQ(p.caption, "Today");
+        }
       }
     EXPECT_EQ(today, c.todayValues);
     EXPECT_EQ(todayKmFromPoints(out, now), c.todayValues.back());

@@ -122,8 +122,9 @@ TEST_F(MediaViewerTest, ThePlayerTakesThePlatformsOptionsAtStartUp) {
   EXPECT_EQ(player.videoHeight(), 120);
   GstElementFactory* ffmpeg = gst_element_factory_find("avdec_theora");
   GstElementFactory* own = gst_element_factory_find("theoradec");
-  if (ffmpeg && own)
+  if (ffmpeg && own) {
     EXPECT_GT(gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(ffmpeg)), gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(own)));
+  }
   if (ffmpeg) gst_object_unref(ffmpeg);
   if (own) gst_object_unref(own);
 }

@@ -297,7 +297,9 @@ TEST_F(KittenActivityPagesGuiTest, TodaysWalkFromTheTrackerCountsOnTheMonthPage)
   ASSERT_NE(daily, nullptr);
   ASSERT_NE(daily->dataButton(1), nullptr) << "the year's chart";
   const bool newYearInMonth = today.month() == std::chrono::month{1};
-  if (!newYearInMonth) EXPECT_EQ(daily->emptyText(0), "No activity recorded yet (This month)") << "the chart leaves the live walk out";
+  if (!newYearInMonth) {
+    EXPECT_EQ(daily->emptyText(0), "No activity recorded yet (This month)") << "the chart leaves the live walk out";
+  }
   press(daily->pager().nextButton());
   ASSERT_TRUE(pumpUntilDone([&] { return daily->pager().page() == 1 && !daily->pager().sliding(); }));
   press(*daily->dataButton(1));
@@ -359,7 +361,9 @@ TEST_F(KittenActivityPagesGuiTest, ThePagesInBothThemesAndLanguages) {
       ASSERT_TRUE(pumpUntilDone([&] { return visible<KittenHealthDetailScreen>() == d; }));
       press(d->comparison()->showDataButton());
       ASSERT_TRUE(pumpUntilDone([&] { return visible<KittenWeightActivityDataScreen>() != nullptr; }));
-      if (hungarian) EXPECT_EQ(visible<KittenWeightActivityDataScreen>()->pageLines(0).at(1).rfind("age: Kor ", 0), 0u);
+      if (hungarian) {
+        EXPECT_EQ(visible<KittenWeightActivityDataScreen>()->pageLines(0).at(1).rfind("age: Kor ", 0), 0u);
+      }
       ASSERT_TRUE(pumpUntilIdle());
       shot("health_comparison_data_" + suffix);
       popAppRoute(appNavigator());

@@ -255,7 +255,9 @@ TEST_F(PetHealthScreensGuiTest, ThePagesInBothThemesAndLanguages) {
         auto* d = visible<KittenHealthDetailScreen>();
         return d && d->body() == KittenHealthDetailScreen::Body::record;
       }));
-      if (hungarian) EXPECT_EQ(visible<KittenHealthDetailScreen>()->sectionTitles().front(), "Súlyelőzmények");
+      if (hungarian) {
+        EXPECT_EQ(visible<KittenHealthDetailScreen>()->sectionTitles().front(), "Súlyelőzmények");
+      }
       ASSERT_TRUE(pumpUntilIdle());
       shot("health_detail_" + suffix);
     }

@@ -70,7 +70,9 @@ class KittenTrackingScreenGuiTest : public testsupport::HomeGuiFixture {
     testsupport::clickWidget(GTK_WIDGET(card->gobj()));
     EXPECT_TRUE(pumpUntilDone([&] { return dynamic_cast<KittenTrackingScreen*>(app_->visiblePage()) != nullptr; }));
     auto* screen = dynamic_cast<KittenTrackingScreen*>(app_->visiblePage());
-    if (screen) EXPECT_TRUE(pumpUntilDone([&] { return screen->rowTitles().size() == 3 && screen->mapView().tilesLoaded(); }));
+    if (screen) {
+      EXPECT_TRUE(pumpUntilDone([&] { return screen->rowTitles().size() == 3 && screen->mapView().tilesLoaded(); }));
+    }
     return screen;
   }
   void shots(const std::string& name) {
@@ -107,7 +109,9 @@ TEST_F(KittenTrackingScreenGuiTest, TheHomeCardOpensTheMapWithTheCatsOnBothLayer
   auto asked = tileRequests();
   ASSERT_FALSE(asked.empty());
   for (const auto& r : asked) {
-    if (r["layer"] != "garden") EXPECT_EQ(r["layer"], "satellite");
+    if (r["layer"] != "garden") {
+      EXPECT_EQ(r["layer"], "satellite");
+    }
     EXPECT_EQ(r["authorization"], false);
   }
   EXPECT_GT(kittenMapTileCache()->tileCount(), 0u);

@@ -86,7 +86,9 @@ class KittenZoneScreensGuiTest : public testsupport::HomeGuiFixture {
     EXPECT_TRUE(pumpUntilDone([&] { return map->zonesButton().get_mapped(); }));
     testsupport::clickWidget(GTK_WIDGET(map->zonesButton().gobj()));
     auto* zones = visible<KittenGeofencesScreen>();
-    if (zones) EXPECT_TRUE(pumpUntilDone([&] { return zones->rowTitles().size() == 3 && zones->fitted(); }));
+    if (zones) {
+      EXPECT_TRUE(pumpUntilDone([&] { return zones->rowTitles().size() == 3 && zones->fitted(); }));
+    }
     return zones;
   }
   // A tap (press and release without moving) at a point of the map.

@@ -202,7 +202,9 @@ TEST_F(PipVideoRootGuiTest, TheFloatingVideoAnswersThePointerAndLetsThePageBenea
   EXPECT_DOUBLE_EQ(moved.width, before.width);
 
   // The grip at its bottom-right corner grows it while the controls show.
-  if (!pip->controlsVisible()) ASSERT_TRUE(xp::clickAt(win, moved.width / 2, 10));
+  if (!pip->controlsVisible()) {
+    ASSERT_TRUE(xp::clickAt(win, moved.width / 2, 10));
+  }
   ASSERT_TRUE(pip->controlsVisible());
   ASSERT_TRUE(laidOut(*pip));
   ASSERT_TRUE(xp::dragBy(win, moved.width - 8, moved.height - 8, 60, 0));
@@ -234,7 +236,9 @@ TEST_F(PipVideoRootGuiTest, TheFloatingVideoAnswersThePointerAndLetsThePageBenea
   }
 
   // Its close button ends it; the page takes every press again.
-  if (!pip->controlsVisible()) ASSERT_TRUE(xp::clickAt(win, now.width / 2, 10));
+  if (!pip->controlsVisible()) {
+    ASSERT_TRUE(xp::clickAt(win, now.width / 2, 10));
+  }
   ASSERT_TRUE(pumpUntilDone([&] { return pip->closeButton().get_mapped(); }));
   ASSERT_TRUE(laidOut(*pip));
   ASSERT_TRUE(xp::clickAt(GTK_WIDGET(pip->closeButton().gobj())));
