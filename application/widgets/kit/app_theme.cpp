@@ -229,6 +229,10 @@ std::string appThemeOverridesCss(const AppColours& c) {
     add("button.chat-search-chip:not(:checked) { background-color: " + c.surface + "; color: " + c.primaryInk + "; }");
     add(".chat-search-card { background-color: " + c.surface + "; border-color: " + c.divider + "; }");
     add(".chat-search-text { color: " + c.ink + "; }");
+    // The chat look's option cards (the wallpaper store's panel), dark like the panel they sit on.
+    add(".chat-look-card { background-color: alpha(" + c.surfaceHigh + ", 0.9); border-color: " + c.lilac + "; }");
+    add(".chat-look-card-title { color: " + c.ink + "; }");
+    add(".chat-look-card-subtitle, .chat-look-label { color: " + c.muted + "; }");
     add(".offline-banner.card { background-color: alpha(#E89B00, 0.12); border-color: alpha(#E89B00, 0.4); }");
   }
   return css;

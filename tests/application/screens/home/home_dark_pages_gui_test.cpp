@@ -93,7 +93,8 @@ bool darkWalkIsContent(Gtk::Widget& w, const std::function<bool(Gtk::Widget&)>& 
     return type == Gtk::IMAGE_PIXBUF || type == Gtk::IMAGE_SURFACE || type == Gtk::IMAGE_ANIMATION;
   }
   const std::string names = std::string(w.get_name()) + " " + G_OBJECT_TYPE_NAME(w.gobj());
-  static const char* kContentNames[] = {"MapView", "BoardCanvas", "Picture", "Photo", "Thumb", "Wallpaper", "Qr", "Avatar"};
+  if (names.find("Screen") != std::string::npos) return false;  // a page, whatever it shows
+  static const char* kContentNames[] = {"MapView", "BoardCanvas", "Picture", "Photo", "Thumb", "Qr", "Avatar"};
   return std::any_of(std::begin(kContentNames), std::end(kContentNames),
                      [&](const char* n) { return names.find(n) != std::string::npos; });
 }
