@@ -388,6 +388,9 @@ TEST_F(HomeDarkPagesGuiTest, TheFeatureAndAdminPagesStayDarkAndReadable) {
       {"AdminFeatureFlagsScreen"}, {"AdminClientCutoffScreen"}, {"BackgroundJobsDebugScreen"},
       {"AdminCrashReportsScreen"}, {"AdminSeasonalPreviewScreen"}, {"AdminWallpapersScreen"},
       {"AdminStickersScreen"}, {"StickerLabelsScreen"}, {"OrlaineDebugScreen"}, {"AdminUtRemoteDebugScreen"},
+      // A new note and a new checklist, as the notes page's "+" opens them.
+      {.type = "JournalNoteEditorScreen", .arg = "dark-walk-note", .name = "JournalNoteEditorScreen_new"},
+      {.type = "JournalChecklistEditorScreen", .arg = "dark-walk-list", .name = "JournalChecklistEditorScreen_new"},
   };
   EXPECT_EQ(walk(pages), "");
 }
