@@ -22,9 +22,9 @@ std::string tr(bool hu, const char* en, const char* huText) { return hu ? huText
 
 void installOfflineDebugStyles() {
   installStyleSheetOnce(R"css(
-    .offline-banner { border-radius: 18px; padding: 14px 16px; font-weight: 700; }
-    .offline-banner-off { background-color: alpha(#FF9500, 0.16); color: #FF9500; }
-    .offline-banner-on { background-color: alpha(#34C759, 0.16); color: #34C759; }
+    .offline-debug-banner { border-radius: 18px; padding: 14px 16px; font-weight: 700; }
+    .offline-debug-banner-off { background-color: alpha(#FF9500, 0.16); color: #FF9500; }
+    .offline-debug-banner-on { background-color: alpha(#34C759, 0.16); color: #34C759; }
     .offline-row { background-color: alpha(@theme_fg_color, 0.045); border-radius: 14px; padding: 10px 14px; }
     .offline-dot { border-radius: 5px; min-width: 10px; min-height: 10px; }
     .offline-dot-loss { background-color: #FF9500; }
@@ -61,7 +61,7 @@ OfflineDebugScreen::OfflineDebugScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), 
   column->set_margin_start(16);
   column->set_margin_end(16);
   column->set_margin_top(12);
-  banner_.get_style_context()->add_class("offline-banner");
+  banner_.get_style_context()->add_class("offline-debug-banner");
   bannerIcon_.add(*Gtk::make_managed<Gtk::Image>("network-offline-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR), "off");
   bannerIcon_.add(*Gtk::make_managed<Gtk::Image>("weather-overcast-symbolic", Gtk::ICON_SIZE_LARGE_TOOLBAR), "on");
   banner_.pack_start(bannerIcon_, Gtk::PACK_SHRINK);
@@ -104,8 +104,8 @@ std::vector<std::string> OfflineDebugScreen::rowTitles() const {
 
 void OfflineDebugScreen::showStatus(bool offline) {
   auto ctx = banner_.get_style_context();
-  ctx->remove_class(offline ? "offline-banner-on" : "offline-banner-off");
-  ctx->add_class(offline ? "offline-banner-off" : "offline-banner-on");
+  ctx->remove_class(offline ? "offline-debug-banner-on" : "offline-debug-banner-off");
+  ctx->add_class(offline ? "offline-debug-banner-off" : "offline-debug-banner-on");
   bannerIcon_.set_visible_child(offline ? "off" : "on");
   status_.set_text(offline ? "Offline" : tr(hu_, "Currently online", "Jelenleg online"));
 }

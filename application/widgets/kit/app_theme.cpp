@@ -178,8 +178,13 @@ std::string appThemeCss(const AppColours& c) {
   add(".chat-tile-preview { color: " + c.muted + "; font-size: 13px; }");
   add(".avatar { border-radius: 50%; background-color: alpha(" + p + ", 0.16); color: " + p +
       "; font-weight: 700; min-width: 44px; min-height: 44px; }");
-  // The settings pages keep their pastel geometry in the dark table, on dark panels; the extra
-  // ancestor outranks the pages' own light sheet whichever was installed last.
+  return css;
+}
+
+std::string appThemeOverridesCss(const AppColours& c) {
+  std::string css;
+  auto add = [&css](const std::string& s) { css += s + "\n"; };
+  // The settings pages keep their pastel geometry in the dark table, on dark panels.
   if (c.dark) {
     add(".app-page.settings-page, .app-page .settings-page-bar { background-color: " + c.page + "; }");
     add(".app-page .settings-page-title, .app-page .settings-tile-title { color: " + c.ink + "; }");
@@ -194,12 +199,49 @@ std::string appThemeCss(const AppColours& c) {
     add(".app-page .storage-legend-label { color: " + c.muted + "; }");
     add(".app-page .storage-legend-size { color: " + c.ink + "; }");
     add(".app-page .storage-hero-total { color: " + c.primary + "; }");
+    add(".app-page .profile-header { border-color: " + c.lilac + "; background-image: linear-gradient(135deg, " +
+        c.surfaceHigh + ", " + c.surface + "); }");
+    add(".app-page .profile-name, .app-page .shortcut-description { color: " + c.ink + "; }");
+    add(".app-page .profile-email { color: " + c.muted + "; }");
+    // The notes' section bar: the current section on a tint of its pink, not on a light pill.
+    add(".journal-nav button.selected { background-color: alpha(#D1348B, 0.24); box-shadow: none; color: #F7A8D0; }");
+    add(".media-bank-realm-track { background: " + c.surfaceContainer + "; border-color: " + c.lilac + "; }");
+    // The connection banner, amber on the dark page rather than a light yellow slab.
+    add(".offline-banner { background-color: alpha(#E89B00, 0.16); color: #FFD58A; }");
+    add(".fun-facts-page, .fun-facts-bar { background-color: " + c.page + "; }");
+    add(".fun-facts-title, .fun-facts-heading, .fun-fact-value, .fun-fact-title { color: " + c.ink + "; }");
+    add(".fun-facts-stamp, .fun-facts-subtitle, .fun-fact-caption { color: " + c.muted + "; }");
+    add(".fun-fact-tile { background-color: " + c.surface + "; border-color: " + c.lilac + "; box-shadow: none; }");
+    add(".fun-fact-tint-0 { background-color: alpha(#7C6FF0, 0.18); } .fun-fact-tint-1 { background-color: alpha(#5CCBB4, 0.16); }");
+    add(".fun-fact-tint-2 { background-color: alpha(#F38FB6, 0.16); } .fun-fact-tint-3 { background-color: alpha(#F6B964, 0.16); }");
+    add(".fun-fact-tint-4 { background-color: alpha(#6FB1F0, 0.16); }");
+    // The pet map: its bar, panel and buttons on dark surfaces over the map, which keeps its own colours.
+    add(".kitten-map-appbar { background-color: " + c.page + "; border-bottom-color: " + c.divider + "; }");
+    add(".kitten-map-appbar button { color: " + c.ink + "; }");
+    add(".kitten-map-title { color: " + c.ink + "; }");
+    add(".kitten-map-panel { background-color: alpha(" + c.surface + ", 0.94); border-color: " + c.lilac + "; }");
+    add(".kitten-map-fab { background-color: " + c.surfaceHigh + "; color: " + c.primaryInk + "; }");
+    add(".kitten-map-fab.active { background-color: " + c.primary + "; color: #FFFFFF; }");
+    add(".kitten-map-banner, .kitten-map-waiting { background-color: #3A1F2C; color: #FF9EBB; }");
+    add(".kitten-map-frequent { background-color: #3A2A17; color: #FFB870; }");
+    add(".kitten-map-inactive { background-color: " + c.surfaceContainer + "; }");
+    // The chat search's filters and results on dark surfaces (the chosen filter keeps its accent).
+    add("button.chat-search-chip:not(:checked) { background-color: " + c.surface + "; color: " + c.primaryInk + "; }");
+    add(".chat-search-card { background-color: " + c.surface + "; border-color: " + c.divider + "; }");
+    add(".chat-search-text { color: " + c.ink + "; }");
+    // The chat look's option cards (the wallpaper store's panel), dark like the panel they sit on.
+    add(".chat-look-card { background-color: alpha(" + c.surfaceHigh + ", 0.9); border-color: " + c.lilac + "; }");
+    add(".chat-look-card-title { color: " + c.ink + "; }");
+    add(".chat-look-card-subtitle, .chat-look-label { color: " + c.muted + "; }");
+    add(".offline-banner.card { background-color: alpha(#E89B00, 0.12); border-color: alpha(#E89B00, 0.4); }");
   }
   return css;
 }
 
-AppTheme::AppTheme(AppColours c) : colours_(std::move(c)), provider_(Gtk::CssProvider::create()) {
+AppTheme::AppTheme(AppColours c)
+    : colours_(std::move(c)), provider_(Gtk::CssProvider::create()), overrides_(Gtk::CssProvider::create()) {
   provider_->load_from_data(appThemeCss(colours_));
+  overrides_->load_from_data(appThemeOverridesCss(colours_));
 }
 
 const AppTheme& AppTheme::light(bool pageAnimationsEnabled) {
@@ -221,12 +263,12 @@ const AppTheme* gApplied = nullptr;
 const AppTheme& AppTheme::applied() { return gApplied ? *gApplied : light(true); }
 
 void AppTheme::apply() const {
-  static Glib::RefPtr<Gtk::CssProvider> installed;
+  static const AppTheme* installed = nullptr;
   installNoTooltips();
   gApplied = this;
   auto screen = Gdk::Screen::get_default();
   if (!screen) return;
-  if (installed == provider_) return;
+  if (installed == this) return;
   // GTK's own widgets (flat buttons' symbolic icons, entries, menus) take the matching variant,
   // so nothing keeps light-theme ink on a dark page. Only a real change is set: every write of
   // the setting, even of the value it holds, makes GTK reload and re-parse its whole theme
@@ -235,9 +277,16 @@ void AppTheme::apply() const {
     auto preferDark = settings->property_gtk_application_prefer_dark_theme();
     if (preferDark.get_value() != colours_.dark) preferDark = colours_.dark;
   }
-  if (installed) Gtk::StyleContext::remove_provider_for_screen(screen, installed);
+  if (installed) {
+    Gtk::StyleContext::remove_provider_for_screen(screen, installed->provider_);
+    Gtk::StyleContext::remove_provider_for_screen(screen, installed->overrides_);
+  }
   Gtk::StyleContext::add_provider_for_screen(screen, provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  installed = provider_;
+  // GTK 3 weighs selectors only within one provider: between two of one priority the one added
+  // last wins, and pages add their own light sheets after the theme when first built. The rules
+  // that must outrank those sheets therefore sit one priority above them.
+  Gtk::StyleContext::add_provider_for_screen(screen, overrides_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  installed = this;
 }
 
 }  // namespace vantrel

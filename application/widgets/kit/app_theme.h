@@ -30,6 +30,9 @@ AppColours darkAppColours();
 // follow whichever theme is applied; the other entries are the light table's.
 AppColours namedAppColours();
 std::string appThemeCss(const AppColours& c);
+// The theme's rules that outrank the style sheets pages install themselves (their light
+// colours under the dark table), installed a priority above them.
+std::string appThemeOverridesCss(const AppColours& c);
 
 class AppTheme {
  public:
@@ -48,6 +51,7 @@ class AppTheme {
   explicit AppTheme(AppColours c);
   AppColours colours_;
   Glib::RefPtr<Gtk::CssProvider> provider_;
+  Glib::RefPtr<Gtk::CssProvider> overrides_;
 };
 
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/kit/style_sheet.h"
 
 namespace vantrel {
@@ -53,7 +54,19 @@ bool MediaBankRealmSwitcher::Chip::on_button_release_event(GdkEventButton* event
 bool MediaBankRealmSwitcher::Chip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = get_allocated_width(), h = get_allocated_height();
   pill(cr, 0.5, 0.5, w - 1, h - 1);
-  if (isShelf_ && selected_) {
+  // Under the dark table the shelf keeps its place beside the vault on a dark chip of its own:
+  // the light one was a white slab among dark panels.
+  const bool dark = AppTheme::applied().colours().dark;
+  if (isShelf_ && dark) {
+    if (selected_) {
+      auto g = Cairo::LinearGradient::create(0, 0, w, h);
+      g->add_color_stop_rgb(0, 0x36 / 255.0, 0x2F / 255.0, 0x52 / 255.0);
+      g->add_color_stop_rgb(1, 0x2A / 255.0, 0x24 / 255.0, 0x40 / 255.0);
+      cr->set_source(g);
+    } else {
+      cr->set_source_rgba(1, 1, 1, 0.06);
+    }
+  } else if (isShelf_ && selected_) {
     auto g = Cairo::LinearGradient::create(0, 0, w, h);
     g->add_color_stop_rgb(0, 1, 1, 1);
     g->add_color_stop_rgb(1, 0xF0 / 255.0, 0xFD / 255.0, 0xF9 / 255.0);
@@ -74,7 +87,9 @@ bool MediaBankRealmSwitcher::Chip::on_draw(const Cairo::RefPtr<Cairo::Context>& 
   }
   cr->fill_preserve();
   cr->set_line_width(selected_ ? 1.2 : 1);
-  if (isShelf_)
+  if (isShelf_ && dark)
+    selected_ ? rgba(cr, 0x7C6FF0, 0.55) : rgba(cr, 0x3A3252);
+  else if (isShelf_)
     selected_ ? rgba(cr, 0x7C6FF0, 0.35) : rgba(cr, 0xE4E0F0);
   else
     selected_ ? rgba(cr, 0x7C6FF0, 0.5) : rgba(cr, 0xF38FB6, std::min(1.0, 0.38 + sealPulse_.value_or(0)));
@@ -95,7 +110,9 @@ bool MediaBankRealmSwitcher::Chip::on_draw(const Cairo::RefPtr<Cairo::Context>& 
   Glib::RefPtr<Gdk::Pixbuf> icon;
   try {
     Gdk::RGBA colour;
-    if (isShelf_)
+    if (isShelf_ && dark)
+      colour.set_rgba(expanded_ ? 0xC4 / 255.0 : 0.94, expanded_ ? 0xBC / 255.0 : 0.93, 1, expanded_ ? 1 : 0.7);
+    else if (isShelf_)
       colour.set_rgba(expanded_ ? 0x7C / 255.0 : 0.2, expanded_ ? 0x6F / 255.0 : 0.2, expanded_ ? 0xF0 / 255.0 : 0.25,
                       expanded_ ? 1 : 0.58);
     else
@@ -126,7 +143,7 @@ bool MediaBankRealmSwitcher::Chip::on_draw(const Cairo::RefPtr<Cairo::Context>& 
   x += iconSize + 6;
   layout->set_width(static_cast<int>((w - x - 8) * PANGO_SCALE));
   layout->set_ellipsize(Pango::ELLIPSIZE_END);
-  if (isShelf_)
+  if (isShelf_ && !dark)
     rgba(cr, 0x1F1A30);
   else
     rgba(cr, 0xF4F0FF);

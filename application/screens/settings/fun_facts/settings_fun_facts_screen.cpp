@@ -2,6 +2,7 @@
 
 #include <cairomm/pattern.h>
 #include <gdkmm/frameclock.h>
+#include <gdkmm/rgba.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/overlay.h>
@@ -13,6 +14,7 @@
 
 #include "application/l10n/app_localizations.h"
 #include "application/screens/settings/kit/settings_section.h"
+#include "application/widgets/kit/app_theme.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/shell/app_bar_back.h"
 #include "platform/async/clock.h"
@@ -73,10 +75,10 @@ Gtk::Label* styled(const std::string& text, const char* cls, bool wrap = false, 
   return l;
 }
 
-void addGlow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double r, unsigned rgb) {
+void addGlow(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double r, unsigned rgb, double alpha = 1) {
   auto g = Cairo::RadialGradient::create(x, y, 0, x, y, r);
   const double R = ((rgb >> 16) & 0xFF) / 255.0, G = ((rgb >> 8) & 0xFF) / 255.0, B = (rgb & 0xFF) / 255.0;
-  g->add_color_stop_rgba(0, R, G, B, 1);
+  g->add_color_stop_rgba(0, R, G, B, alpha);
   g->add_color_stop_rgba(1, R, G, B, 0);
   cr->set_source(g);
   cr->paint();
@@ -92,6 +94,17 @@ void FunFactsGlow::setPulse(double eased) {
 
 bool FunFactsGlow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double w = get_allocated_width(), h = get_allocated_height(), a = std::max(0.0, pulse_);
+  const auto& theme = AppTheme::applied().colours();
+  if (theme.dark) {
+    // The dark page with the same three glows in the accents, kept faint.
+    const Gdk::RGBA page(theme.page);
+    cr->set_source_rgb(page.get_red(), page.get_green(), page.get_blue());
+    cr->paint();
+    addGlow(cr, (0.12 + 0.04 * a) * w, 0.08 * h, 0.42 * w, 0x7C6FF0, 0.16);
+    addGlow(cr, (0.92 - 0.03 * a) * w, 0.22 * h, 0.36 * w, 0x5CCBB4, 0.10);
+    addGlow(cr, 0.5 * w, (0.78 + 0.02 * a) * h, 0.5 * w, 0xF38FB6, 0.10);
+    return true;
+  }
   cr->set_source_rgb(0xF8 / 255.0, 0xF7 / 255.0, 0xFC / 255.0);
   cr->paint();
   addGlow(cr, (0.12 + 0.04 * a) * w, 0.08 * h, 0.42 * w, 0xEDE8FF);
