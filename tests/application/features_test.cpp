@@ -120,14 +120,14 @@ TEST(Features, EveryInboundEventIsDeclaredOnceByItsOwner) {
 TEST(Features, RegistrationInstallsEveryPortOfTheStateCode) {
   setAppNoticeSink(nullptr);
   setMediaUploadPort(nullptr);
-  setReadAloudVoice(nullptr);
+  (void)setReadAloudVoice(nullptr);
   setNudgeBanner(nullptr);
   setShareAlbumPayloadLoader(nullptr);
   FeatureRegistry r;
   registerFeatures(r);
   EXPECT_TRUE(appNoticeSink());
   EXPECT_TRUE(installedMediaUploadPort());
-  EXPECT_TRUE(readAloudVoice());
+  EXPECT_TRUE(setReadAloudVoice(nullptr)) << "a system voice was installed";
   EXPECT_TRUE(nudgeBanner());
   EXPECT_TRUE(shareAlbumPayloadLoader());
   testsupport::installAppPorts();

@@ -26,134 +26,23 @@ bool onlineSignedIn(const SessionState& s) { return s.ready() && s.loggedIn() &&
 
 }  // namespace
 
-Task<Pets> VetraneKittensListNotifier::build() {
-  ref().onDispose([this] { timer_.cancel(); });
-  ref().listen(appInForegroundInputProvider, [this](const bool*, const bool& front) {
-    if (front) refreshIfStale();
-  });
-  ref().listen(vetraneShowHealthProvider, [this](const bool*, const bool& open) {
-    if (open) {
-      refresh().detach();
-      scheduleNext();
-    } else {
-      timer_.cancel();
-      setData({});
-    }
-  });
-  ref().listen(sessionProvider, [this](const SessionState*, const SessionState& s) {
-    if (onlineSignedIn(s)) {
-      refresh().detach();
-      scheduleNext();
-    } else if (!s.loggedIn()) {
-      timer_.cancel();
-      lastFetch_.reset();
-      setData({});
-    }
-  });
-  if (!ref().read(vetraneShowHealthProvider)) co_return Pets{};
-  scheduleNext();
-  if (inFlight_) {
-    const auto* now = state().valueOrNull();
-    co_return now ? *now : Pets{};
-  }
-  const auto& session = ref().read(sessionProvider);
-  if (!session.loggedIn()) co_return Pets{};
-  if (session.offline) {
-    auto read = cachedOr(Pets{});
-    Pets cached = co_await platform::guarded(*this, std::move(read));
-    co_return cached;
-  }
-  try {
-    auto fetch = fetchOnline();
-    Pets fresh = co_await platform::guarded(*this, std::move(fetch));
-    co_return fresh;
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    // The cached list, else what is shown.
-  }
-  const auto* shown = state().valueOrNull();
-  auto read = cachedOr(shown ? *shown : Pets{});
-  Pets fallback = co_await platform::guarded(*this, std::move(read));
-  co_return fallback;
+Task<Pets> VetraneKittensListNotifier::fetchFromServer() {
+  VetraneService service(requireApi(ref()));
+  // The cache keeps the objects as listed; the records add vaccinations fetched separately.
+  auto list = service.listKittensRaw();
+  auto raw = co_await platform::guarded(*this, std::move(list));
+  auto complete = service.completeKittens(raw);
+  auto pets = co_await platform::guarded(*this, std::move(complete));
+  markFetched();
+  auto write = VetraneHealthCache(localDbOf(ref())).writeKittensList(std::move(raw));
+  co_await platform::guarded(*this, std::move(write));
+  co_return pets;
 }
 
-Task<Pets> VetraneKittensListNotifier::fetchOnline() {
-  inFlight_ = true;
-  try {
-    VetraneService service(requireApi(ref()));
-    // The cache keeps the objects as listed; the records add vaccinations fetched separately.
-    auto list = service.listKittensRaw();
-    auto raw = co_await platform::guarded(*this, std::move(list));
-    auto complete = service.completeKittens(raw);
-    auto pets = co_await platform::guarded(*this, std::move(complete));
-    lastFetch_ = platform::clock().steadyNow();
-    auto write = VetraneHealthCache(localDbOf(ref())).writeKittensList(std::move(raw));
-    co_await platform::guarded(*this, std::move(write));
-    inFlight_ = false;
-    co_return pets;
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (...) {
-    inFlight_ = false;
-    throw;
-  }
-}
-
-Task<Pets> VetraneKittensListNotifier::cachedOr(Pets fallback) {
+Task<std::optional<Pets>> VetraneKittensListNotifier::readCached() {
   auto read = VetraneHealthCache(localDbOf(ref())).readKittensList();
   auto cached = co_await platform::guarded(*this, std::move(read));
-  if (cached) co_return std::move(*cached);
-  co_return fallback;
-}
-
-Task<void> VetraneKittensListNotifier::refresh() {
-  if (inFlight_) co_return;
-  if (!ref().read(vetraneShowHealthProvider)) {
-    setData({});
-    co_return;
-  }
-  const auto& session = ref().read(sessionProvider);
-  if (!session.loggedIn() || session.offline) co_return;
-  try {
-    auto fetch = fetchOnline();
-    Pets pets = co_await platform::guarded(*this, std::move(fetch));
-    setData(std::move(pets));
-    co_return;
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    // Falls through: what is shown stays, or the cache shows.
-  }
-  if (!state().hasValue()) {
-    inFlight_ = true;
-    auto read = cachedOr({});
-    try {
-      // Guarded: were the notifier gone meanwhile, the read's OwnerGone would reach the handler
-      // below, which writes to it.
-      auto cached = co_await platform::guarded(*this, std::move(read));
-      inFlight_ = false;
-      setData(std::move(cached));
-    } catch (...) {
-      inFlight_ = false;
-      throw;
-    }
-  }
-}
-
-void VetraneKittensListNotifier::scheduleNext() {
-  timer_.cancel();
-  if (!ref().read(vetraneShowHealthProvider)) return;
-  timer_ = platform::Timer::once(kPeriod, [this] { tick().detach(); });
-}
-
-Task<void> VetraneKittensListNotifier::tick() {
-  co_await platform::guarded(*this, refresh());
-  scheduleNext();
-}
-
-void VetraneKittensListNotifier::refreshIfStale() {
-  if (!lastFetch_ || platform::clock().steadyNow() - *lastFetch_ >= kPeriod) refresh().detach();
+  co_return cached;
 }
 
 const platform::state::AsyncNotifierProvider<VetraneKittensListNotifier> vetraneKittensListProvider(

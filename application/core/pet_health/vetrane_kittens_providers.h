@@ -7,33 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "application/core/pet_health/vetrane_refreshed_list.h"
 #include "application/core/pet_health/vetrane_service.h"
 #include "application/models/pet_health/vetrane_kitten.h"
-#include "platform/async/timer.h"
 #include "platform/state/providers.h"
 
 namespace vantrel {
 
-class VetraneKittensListNotifier : public platform::state::AsyncNotifier<std::vector<VetraneKitten>> {
+class VetraneKittensListNotifier : public VetraneRefreshedList<VetraneKitten> {
  public:
   static constexpr std::chrono::seconds kPeriod{900};
-  platform::Task<std::vector<VetraneKitten>> build() override;
-  // Fetches now while pet health shows and the app is online (dropped while one runs); a failure
-  // keeps what is shown, or shows the cached list when nothing is.
-  platform::Task<void> refresh();
-  bool refreshScheduled() const { return timer_.isActive(); }
-  bool inFlight() const { return inFlight_; }
+  VetraneKittensListNotifier() : VetraneRefreshedList(kPeriod) {}
 
  private:
-  platform::Task<std::vector<VetraneKitten>> fetchOnline();
-  platform::Task<std::vector<VetraneKitten>> cachedOr(std::vector<VetraneKitten> fallback);
-  void scheduleNext();
-  platform::Task<void> tick();
-  void refreshIfStale();
-
-  platform::Timer timer_;
-  std::optional<std::chrono::steady_clock::time_point> lastFetch_;
-  bool inFlight_ = false;
+  platform::Task<std::vector<VetraneKitten>> fetchFromServer() override;
+  platform::Task<std::optional<std::vector<VetraneKitten>>> readCached() override;
 };
 extern const platform::state::AsyncNotifierProvider<VetraneKittensListNotifier> vetraneKittensListProvider;
 // Watches the pet list, so the root keeps the notifier (and its timer) while signed in.

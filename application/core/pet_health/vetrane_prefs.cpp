@@ -55,8 +55,6 @@ std::optional<VetraneStatus>& lastKnownStatus() {
   return s;
 }
 
-bool onlineSignedIn(const SessionState& s) { return s.ready() && s.loggedIn() && !s.offline; }
-
 // Nobody waits for it: a database already closed at sign-out leaves nothing to clear.
 Task<void> clearQuietly(VetraneHealthCache cache) {
   try {
@@ -121,133 +119,20 @@ const platform::state::Provider<bool> vetraneShowHealthProvider(
     },
     {.name = "vetraneShowHealth", .scope = platform::state::Scope::session});
 
-Task<Diffs> VetraneWeightDiffsNotifier::build() {
-  ref().onDispose([this] { timer_.cancel(); });
-  ref().listen(appInForegroundInputProvider, [this](const bool*, const bool& front) {
-    if (front) refreshIfStale();
-  });
-  ref().listen(vetraneShowHealthProvider, [this](const bool*, const bool& open) {
-    if (open) {
-      refresh().detach();
-      scheduleNext();
-    } else {
-      timer_.cancel();
-      setData({});
-    }
-  });
-  ref().listen(sessionProvider, [this](const SessionState*, const SessionState& s) {
-    if (onlineSignedIn(s)) {
-      refresh().detach();
-      scheduleNext();
-    } else if (!s.loggedIn()) {
-      timer_.cancel();
-      lastFetch_.reset();
-      setData({});
-    }
-  });
-  if (!ref().read(vetraneShowHealthProvider)) co_return Diffs{};
-  scheduleNext();
-  if (inFlight_) {
-    const auto* now = state().valueOrNull();
-    co_return now ? *now : Diffs{};
-  }
-  const auto& session = ref().read(sessionProvider);
-  if (!session.loggedIn()) co_return Diffs{};
-  // Results go through named locals: GCC 12 frees a co_await result returned directly.
-  if (session.offline) {
-    auto read = cachedOr(Diffs{});
-    Diffs cached = co_await platform::guarded(*this, std::move(read));
-    co_return cached;
-  }
-  try {
-    auto fetch = fetchOnline();
-    Diffs fresh = co_await platform::guarded(*this, std::move(fetch));
-    co_return fresh;
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    // The cached list, else what is shown.
-  }
-  const auto* shown = state().valueOrNull();
-  auto read = cachedOr(shown ? *shown : Diffs{});
-  Diffs fallback = co_await platform::guarded(*this, std::move(read));
-  co_return fallback;
+Task<Diffs> VetraneWeightDiffsNotifier::fetchFromServer() {
+  VetraneService service(requireApi(ref()));
+  auto call = service.getWeightDiffs();
+  auto diffs = co_await platform::guarded(*this, std::move(call));
+  markFetched();
+  auto write = VetraneHealthCache(localDbOf(ref())).writeWeightDiffs(diffs);
+  co_await platform::guarded(*this, std::move(write));
+  co_return diffs;
 }
 
-Task<Diffs> VetraneWeightDiffsNotifier::fetchOnline() {
-  inFlight_ = true;
-  try {
-    auto api = requireApi(ref());
-    VetraneService service(api);
-    auto call = service.getWeightDiffs();
-    auto diffs = co_await platform::guarded(*this, std::move(call));
-    lastFetch_ = platform::clock().steadyNow();
-    auto write = VetraneHealthCache(localDbOf(ref())).writeWeightDiffs(diffs);
-    co_await platform::guarded(*this, std::move(write));
-    inFlight_ = false;
-    co_return diffs;
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (...) {
-    inFlight_ = false;
-    throw;
-  }
-}
-
-Task<Diffs> VetraneWeightDiffsNotifier::cachedOr(Diffs fallback) {
+Task<std::optional<Diffs>> VetraneWeightDiffsNotifier::readCached() {
   auto read = VetraneHealthCache(localDbOf(ref())).readWeightDiffs();
   auto cached = co_await platform::guarded(*this, std::move(read));
-  if (cached) co_return std::move(*cached);
-  co_return fallback;
-}
-
-Task<void> VetraneWeightDiffsNotifier::refresh() {
-  if (inFlight_) co_return;
-  if (!ref().read(vetraneShowHealthProvider)) {
-    setData({});
-    co_return;
-  }
-  const auto& session = ref().read(sessionProvider);
-  if (!session.loggedIn() || session.offline) co_return;
-  try {
-    auto fetch = fetchOnline();
-    Diffs diffs = co_await platform::guarded(*this, std::move(fetch));
-    setData(std::move(diffs));
-    co_return;
-  } catch (const platform::OwnerGone&) {
-    throw;
-  } catch (const std::exception&) {
-    // Falls through: what is shown stays, or the cache shows.
-  }
-  if (!state().hasValue()) {
-    inFlight_ = true;
-    auto read = cachedOr({});
-    try {
-      // Guarded: were the notifier gone meanwhile, the read's OwnerGone would reach the handler
-      // below, which writes to it.
-      auto cached = co_await platform::guarded(*this, std::move(read));
-      inFlight_ = false;
-      setData(std::move(cached));
-    } catch (...) {
-      inFlight_ = false;
-      throw;
-    }
-  }
-}
-
-void VetraneWeightDiffsNotifier::scheduleNext() {
-  timer_.cancel();
-  if (!ref().read(vetraneShowHealthProvider)) return;
-  timer_ = platform::Timer::once(kPeriod, [this] { tick().detach(); });
-}
-
-Task<void> VetraneWeightDiffsNotifier::tick() {
-  co_await platform::guarded(*this, refresh());
-  scheduleNext();
-}
-
-void VetraneWeightDiffsNotifier::refreshIfStale() {
-  if (!lastFetch_ || platform::clock().steadyNow() - *lastFetch_ >= kPeriod) refresh().detach();
+  co_return cached;
 }
 
 const platform::state::AsyncNotifierProvider<VetraneWeightDiffsNotifier> vetraneWeightDiffsProvider(

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "application/core/pet_health/vetrane_refreshed_list.h"
 #include "application/core/pet_health/vetrane_service.h"
 #include "application/models/pet_health/vetrane_models.h"
-#include "platform/async/timer.h"
 #include "platform/state/providers.h"
 
 namespace vantrel {
@@ -20,25 +20,14 @@ extern const platform::state::FutureProvider<VetraneStatus> vetraneStatusProvide
 // Pet health is shown: tracker access and a known status with `enabled` and `access`.
 extern const platform::state::Provider<bool> vetraneShowHealthProvider;
 
-class VetraneWeightDiffsNotifier : public platform::state::AsyncNotifier<std::vector<VetraneWeightDiff>> {
+class VetraneWeightDiffsNotifier : public VetraneRefreshedList<VetraneWeightDiff> {
  public:
   static constexpr std::chrono::seconds kPeriod{3600};
-  platform::Task<std::vector<VetraneWeightDiff>> build() override;
-  // Fetches now while pet health shows and the app is online (dropped while one runs); a failure
-  // keeps what is shown, or shows the cached list when nothing is.
-  platform::Task<void> refresh();
-  bool refreshScheduled() const { return timer_.isActive(); }
+  VetraneWeightDiffsNotifier() : VetraneRefreshedList(kPeriod) {}
 
  private:
-  platform::Task<std::vector<VetraneWeightDiff>> fetchOnline();
-  platform::Task<std::vector<VetraneWeightDiff>> cachedOr(std::vector<VetraneWeightDiff> fallback);
-  void scheduleNext();
-  platform::Task<void> tick();
-  void refreshIfStale();
-
-  platform::Timer timer_;
-  std::optional<std::chrono::steady_clock::time_point> lastFetch_;
-  bool inFlight_ = false;
+  platform::Task<std::vector<VetraneWeightDiff>> fetchFromServer() override;
+  platform::Task<std::optional<std::vector<VetraneWeightDiff>>> readCached() override;
 };
 extern const platform::state::AsyncNotifierProvider<VetraneWeightDiffsNotifier> vetraneWeightDiffsProvider;
 // Watches the weight changes, so the root keeps the notifier (and its timer) while signed in.

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "application/core/data/state_inputs.h"
 #include "application/core/data/users_notifier.h"
@@ -38,10 +39,10 @@ class NoVoice : public SpeechEngine {
 
 }  // namespace
 
-void setReadAloudVoice(ReadAloudVoice make) { installedVoice() = std::move(make); }
-const ReadAloudVoice& readAloudVoice() { return installedVoice(); }
-void setReadAloudNaturalVoice(ReadAloudNaturalVoice voice) { installedNaturalVoice() = std::move(voice); }
-const ReadAloudNaturalVoice& readAloudNaturalVoice() { return installedNaturalVoice(); }
+ReadAloudVoice setReadAloudVoice(ReadAloudVoice make) { return std::exchange(installedVoice(), std::move(make)); }
+ReadAloudNaturalVoice setReadAloudNaturalVoice(ReadAloudNaturalVoice voice) {
+  return std::exchange(installedNaturalVoice(), std::move(voice));
+}
 
 ReadAloudState ReadAloudService::build() {
   ref().onDispose([this] {

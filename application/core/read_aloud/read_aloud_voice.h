@@ -42,17 +42,16 @@ class SpeechEngine {
   virtual platform::Task<std::vector<ReadAloudVoiceOption>> listVoices() { co_return {}; }
 };
 
-// Makes the system voice of one read-aloud service (one per account session).
+// Makes the system voice of one read-aloud service (one per account session). Installing one
+// hands back the one it replaces, for whoever puts it back.
 using ReadAloudVoice = std::function<std::unique_ptr<SpeechEngine>()>;
-void setReadAloudVoice(ReadAloudVoice make);
-const ReadAloudVoice& readAloudVoice();
+ReadAloudVoice setReadAloudVoice(ReadAloudVoice make);
 
 // The natural voice and the test it speaks by: whether a pack (by id) is installed.
 struct ReadAloudNaturalVoice {
   ReadAloudVoice make;
   std::function<bool(const std::string& packId)> packInstalled;
 };
-void setReadAloudNaturalVoice(ReadAloudNaturalVoice voice);
-const ReadAloudNaturalVoice& readAloudNaturalVoice();
+ReadAloudNaturalVoice setReadAloudNaturalVoice(ReadAloudNaturalVoice voice);
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <glibmm/main.h>
 
@@ -48,6 +49,7 @@
 #include "application/core/home/share_apk_link.h"
 #include "application/widgets/shell/app_snack_bar.h"
 #include "application/widgets/shell/app_toast.h"
+#include "platform/async/completer.h"
 #include "platform/async/delay.h"
 #include "platform/async/errors.h"
 #include "platform/async/with_timeout.h"
@@ -61,6 +63,7 @@ namespace {
 bool gRestoreDone = false;
 std::optional<std::chrono::milliseconds> gWarmLimitOverride;
 int gShareGeneration = 0;
+bool gDesktopShareTaken = false;  // the hand-off is the process's, taken by its first home
 
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 
@@ -76,6 +79,7 @@ void HomeScreen::setWarmLimitsForTesting(std::optional<std::chrono::milliseconds
 void HomeScreen::resetRestoreForTesting() {
   gRestoreDone = false;
   gShareGeneration = 0;
+  gDesktopShareTaken = false;
 }
 
 HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProviderContainer()) {
@@ -454,9 +458,8 @@ void HomeScreen::onRouteCovered(bool covered) {
 }
 
 platform::Task<void> HomeScreen::takeShares() {
-  static bool consumed = false;
-  if (consumed) co_return;
-  consumed = true;
+  if (gDesktopShareTaken) co_return;
+  gDesktopShareTaken = true;
   auto items = consumeDesktopShareHandoff(kProcessLaunchArgs());
   auto take = onIncomingShare(std::move(items));
   co_await std::move(take);
@@ -474,7 +477,10 @@ platform::Task<void> HomeScreen::onIncomingShare(std::vector<IncomingShareFile> 
   // After this frame, with the keyboard focus let go (a field's on-screen keyboard folds away)
   // and 400 ms for the window to settle before the sheet comes up.
   {
-    auto frame = platform::yieldToMain();
+    auto framed = std::make_shared<platform::Completer<void>>();
+    auto frame = framed->task();
+    platform::state::addPostFrameCallback([framed] { framed->complete(); },
+                                          [token = lifetime_.token()] { return !token.expired(); });
     co_await platform::guarded(lifetime_, std::move(frame));
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unset_focus();
     auto settle = platform::delay(std::chrono::milliseconds(400));

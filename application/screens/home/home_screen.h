@@ -63,7 +63,8 @@ class HomeScreen : public Gtk::Box {
   void onNotificationKittenTracking();
   static constexpr std::chrono::milliseconds kStartupRoutineDelay{2000};
 
-  // Whether this process already restored a session (tests reset it).
+  // Whether this process already restored a session and took the desktop share hand-off (tests
+  // reset both).
   static void resetRestoreForTesting();
   // How long the restore waits for the list and the chat before it opens the chat anyway; a test
   // under a loaded machine widens it so the wait, not the machine's speed, decides what it sees.

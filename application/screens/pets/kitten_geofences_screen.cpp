@@ -228,28 +228,18 @@ platform::Task<void> KittenGeofencesScreen::deleteZone(GeofenceZone zone) {
   fitZones();
 }
 
-std::vector<std::string> KittenGeofencesScreen::rowTitles() const {
-  std::vector<std::string> out;
-  for (const auto& r : rows_) out.push_back(r.title->get_text());
-  return out;
-}
+std::vector<std::string> KittenGeofencesScreen::rowTitles() const { return rowTitlesOf(rows_); }
 
-std::vector<std::string> KittenGeofencesScreen::rowSubtitles() const {
-  std::vector<std::string> out;
-  for (const auto& r : rows_) out.push_back(r.subtitle->get_text());
-  return out;
-}
+std::vector<std::string> KittenGeofencesScreen::rowSubtitles() const { return rowSubtitlesOf(rows_); }
 
 Gtk::Button* KittenGeofencesScreen::deleteButtonFor(const std::string& zoneId) {
-  for (const auto& r : rows_)
-    if (r.zoneId == zoneId) return r.remove;
-  return nullptr;
+  const auto* r = zoneRowOf(rows_, zoneId);
+  return r ? r->remove : nullptr;
 }
 
 Gtk::Widget* KittenGeofencesScreen::rowFor(const std::string& zoneId) {
-  for (const auto& r : rows_)
-    if (r.zoneId == zoneId) return r.row;
-  return nullptr;
+  const auto* r = zoneRowOf(rows_, zoneId);
+  return r ? r->row : nullptr;
 }
 
 }  // namespace vantrel

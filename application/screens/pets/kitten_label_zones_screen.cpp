@@ -540,28 +540,18 @@ platform::Task<void> KittenLabelZonesScreen::deleteZone(GeofenceZone zone) {
   fitLabels();
 }
 
-std::vector<std::string> KittenLabelZonesScreen::rowTitles() const {
-  std::vector<std::string> out;
-  for (const auto& r : rows_) out.push_back(r.title->get_text());
-  return out;
-}
+std::vector<std::string> KittenLabelZonesScreen::rowTitles() const { return rowTitlesOf(rows_); }
 
-std::vector<std::string> KittenLabelZonesScreen::rowSubtitles() const {
-  std::vector<std::string> out;
-  for (const auto& r : rows_) out.push_back(r.subtitle->get_text());
-  return out;
-}
+std::vector<std::string> KittenLabelZonesScreen::rowSubtitles() const { return rowSubtitlesOf(rows_); }
 
 Gtk::ListBoxRow* KittenLabelZonesScreen::rowFor(const std::string& zoneId) {
-  for (const auto& r : rows_)
-    if (r.zoneId == zoneId) return r.row;
-  return nullptr;
+  const auto* r = zoneRowOf(rows_, zoneId);
+  return r ? r->row : nullptr;
 }
 
 Gtk::Button* KittenLabelZonesScreen::rowButton(const std::string& zoneId, int which) {
-  for (const auto& r : rows_)
-    if (r.zoneId == zoneId && which >= 0 && which < 3) return r.buttons[which];
-  return nullptr;
+  const auto* r = zoneRowOf(rows_, zoneId);
+  return r && which >= 0 && which < 3 ? r->buttons[which] : nullptr;
 }
 
 }  // namespace vantrel

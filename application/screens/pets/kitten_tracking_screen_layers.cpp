@@ -18,6 +18,7 @@
 #include "application/services/media/cache/cached_picture.h"
 #include "application/widgets/map/map_view.h"
 #include "application/widgets/map/map_zone_layer.h"
+#include "application/widgets/pets/kitten_daily_walk_pills.h"
 #include "application/widgets/pets/kitten_map_marker_painter.h"
 #include "platform/async/clock.h"
 #include "platform/http/path_segment.h"
@@ -167,17 +168,7 @@ void KittenTrackingScreen::paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr,
   // Today's walks along the top edge.
   if (!s.pets.empty()) {
     const auto& walks = scope_.read(kittenDailyWalkProvider);
-    auto sorted = s.pets;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    std::vector<KittenWalkPill> pills;
-    int i = 0;
-    for (const auto& p : sorted) {
-      const auto meters = kittenWalkMetersFor(p, walks);
-      const auto colours = kittenWalkPillColours(kittenTrailColorForPet(s.pets, p.id), i++);
-      pills.push_back({p.name, meters ? formatKittenWalkDistance(*meters) : (walks.loading && !walks.hasFetched ? "…" : "—"),
-                       colours.accent, colours.background});
-    }
-    paintKittenWalkPills(cr, 8, 8, v.width - 16, pills);
+    paintKittenWalkPills(cr, 8, 8, v.width - 16, kittenDailyWalkPillsFor(s.pets, walks));
   }
 }
 

@@ -37,6 +37,27 @@ class KittenZoneMapPage : public Gtk::Box {
   bool fitted() const { return fitted_; }
 
  protected:
+  // A zone list's rows read back (by the tests' accessors): any row with `zoneId`, `title` and
+  // `subtitle`, in list order.
+  template <class Row>
+  static std::vector<std::string> rowTitlesOf(const std::vector<Row>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.title->get_text());
+    return out;
+  }
+  template <class Row>
+  static std::vector<std::string> rowSubtitlesOf(const std::vector<Row>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.subtitle->get_text());
+    return out;
+  }
+  template <class Row>
+  static const Row* zoneRowOf(const std::vector<Row>& rows, const std::string& zoneId) {
+    for (const auto& r : rows)
+      if (r.zoneId == zoneId) return &r;
+    return nullptr;
+  }
+
   // The session's user has the founder flag (only founders change zones).
   bool canEdit();
   KittenTrackingNotifier& tracker();

@@ -1,9 +1,9 @@
+// The local database engine: the file's schema and its upgrades, and the stores for messages,
+// the outbox, drafts and the journal. Its kept lists and its sealing have files of their own.
 #include "application/core/local_db/local_db_engine.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,61 +11,14 @@
 #include <sqlite3.h>
 
 #include "application/core/local_db/local_db_schema.h"
-#include "application/core/local_db/sqlite_database.h"
-#include "application/core/local_crypto/chat_local_crypto.h"
-#include "support/test_env.h"
-#include "tests/application/core/local_db/local_db_test_support.h"
+#include "tests/application/core/local_db/local_db_engine_fixture.h"
 
 namespace vantrel {
 namespace {
 
 using nlohmann::json;
-using testing_local_db::LogCapture;
+using testing_local_db::LocalDbEngineTest;
 using testing_local_db::messageRow;
-
-class LocalDbEngineTest : public ::testing::Test {
- protected:
-  std::string path() const { return (dir_.path() / "vantrel.db").string(); }
-
-  LocalDbEngine& open(std::shared_ptr<const ChatLocalCrypto> sealer = nullptr) {
-    engine_.reset();
-    auto r = openLocalDbFile(path());
-    engine_ = std::make_unique<LocalDbEngine>(std::move(r.db));
-    engine_->setSealer(std::move(sealer));
-    return *engine_;
-  }
-
-  // Raw values of one column, straight from the file.
-  std::vector<std::string> column(const std::string& sql) {
-    std::vector<std::string> out;
-    auto st = engine_->database().prepareUncached(sql);
-    while (st.step()) out.push_back(st.text(0));
-    return out;
-  }
-  // From now on, the ids of the stored list rows written (added, changed or deleted).
-  void watchRowWrites() {
-    engine_->database().exec(
-        "CREATE TABLE touched (id TEXT);"
-        "CREATE TRIGGER touched_insert AFTER INSERT ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
-        "CREATE TRIGGER touched_update AFTER UPDATE ON snapshot_rows BEGIN INSERT INTO touched VALUES (NEW.id); END;"
-        "CREATE TRIGGER touched_delete AFTER DELETE ON snapshot_rows BEGIN INSERT INTO touched VALUES (OLD.id); END;");
-  }
-  // The ids written since the last call, each once, in order.
-  std::vector<std::string> rowsWritten() {
-    auto out = column("SELECT DISTINCT id FROM touched ORDER BY id");
-    engine_->database().exec("DELETE FROM touched");
-    return out;
-  }
-  int64_t count(const std::string& table) {
-    auto st = engine_->database().prepareUncached("SELECT COUNT(*) FROM " + table);
-    st.step();
-    return st.integer(0);
-  }
-
-  testsupport::TempDir dir_{"vantrel_localdb_"};
-  std::unique_ptr<LocalDbEngine> engine_;
-  LogCapture log_;
-};
 
 TEST_F(LocalDbEngineTest, FreshFileIsVersion10WithAllTablesAndIndexes) {
   auto r = openLocalDbFile(path());
@@ -177,516 +130,6 @@ TEST_F(LocalDbEngineTest, NewerFileKeepsItsVersionAndSaysSo) {
   EXPECT_TRUE(log_.contains("LocalDb: database version 11 is newer than 10; opened read-compatible"));
   LocalDbEngine engine(std::move(r.db));
   EXPECT_EQ(engine.loadMessages("c1", 10, std::nullopt).size(), 1u);
-}
-
-TEST_F(LocalDbEngineTest, SealedColumnsAreWrittenSealedAndReadBack) {
-  auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
-  auto& db = open(sealer);
-  db.saveSnapshot("conversations", {json{{"id", "c1"}}});
-  db.upsertMessages({messageRow("m1", "c1", 1, "secret words")});
-  db.enqueueOutbox("c1", "tmp1", json{{"text", "unsent words"}}, std::nullopt, 100);
-  db.saveDraft("c1", "draft words", std::nullopt, std::nullopt, 100);
-  db.upsertPersonalVaultItem(json{{"id", "v1"}, {"createdAt", "2024-05-01T00:00:00Z"}, {"note", "pin 1234"}});
-  db.saveVetraneCache("pets", json{{"a", 1}}, 100);
-
-  for (const char* sql : {"SELECT json FROM snapshots", "SELECT json FROM messages", "SELECT payloadJson FROM outbox",
-                          "SELECT text FROM drafts", "SELECT json FROM personal_vault_items"}) {
-    auto values = column(sql);
-    ASSERT_EQ(values.size(), 1u) << sql;
-    EXPECT_EQ(values[0].rfind("vnxenc1:", 0), 0u) << sql;
-  }
-  EXPECT_EQ(column("SELECT json FROM vetrane_cache"), std::vector<std::string>{"{\"a\":1}"}) << "never sealed";
-
-  EXPECT_EQ(db.loadSnapshot("conversations")->at(0)["id"], "c1");
-  EXPECT_EQ(db.loadMessages("c1", 10, std::nullopt).at(0)["text"], "secret words");
-  EXPECT_EQ(db.loadOutbox(std::nullopt).at(0).payload["text"], "unsent words");
-  EXPECT_EQ(db.loadDraft("c1")->text, "draft words");
-  EXPECT_EQ(db.loadPersonalVaultItems().at(0)["note"], "pin 1234");
-
-  // An already sealed text is stored as it is, never sealed twice.
-  std::string presealed = sealer->sealNow("x");
-  db.saveDraft("c2", presealed, std::nullopt, std::nullopt, 1);
-  EXPECT_EQ(column("SELECT text FROM drafts WHERE conversationId = 'c2'"), std::vector<std::string>{presealed});
-}
-
-// The conversation list is kept one sealed row per conversation: a list an older build stored
-// whole is converted on its first read, and later writes touch only the rows they name.
-TEST_F(LocalDbEngineTest, ListsKeptAsRowsConvertOnceAndWriteOnlyWhatChanged) {
-  auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
-  auto& db = open(sealer);
-  auto conv = [](const char* id, const char* preview) { return json{{"id", id}, {"lastMessagePreview", preview}}; };
-  auto ids = [](const std::optional<std::vector<json>>& list) {
-    std::vector<std::string> out;
-    for (const auto& c : list.value()) out.push_back(c["id"].get<std::string>() + "=" + c["lastMessagePreview"].get<std::string>());
-    return out;
-  };
-  db.saveSnapshot("conversations", {conv("c1", "a"), conv("c2", "a"), conv("c3", "a")});
-  EXPECT_EQ(ids(db.loadSnapshotRows("conversations")), (std::vector<std::string>{"c1=a", "c2=a", "c3=a"}));
-  EXPECT_EQ(count("snapshots"), 0) << "the whole-list value is gone once converted";
-  for (const auto& value : column("SELECT json FROM snapshot_rows")) EXPECT_EQ(value.rfind("vnxenc1:", 0), 0u);
-
-  watchRowWrites();
-  auto touched = [&] { return rowsWritten(); };
-  EXPECT_EQ(ids(db.loadSnapshotRows("conversations")), (std::vector<std::string>{"c1=a", "c2=a", "c3=a"}));
-  EXPECT_TRUE(touched().empty()) << "a later read converts nothing";
-  EXPECT_EQ(ids(db.loadSnapshotRows("conversations", 1, 1)), std::vector<std::string>{"c2=a"});
-  EXPECT_EQ(ids(db.loadSnapshotRows("conversations", 1)), (std::vector<std::string>{"c2=a", "c3=a"}));
-
-  // c2 changed and moved to the top: c2 alone is written, the others keep their places.
-  db.writeSnapshotRows("conversations", {{"c2", "c1", "c3"}, {{"c2", conv("c2", "b")}}, true});
-  EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c1=a", "c3=a"}));
-  EXPECT_EQ(touched(), std::vector<std::string>{"c2"});
-  // A change in place writes its row alone; an id that left the list loses its row.
-  db.writeSnapshotRows("conversations", {{"c2", "c1", "c3"}, {{"c3", conv("c3", "b")}}, false});
-  EXPECT_EQ(touched(), std::vector<std::string>{"c3"});
-  // Rows made as they are written land like the others, only those named, each made once.
-  {
-    int made = 0;
-    SnapshotRowChanges lazy{{"c2", "c1", "c3"}, {}, false};
-    lazy.madeRowIds = {"c1", "c9"};
-    lazy.madeRow = [&](std::size_t i) {
-      ++made;
-      return conv(i == 0 ? "c1" : "c9", "m").dump();
-    };
-    db.writeSnapshotRows("conversations", lazy);
-    EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c1=m", "c3=b"}));
-    EXPECT_EQ(touched(), std::vector<std::string>{"c1"}) << "an id not in the order is not written";
-    EXPECT_EQ(made, 1);
-  }
-  db.writeSnapshotRows("conversations", {{"c2", "c3"}, {}, true});
-  EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c3=b"}));
-  EXPECT_EQ(touched(), std::vector<std::string>{"c1"});
-  // A pushed row replaces its stored one; a row of an unlisted id is not added.
-  db.replaceSnapshotRows("conversations", {conv("c3", "c"), conv("c9", "c")});
-  EXPECT_EQ(ids(db.loadSnapshot("conversations")), (std::vector<std::string>{"c2=b", "c3=c"}));
-  EXPECT_EQ(touched(), std::vector<std::string>{"c3"});
-
-  // An empty list is still a stored list; a clear leaves none.
-  db.writeSnapshotRows("conversations", {{}, {}, true});
-  EXPECT_EQ(db.loadSnapshot("conversations"), std::optional<std::vector<json>>(std::vector<json>{}));
-  db.saveSnapshot("conversations", {conv("c5", "d")});
-  EXPECT_EQ(ids(db.loadSnapshot("conversations")), std::vector<std::string>{"c5=d"});
-  EXPECT_EQ(count("snapshots"), 0);
-  db.clear();
-  EXPECT_EQ(db.loadSnapshotRows("conversations"), std::nullopt);
-}
-
-// Many edits of a stored list, as pushes and refreshes make them: each reads back in the list's
-// order, a move to the top or an addition writes one row, and a list stored before the rows had
-// gaps between their numbers (0, 1, 2, ...) is renumbered once when something goes between two
-// of them.
-TEST_F(LocalDbEngineTest, EditedListsReadBackInOrderAndAMoveWritesOneRow) {
-  auto& db = open(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
-  auto loaded = [&] {
-    std::vector<std::string> out;
-    const auto rows = db.loadSnapshotRows("conversations");
-    for (const auto& c : rows.value()) out.push_back(c["id"].get<std::string>());
-    return out;
-  };
-  std::vector<std::string> list;
-  for (int i = 0; i < 40; ++i) list.push_back("c" + std::to_string(i));
-  SnapshotRowChanges all{list, {}, true};
-  for (const auto& id : list) all.rows.emplace_back(id, json{{"id", id}});
-  db.writeSnapshotRows("conversations", all);
-  // As an older build numbered them.
-  engine_->database().exec("UPDATE snapshot_rows SET pos = pos / 65536 - 1");
-  ASSERT_EQ(loaded(), list);
-  watchRowWrites();
-  auto touched = [&] { return static_cast<int64_t>(rowsWritten().size()); };
-  std::mt19937 random(7);
-  int fresh = 100;
-  for (int round = 0; round < 300; ++round) {
-    const int kind = static_cast<int>(random() % 6);
-    auto pick = [&] { return static_cast<std::size_t>(random() % list.size()); };
-    SnapshotRowChanges c;
-    int64_t expectTouched = -1;
-    if (kind == 0 || kind == 1) {  // a message: a conversation to the top, with its row
-      const auto at = pick();
-      const std::string id = list[at];
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
-      list.insert(list.begin(), id);
-      c = {list, {{id, json{{"id", id}, {"round", round}}}}, true};
-      expectTouched = 1;
-    } else if (kind == 2) {  // a new conversation at the top
-      const std::string id = "n" + std::to_string(fresh++);
-      list.insert(list.begin(), id);
-      c = {list, {{id, json{{"id", id}}}}, true};
-      expectTouched = 1;
-    } else if (kind == 3 && list.size() > 5) {  // one leaves
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(pick()));
-      c = {list, {}, true};
-      expectTouched = 1;
-    } else if (kind == 4) {  // one added in the middle, with the order otherwise unchanged
-      const std::string id = "m" + std::to_string(fresh++);
-      list.insert(list.begin() + static_cast<std::ptrdiff_t>(pick()), id);
-      c = {list, {{id, json{{"id", id}}}}, false};
-    } else {  // a refresh that reorders a few
-      for (int k = 0; k < 3; ++k) std::swap(list[pick()], list[pick()]);
-      c = {list, {}, true};
-    }
-    db.writeSnapshotRows("conversations", c);
-    ASSERT_EQ(loaded(), list) << "round " << round << ", kind " << kind;
-    const auto n = touched();
-    if (expectTouched >= 0) {
-      EXPECT_EQ(n, expectTouched) << "round " << round << ", kind " << kind;
-    }
-  }
-  // A move to the bottom, and one to the top with its row made as it is written.
-  std::rotate(list.begin(), list.begin() + 1, list.end());
-  db.writeSnapshotRows("conversations", {list, {}, true});
-  EXPECT_EQ(touched(), 1);
-  std::rotate(list.rbegin(), list.rbegin() + 1, list.rend());
-  SnapshotRowChanges lazy{list, {}, true};
-  lazy.madeRowIds = {list.front()};
-  lazy.madeRow = [&](std::size_t) { return json{{"id", list.front()}, {"made", true}}.dump(); };
-  db.writeSnapshotRows("conversations", lazy);
-  EXPECT_EQ(touched(), 1);
-  EXPECT_EQ(loaded(), list);
-  EXPECT_TRUE(db.loadSnapshotRows("conversations")->front()["made"].get<bool>());
-  // A new message's move: its row alone, also once the numbers below have run out; an id without
-  // a row changes nothing.
-  for (const bool lowest : {false, true}) {
-    if (lowest) engine_->database().exec("UPDATE snapshot_rows SET pos = -4611686018427387904 WHERE id = '" + list.front() + "'");
-    touched();
-    std::rotate(list.begin(), list.begin() + 7, list.begin() + 8);
-    db.moveSnapshotRowToFront("conversations", list.front());
-    EXPECT_EQ(loaded(), list);
-    if (!lowest) {
-      EXPECT_EQ(touched(), 1);
-    }
-  }
-  touched();
-  db.moveSnapshotRowToFront("conversations", "nobody");
-  db.moveSnapshotRowToFront("conversations", list.front());
-  EXPECT_EQ(touched(), 0);
-  EXPECT_EQ(loaded(), list);
-}
-
-// A clear that keeps some keys keeps them in both forms: stored whole and one row per element.
-TEST_F(LocalDbEngineTest, AClearKeepingKeysKeepsTheirRowListsToo) {
-  auto& db = open(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
-  auto rowsOf = [](std::vector<std::string> ids) {
-    SnapshotRowChanges c{.order = ids, .rows = {}, .orderChanged = true};
-    for (const auto& id : ids) c.rows.emplace_back(id, json{{"id", id}});
-    return c;
-  };
-  db.writeSnapshotRows("kept:a", rowsOf({"n1", "n2"}));
-  db.writeSnapshotRows("conversations", rowsOf({"c1"}));
-  db.saveSnapshot("kept:b", {json{{"whole", true}}});
-  db.saveSnapshot("users", {json{{"id", "u"}}});
-  db.clearKeepingSnapshots({"kept:"});
-  ASSERT_TRUE(db.loadSnapshotRows("kept:a"));
-  EXPECT_EQ(db.loadSnapshotRows("kept:a")->size(), 2u);
-  EXPECT_TRUE(db.loadSnapshot("kept:b"));
-  EXPECT_EQ(db.loadSnapshotRows("conversations"), std::nullopt);
-  EXPECT_EQ(db.loadSnapshot("users"), std::nullopt);
-}
-
-// A batch large enough for the helper threads, in whole and partial chunks: every row sealed under
-// its own nonce, every row read back.
-TEST_F(LocalDbEngineTest, ALargeSealedBatchSealsEveryRowOnceAndReadsBack) {
-  auto& db = open(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
-  std::vector<json> rows;
-  const int n = 2600;
-  for (int i = 0; i < n; ++i) rows.push_back(messageRow("m" + std::to_string(i), "c1", 1000 + i, "words " + std::to_string(i)));
-  db.upsertMessages(rows);
-  const auto stored = column("SELECT json FROM messages");
-  ASSERT_EQ(stored.size(), static_cast<size_t>(n));
-  std::set<std::string> nonces;
-  for (const auto& v : stored) {
-    ASSERT_EQ(v.rfind("vnxenc1:", 0), 0u);
-    nonces.insert(v.substr(8, 16));
-  }
-  EXPECT_EQ(nonces.size(), static_cast<size_t>(n)) << "a nonce was used twice";
-  const auto back = db.loadMessages("c1", n, std::nullopt);
-  ASSERT_EQ(back.size(), static_cast<size_t>(n));
-  std::set<std::string> texts;
-  for (const auto& row : back) texts.insert(row["text"].get<std::string>());
-  EXPECT_EQ(texts.size(), static_cast<size_t>(n));
-  EXPECT_TRUE(texts.count("words 0") && texts.count("words " + std::to_string(n - 1)));
-}
-
-// A batch large enough for the helpers, in shuffled order, with ids that tie over their first
-// 16 bytes, end on the 8-byte boundaries, are prefixes of one another or hold bytes above 0x7f:
-// written (rowid order) in the byte order of the ids, each id once, each with its own text, the
-// later of two rows with one id kept; sealed and in clear alike.
-TEST_F(LocalDbEngineTest, ABatchInChunksIsWrittenOnceInIdOrderWithEveryRowsOwnText) {
-  std::vector<std::string> ids;
-  for (int i = 0; i < 900; ++i) ids.push_back("0123456789abcdef-" + std::to_string(i));  // tie over 16 bytes
-  for (int i = 0; i < 600; ++i) ids.push_back("m" + std::to_string(i));
-  for (int i = 0; i < 300; ++i) ids.push_back("\u00e9" + std::to_string(i));  // sorts after every ASCII id
-  for (int i = 0; i < 300; ++i) ids.push_back(std::string("z\x7f") + std::to_string(i));
-  for (const char* id : {"a", "abcdefgh", "abcdefgh1", "abcdefghijklmnop", "abcdefghijklmnop1", "abcdefghijklmno",
-                         "m1\x01", "m1 ", "\x7f", "\u00e9"})
-    ids.push_back(id);
-  const std::vector<size_t> twice = {3, 450, 901, 1205, 1801, 2003, ids.size() - 1};  // written again later
-  struct Case {
-    const char* name;
-    std::shared_ptr<const ChatLocalCrypto> sealer;
-  };
-  for (const Case& c : {Case{"sealed", ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey())}, Case{"clear", nullptr}}) {
-    SCOPED_TRACE(c.name);
-    auto& db = open(c.sealer);
-    db.clear();
-    std::vector<json> rows;
-    for (size_t i = 0; i < ids.size(); ++i) rows.push_back(messageRow(ids[i], "c1", static_cast<int64_t>(i % 1440), "text of " + ids[i]));
-    std::mt19937 shuffle(7);
-    std::shuffle(rows.begin(), rows.end(), shuffle);
-    // The earlier copies sit at the front, so every later one must win over a whole batch.
-    for (size_t i : twice) rows.insert(rows.begin(), messageRow(ids[i], "c1", 1, "the earlier " + ids[i]));
-    db.upsertMessages(rows);
-
-    std::vector<std::string> expected = ids;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(column("SELECT id FROM messages ORDER BY rowid"), expected);
-    for (const auto& id : ids) {
-      auto row = db.loadMessageById(id);
-      ASSERT_TRUE(row) << id;
-      EXPECT_EQ((*row)["text"], "text of " + id);
-    }
-    for (const auto& v : column("SELECT json FROM messages"))
-      EXPECT_EQ(v.rfind("vnxenc1:", 0) == 0, c.sealer != nullptr);
-  }
-}
-
-// A file written by an earlier build: its sealed rows open beside those of a batch written now,
-// and a later row with the same id replaces it.
-TEST_F(LocalDbEngineTest, RowsSealedByAnEarlierBuildOpenBesideANewBatch) {
-  ChatLocalCrypto::Key key{};
-  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i);
-  auto& db = open(ChatLocalCrypto::withKey(key));
-  // Sealed under that key with the nonce 64 65 .. 6f, outside this code.
-  const std::string earlier =
-      "vnxenc1:ZGVmZ2hpamtsbW5v:Mzm9CRefM+xNAyuBtQsjmWD4JGm6Tt9QxKPJKY/GwQngy3rifiKpMNDDSxLNc57+K2Go1xp6cQbKwZyMza2H42yu4"
-      "Sy5J180qUPPMHTkVYMWMXsWnef49/3dFLAeazpztFPhGwoh3RqTmKflw2OYjUNZ7HakC5lWxxD/1fp3oeUevezRGVdgEes9M339oiE2j0OelZhuQ"
-      "M+s9d9LYJwD";
-  auto ins = db.database().prepareUncached(
-      "INSERT INTO messages (id, conversationId, createdAtMs, json) VALUES ('old1', 'c1', 1709287200000, ?)");
-  ins.bind(1, earlier).run();
-  std::vector<json> rows;
-  for (int i = 0; i < 2100; ++i) rows.push_back(messageRow("m" + std::to_string(i), "c1", 2000 + i, "new \u00e9 " + std::to_string(i)));
-  // Of two rows with one id in a batch, the later is the one kept (the rows are written in id order).
-  rows.insert(rows.begin() + 3, messageRow("m9", "c1", 2009, "the earlier m9"));
-  rows.push_back(messageRow("m8", "c1", 2008, "the later m8"));
-  db.upsertMessages(rows);
-  EXPECT_EQ(db.loadMessageById("m9").value_or(json())["text"], "new \u00e9 9");
-  EXPECT_EQ(db.loadMessageById("m8").value_or(json())["text"], "the later m8");
-  const auto back = db.loadMessages("c1", 3000, std::nullopt);
-  ASSERT_EQ(back.size(), 2101u);
-  EXPECT_EQ(back.back()["text"], "sealed by an earlier build \u00e9") << "the oldest row";
-  EXPECT_EQ(db.loadMessageById("m7").value_or(json())["text"], "new \u00e9 7");
-
-  db.upsertMessages({messageRow("old1", "c1", 5, "written again")});
-  EXPECT_EQ(db.loadMessageById("old1").value_or(json())["text"], "written again");
-  EXPECT_EQ(count("messages"), 2101);
-}
-
-// The outbox holds what the server does not have yet: each of its writes commits with
-// synchronous = FULL (the WAL reaches the disk before the write counts), the caches stay NORMAL.
-TEST_F(LocalDbEngineTest, OutboxWritesCommitWithFullDurability) {
-  auto& db = open();
-  std::vector<std::string> statements;
-  sqlite3_trace_v2(
-      db.database().handle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* self, void* stmt, void*) -> int {
-        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
-        static_cast<std::vector<std::string>*>(self)->push_back(sql ? sql : "");
-        return 0;
-      },
-      &statements);
-  auto syncModeAround = [&](const std::string& fragment) -> std::string {
-    std::string mode = "NORMAL";
-    for (const auto& s : statements) {
-      if (s.find("PRAGMA synchronous = FULL") != std::string::npos) mode = "FULL";
-      if (s.find("PRAGMA synchronous = NORMAL") != std::string::npos) mode = "NORMAL";
-      if (s.find(fragment) != std::string::npos) return mode;
-    }
-    return "not run";
-  };
-  EXPECT_TRUE(db.enqueueOutbox("c1", "t1", json{{"text", "x"}}, std::nullopt, 1));
-  db.bumpOutboxAttempt("t1", "offline");
-  db.removeOutbox("t1");
-  db.saveSnapshot("users", {json{{"id", "u1"}}});
-  EXPECT_EQ(syncModeAround("INSERT OR REPLACE INTO outbox"), "FULL");
-  EXPECT_EQ(syncModeAround("UPDATE outbox"), "FULL");
-  EXPECT_EQ(syncModeAround("DELETE FROM outbox"), "FULL");
-  EXPECT_EQ(syncModeAround("INSERT OR REPLACE INTO snapshots"), "NORMAL");
-  sqlite3_trace_v2(db.database().handle(), 0, nullptr, nullptr);
-  EXPECT_EQ(column("PRAGMA synchronous"), std::vector<std::string>{"1"}) << "NORMAL again after the outbox";
-}
-
-// The replay sends the rows in the order they were first written: a row written again (its
-// delivery failed) keeps its place, and rows of the same millisecond keep theirs.
-TEST_F(LocalDbEngineTest, OutboxRowsKeepTheirFirstPlaceWhenWrittenAgain) {
-  auto& db = open();
-  db.enqueueOutbox("c1", "a", json{{"text", "a"}}, std::nullopt, 5);
-  db.enqueueOutbox("c1", "b", json{{"text", "b"}}, std::nullopt, 5);
-  db.enqueueOutbox("c1", "c", json{{"text", "c"}}, std::nullopt, 5);
-  db.enqueueOutbox("c1", "d", json{{"text", "d"}}, std::nullopt, 6);
-  db.enqueueOutbox("c1", "a", json{{"text", "a"}}, std::string("Request failed"), 50);
-  db.enqueueOutbox("c1", "b", json{{"text", "b2"}}, std::string("Request failed"), 60);
-  std::vector<std::string> ids;
-  for (const auto& row : db.loadOutbox("c1")) ids.push_back(row.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d"}));
-  const auto rows = db.loadOutbox(std::nullopt);
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0].lastError, std::optional<std::string>("Request failed"));
-  EXPECT_EQ(rows[1].payload["text"], "b2");
-}
-
-TEST_F(LocalDbEngineTest, WithoutSealerEverythingIsClearAndPurgeDoesNothing) {
-  auto& db = open();
-  db.upsertMessages({messageRow("m1", "c1", 1)});
-  db.saveDraft("c1", "hello", std::nullopt, std::nullopt, 1);
-  EXPECT_EQ(column("SELECT text FROM drafts"), std::vector<std::string>{"hello"});
-  EXPECT_EQ(json::parse(column("SELECT json FROM messages").at(0))["id"], "m1");
-  EXPECT_EQ(db.purgeUnreadableSealedRows(), 0);
-}
-
-// Rows sealed under key A, plain rows, then the key changes to B.
-void writeMixedRows(LocalDbEngine& db) {
-  db.upsertMessages({messageRow("m1", "c1", 1), messageRow("m2", "c1", 2)});
-  db.saveSnapshot("users", {json{{"id", "u1"}}});
-  db.enqueueOutbox("c1", "tmp1", json{{"text", "x"}}, std::nullopt, 1);
-  db.saveDraft("c1", "draft", std::nullopt, std::nullopt, 1);
-  db.upsertPersonalVaultItem(json{{"id", "v1"}, {"createdAt", "2024-05-01T00:00:00Z"}});
-}
-
-TEST_F(LocalDbEngineTest, PurgeAfterKeyChangeDeletesOnlyRowsTheNewKeyCannotOpen) {
-  auto oldKey = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
-  auto newKey = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
-  writeMixedRows(open(oldKey));
-  // Rows written in clear (before a sealer existed) and rows under the new key stay.
-  engine_->setSealer(nullptr);
-  engine_->upsertMessages({messageRow("plain", "c1", 3)});
-  engine_->saveDraft("c9", "plain draft", std::nullopt, std::nullopt, 1);
-  // A list kept as rows: one row under the old key, one under the new one.
-  engine_->setSealer(oldKey);
-  engine_->writeSnapshotRows("conversations", {{"c1"}, {{"c1", json{{"id", "c1"}}}}, true});
-  engine_->setSealer(newKey);
-  engine_->writeSnapshotRows("conversations", {{"c1", "c2"}, {{"c2", json{{"id", "c2"}}}}, true});
-  engine_->enqueueOutbox("c1", "tmp2", json{{"text", "y"}}, std::nullopt, 2);
-
-  // 2 messages, 1 snapshot, 1 list row, 1 draft, 1 outbox
-  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 6);
-  EXPECT_TRUE(log_.contains("LocalDb: purged 6 sealed row(s) unreadable with current vault key"));
-  EXPECT_EQ(column("SELECT id FROM messages"), std::vector<std::string>{"plain"});
-  EXPECT_EQ(count("snapshots"), 0);
-  EXPECT_EQ(column("SELECT id FROM snapshot_rows"), std::vector<std::string>{"c2"});
-  EXPECT_EQ(column("SELECT conversationId FROM drafts"), std::vector<std::string>{"c9"});
-  EXPECT_EQ(column("SELECT id FROM outbox"), std::vector<std::string>{"tmp2"});
-  EXPECT_EQ(count("personal_vault_items"), 1) << "the vault is not purged";
-  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 0);
-}
-
-TEST_F(LocalDbEngineTest, ProvisionalKeyPurgesNothingAndKeepsItsUnsentWorkInClear) {
-  // The keyring is locked: the run gets a key of its own, while the real one is still in the
-  // keyring. Nothing sealed under the real key may go, and what is queued now must open later.
-  auto realKey = ChatLocalCrypto::randomKey();
-  writeMixedRows(open(ChatLocalCrypto::withKey(realKey)));
-  engine_->setSealer(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey(), /*provisional=*/true));
-
-  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 0);
-  EXPECT_EQ(engine_->loadDraft("c1"), std::nullopt);
-  EXPECT_EQ(engine_->loadSnapshot("users"), std::nullopt);
-  EXPECT_EQ(count("messages"), 2);
-  EXPECT_EQ(count("snapshots"), 1) << "reading the snapshot does not delete it";
-  EXPECT_EQ(count("outbox"), 1);
-  EXPECT_EQ(count("drafts"), 1) << "reading the draft does not delete it either";
-  engine_->enqueueOutbox("c2", "tmp9", json{{"text", "while locked"}}, std::nullopt, 9);
-  engine_->saveDraft("c2", "locked draft", std::nullopt, std::nullopt, 9);
-  EXPECT_EQ(column("SELECT text FROM drafts WHERE conversationId = 'c2'"), std::vector<std::string>{"locked draft"});
-
-  // Next run, keyring open again: everything unsent is readable, and the purge seals what was
-  // written in clear.
-  engine_->setSealer(ChatLocalCrypto::withKey(realKey));
-  EXPECT_EQ(engine_->loadOutbox(std::nullopt).size(), 2u);
-  EXPECT_EQ(engine_->loadDraft("c1")->text, "draft");
-  EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 0);
-  for (const auto& v : column("SELECT payloadJson FROM outbox")) EXPECT_EQ(v.rfind("vnxenc1:", 0), 0u) << v;
-  for (const auto& v : column("SELECT text FROM drafts")) EXPECT_EQ(v.rfind("vnxenc1:", 0), 0u) << v;
-  const auto outbox = engine_->loadOutbox(std::nullopt);
-  ASSERT_EQ(outbox.size(), 2u);
-  EXPECT_EQ(outbox[0].payload["text"], "x");
-  EXPECT_EQ(outbox[1].payload["text"], "while locked");
-  EXPECT_EQ(engine_->loadDraft("c2")->text, "locked draft");
-}
-
-TEST_F(LocalDbEngineTest, SnapshotsUnderAnOldKeyAreDroppedOnRead) {
-  auto& db = open(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
-  EXPECT_EQ(db.loadSnapshot("never"), std::nullopt);
-  db.saveSnapshot("conversations", {json{{"id", "c1"}}, json{{"id", "c2"}}});
-  EXPECT_EQ(db.loadSnapshot("conversations")->size(), 2u);
-  db.setSealer(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
-  EXPECT_EQ(db.loadSnapshot("conversations"), std::nullopt);
-  EXPECT_TRUE(log_.contains("LocalDb loadSnapshot: dropped unreadable snapshot conversations"));
-  EXPECT_EQ(count("snapshots"), 0);
-}
-
-TEST_F(LocalDbEngineTest, ClearEmptiesThePetHealthCacheToo) {
-  auto& db = open();
-  writeMixedRows(db);
-  db.saveVetraneCache("pets", json::array({1, 2}), 10);
-  db.saveVetraneCache("pets", json::array({3}), 20);
-  auto pets = db.loadVetraneCache("pets");
-  ASSERT_TRUE(pets);
-  EXPECT_EQ(pets->json, json::array({3}));
-  EXPECT_EQ(pets->updatedAtMs, 20);
-  db.saveJournalProfile({"123", "street", 5, true});
-  db.setJournalSyncMeta("journal_last_sync_ms", "5");
-  db.savePreUpdateRelease(41, "2.8.1", "linux", "2.8.1", 7);
-  db.clear();
-  for (const auto& t : localDbClearedTables()) EXPECT_EQ(count(t), 0) << t;
-  EXPECT_EQ(count("vetrane_cache"), 0);
-  db.saveVetraneCache("pets", json::array({4}), 30);
-  (void)db.clearForSignOut(std::string("alice"));
-  EXPECT_EQ(count("vetrane_cache"), 0) << "a sign-out leaves no health row";
-  db.saveVetraneCache("pets", json::array({5}), 40);
-  db.clearVetraneCache();
-  EXPECT_EQ(db.loadVetraneCache("pets"), std::nullopt);
-  EXPECT_FALSE(log_.contains("failed"));
-}
-
-// A forced sign-out holds the account's outbox, as stored, for its next sign-in: other accounts
-// never load it, their own sign-outs keep it, and it comes back in its order with its attempts.
-TEST_F(LocalDbEngineTest, HeldOutboxRowsComeBackOnlyForTheirAccount) {
-  auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
-  auto& db = open(sealer);
-  db.enqueueOutbox("c1", "temp_2", json{{"text", "second"}}, std::nullopt, 7);
-  db.enqueueOutbox("c1", "temp_1", json{{"text", "first"}}, std::nullopt, 5);
-  db.bumpOutboxAttempt("temp_1", "offline");
-  const auto sealedBefore = column("SELECT payloadJson FROM outbox ORDER BY id");
-  db.saveDraft("c1", "draft", std::nullopt, std::nullopt, 1);
-
-  auto held = db.clearForSignOut(std::string("alice"));
-  EXPECT_EQ(std::set<std::string>(held.begin(), held.end()), (std::set<std::string>{"temp_1", "temp_2"}));
-  for (const auto& t : localDbClearedTables()) EXPECT_EQ(count(t), 0) << t;
-  EXPECT_EQ(column("SELECT payloadJson FROM held_outbox ORDER BY id"), sealedBefore) << "moved as stored";
-
-  // Bob signs in, queues one of his own and signs out himself: Alice's rows stay held.
-  EXPECT_EQ(db.releaseHeldOutbox("bob"), 0);
-  EXPECT_TRUE(db.loadOutbox(std::nullopt).empty());
-  db.enqueueOutbox("c2", "temp_9", json{{"text", "bob's"}}, std::nullopt, 9);
-  EXPECT_EQ(db.clearForSignOut(std::nullopt).size(), 2u);
-  EXPECT_EQ(count("outbox"), 0);
-
-  EXPECT_EQ(db.releaseHeldOutbox("alice"), 2);
-  EXPECT_EQ(count("held_outbox"), 0);
-  const auto rows = db.loadOutbox(std::nullopt);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].id, "temp_1");
-  EXPECT_EQ(rows[0].payload["text"], "first");
-  EXPECT_EQ(rows[0].attempts, 1);
-  EXPECT_EQ(rows[0].lastError, std::optional<std::string>("offline"));
-  EXPECT_EQ(rows[1].payload["text"], "second");
-  EXPECT_EQ(db.releaseHeldOutbox("alice"), 0) << "released once";
-
-  // The device's full clear (storage wipe, reset) drops what is held too.
-  db.clearForSignOut(std::string("alice"));
-  ASSERT_EQ(count("held_outbox"), 2);
-  db.clear();
-  EXPECT_EQ(count("held_outbox"), 0);
-  EXPECT_FALSE(log_.contains("failed"));
 }
 
 TEST_F(LocalDbEngineTest, MessageBatchesPagesAndLookups) {
@@ -814,6 +257,101 @@ TEST_F(LocalDbEngineTest, OutboxAndDrafts) {
   EXPECT_EQ(db.loadDraft("c1"), std::nullopt);
 }
 
+// The outbox holds what the server does not have yet: each of its writes commits with
+// synchronous = FULL (the WAL reaches the disk before the write counts), the caches stay NORMAL.
+TEST_F(LocalDbEngineTest, OutboxWritesCommitWithFullDurability) {
+  auto& db = open();
+  std::vector<std::string> statements;
+  sqlite3_trace_v2(
+      db.database().handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* self, void* stmt, void*) -> int {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+        static_cast<std::vector<std::string>*>(self)->push_back(sql ? sql : "");
+        return 0;
+      },
+      &statements);
+  auto syncModeAround = [&](const std::string& fragment) -> std::string {
+    std::string mode = "NORMAL";
+    for (const auto& s : statements) {
+      if (s.find("PRAGMA synchronous = FULL") != std::string::npos) mode = "FULL";
+      if (s.find("PRAGMA synchronous = NORMAL") != std::string::npos) mode = "NORMAL";
+      if (s.find(fragment) != std::string::npos) return mode;
+    }
+    return "not run";
+  };
+  EXPECT_TRUE(db.enqueueOutbox("c1", "t1", json{{"text", "x"}}, std::nullopt, 1));
+  db.bumpOutboxAttempt("t1", "offline");
+  db.removeOutbox("t1");
+  db.saveSnapshot("users", {json{{"id", "u1"}}});
+  EXPECT_EQ(syncModeAround("INSERT OR REPLACE INTO outbox"), "FULL");
+  EXPECT_EQ(syncModeAround("UPDATE outbox"), "FULL");
+  EXPECT_EQ(syncModeAround("DELETE FROM outbox"), "FULL");
+  EXPECT_EQ(syncModeAround("INSERT OR REPLACE INTO snapshots"), "NORMAL");
+  sqlite3_trace_v2(db.database().handle(), 0, nullptr, nullptr);
+  EXPECT_EQ(column("PRAGMA synchronous"), std::vector<std::string>{"1"}) << "NORMAL again after the outbox";
+}
+
+// The replay sends the rows in the order they were first written: a row written again (its
+// delivery failed) keeps its place, and rows of the same millisecond keep theirs.
+TEST_F(LocalDbEngineTest, OutboxRowsKeepTheirFirstPlaceWhenWrittenAgain) {
+  auto& db = open();
+  db.enqueueOutbox("c1", "a", json{{"text", "a"}}, std::nullopt, 5);
+  db.enqueueOutbox("c1", "b", json{{"text", "b"}}, std::nullopt, 5);
+  db.enqueueOutbox("c1", "c", json{{"text", "c"}}, std::nullopt, 5);
+  db.enqueueOutbox("c1", "d", json{{"text", "d"}}, std::nullopt, 6);
+  db.enqueueOutbox("c1", "a", json{{"text", "a"}}, std::string("Request failed"), 50);
+  db.enqueueOutbox("c1", "b", json{{"text", "b2"}}, std::string("Request failed"), 60);
+  std::vector<std::string> ids;
+  for (const auto& row : db.loadOutbox("c1")) ids.push_back(row.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d"}));
+  const auto rows = db.loadOutbox(std::nullopt);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].lastError, std::optional<std::string>("Request failed"));
+  EXPECT_EQ(rows[1].payload["text"], "b2");
+}
+
+// A forced sign-out holds the account's outbox, as stored, for its next sign-in: other accounts
+// never load it, their own sign-outs keep it, and it comes back in its order with its attempts.
+TEST_F(LocalDbEngineTest, HeldOutboxRowsComeBackOnlyForTheirAccount) {
+  auto sealer = ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey());
+  auto& db = open(sealer);
+  db.enqueueOutbox("c1", "temp_2", json{{"text", "second"}}, std::nullopt, 7);
+  db.enqueueOutbox("c1", "temp_1", json{{"text", "first"}}, std::nullopt, 5);
+  db.bumpOutboxAttempt("temp_1", "offline");
+  const auto sealedBefore = column("SELECT payloadJson FROM outbox ORDER BY id");
+  db.saveDraft("c1", "draft", std::nullopt, std::nullopt, 1);
+
+  auto held = db.clearForSignOut(std::string("alice"));
+  EXPECT_EQ(std::set<std::string>(held.begin(), held.end()), (std::set<std::string>{"temp_1", "temp_2"}));
+  for (const auto& t : localDbClearedTables()) EXPECT_EQ(count(t), 0) << t;
+  EXPECT_EQ(column("SELECT payloadJson FROM held_outbox ORDER BY id"), sealedBefore) << "moved as stored";
+
+  // Bob signs in, queues one of his own and signs out himself: Alice's rows stay held.
+  EXPECT_EQ(db.releaseHeldOutbox("bob"), 0);
+  EXPECT_TRUE(db.loadOutbox(std::nullopt).empty());
+  db.enqueueOutbox("c2", "temp_9", json{{"text", "bob's"}}, std::nullopt, 9);
+  EXPECT_EQ(db.clearForSignOut(std::nullopt).size(), 2u);
+  EXPECT_EQ(count("outbox"), 0);
+
+  EXPECT_EQ(db.releaseHeldOutbox("alice"), 2);
+  EXPECT_EQ(count("held_outbox"), 0);
+  const auto rows = db.loadOutbox(std::nullopt);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].id, "temp_1");
+  EXPECT_EQ(rows[0].payload["text"], "first");
+  EXPECT_EQ(rows[0].attempts, 1);
+  EXPECT_EQ(rows[0].lastError, std::optional<std::string>("offline"));
+  EXPECT_EQ(rows[1].payload["text"], "second");
+  EXPECT_EQ(db.releaseHeldOutbox("alice"), 0) << "released once";
+
+  // The device's full clear (storage wipe, reset) drops what is held too.
+  db.clearForSignOut(std::string("alice"));
+  ASSERT_EQ(count("held_outbox"), 2);
+  db.clear();
+  EXPECT_EQ(count("held_outbox"), 0);
+  EXPECT_FALSE(log_.contains("failed"));
+}
+
 TEST_F(LocalDbEngineTest, JournalVaultAndUpdateRows) {
   auto& db = open();
   JournalItemRow item;
@@ -884,12 +422,6 @@ TEST_F(LocalDbEngineTest, JournalVaultAndUpdateRows) {
   EXPECT_EQ(rel->buildNumber, 41);
   EXPECT_EQ(rel->label, "2.8.1 (41)");
 }
-
-}  // namespace
-}  // namespace vantrel
-
-namespace vantrel {
-namespace {
 
 // A stored row holds what a server sent; reading it back has the same depth limit and lenient
 // strings as the answer it came in, so a hostile row never overflows the stack on every start.

@@ -107,8 +107,7 @@ struct HuAccentSilentVoice : vantrel::SpeechEngine {
 
 TEST_F(HuAccentCoordinatorTest, AnEncryptedChatsReadingNeverReachesTheServerAndAPlainOneDoes) {
   auto said = std::make_shared<std::vector<std::string>>();
-  const auto previous = vantrel::readAloudVoice();
-  vantrel::setReadAloudVoice([said] { return std::make_unique<HuAccentSilentVoice>(said); });
+  const auto previous = vantrel::setReadAloudVoice([said] { return std::make_unique<HuAccentSilentVoice>(said); });
   platform::state::notifierOf(*container_, vantrel::readAloudSettingsProvider)
       .setLanguageMode(vantrel::ReadAloudLanguageMode::hungarian);
   vantrel::Message m;

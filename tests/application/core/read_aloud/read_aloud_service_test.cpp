@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <set>
 
@@ -33,13 +34,14 @@ vantrel::ReadAloudSpeechItem item(std::string id, std::string text, std::string 
 class ReadAloudServiceTest : public ::testing::Test {
  protected:
   void useEngine(bool playback) {
-    vantrel::setReadAloudVoice([this, playback] {
+    auto replaced = vantrel::setReadAloudVoice([this, playback] {
       return vantrel::makeEspeakSpeechEngine({.sink = "fakesink", .keepWavDir = dir_.path().string(), .playback = playback});
     });
+    if (!previousVoice_) previousVoice_ = std::move(replaced);  // the one from before the test
   }
   void TearDown() override {
     container_.dispose();
-    vantrel::setReadAloudVoice(previousVoice_);
+    if (previousVoice_) vantrel::setReadAloudVoice(*previousVoice_);
     EXPECT_TRUE(testsupport::pumpUntilIdle());
   }
   vantrel::ReadAloudService& service() { return platform::state::notifierOf(container_, vantrel::readAloudServiceProvider); }
@@ -57,7 +59,7 @@ class ReadAloudServiceTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
-  vantrel::ReadAloudVoice previousVoice_ = vantrel::readAloudVoice();
+  std::optional<vantrel::ReadAloudVoice> previousVoice_;
   platform::state::ProviderContainer container_;
 };
 
@@ -179,8 +181,8 @@ class ReadAloudServiceVoicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     vantrel::setAppNoticeSink(sink_);
-    vantrel::setReadAloudVoice([this] { return std::make_unique<ReadAloudScriptedVoice>(system_); });
-    vantrel::setReadAloudNaturalVoice({[this] { return std::make_unique<ReadAloudScriptedVoice>(natural_); },
+    previousVoice_ = vantrel::setReadAloudVoice([this] { return std::make_unique<ReadAloudScriptedVoice>(system_); });
+    previousNatural_ = vantrel::setReadAloudNaturalVoice({[this] { return std::make_unique<ReadAloudScriptedVoice>(natural_); },
                                        [this](const std::string& id) { return installed_.count(id) > 0; }});
   }
   void TearDown() override {
@@ -198,8 +200,8 @@ class ReadAloudServiceVoicesTest : public ::testing::Test {
   std::shared_ptr<ReadAloudScriptedVoice::Log> system_ = std::make_shared<ReadAloudScriptedVoice::Log>();
   std::shared_ptr<ReadAloudScriptedVoice::Log> natural_ = std::make_shared<ReadAloudScriptedVoice::Log>();
   std::set<std::string> installed_;
-  vantrel::ReadAloudVoice previousVoice_ = vantrel::readAloudVoice();
-  vantrel::ReadAloudNaturalVoice previousNatural_ = vantrel::readAloudNaturalVoice();
+  vantrel::ReadAloudVoice previousVoice_;
+  vantrel::ReadAloudNaturalVoice previousNatural_;
   platform::state::ProviderContainer container_;
 };
 

@@ -39,8 +39,7 @@ class ChatReadAloudGuiTest : public testsupport::chatpage::ChatPageTest {
     p.setBool("car_reading_show_chat_icon", true);
     std::error_code ec;
     fs::remove(vantrel::carReadingPrefsFile(), ec);
-    previousVoice_ = vantrel::readAloudVoice();
-    vantrel::setReadAloudVoice([this] {
+    previousVoice_ = vantrel::setReadAloudVoice([this] {
       return vantrel::makeEspeakSpeechEngine({.sink = "fakesink", .keepWavDir = wavDir_.path().string()});
     });
   }
