@@ -16,9 +16,13 @@ namespace testsupport {
 inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = kWaitLimitMs) {
   gint64 end = g_get_monotonic_time() + static_cast<gint64>(limitMs) * 1000;
   while (!done() && g_get_monotonic_time() < end) {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    g_usleep(2000);
+    // Drains what is ready, but a page that redraws every frame keeps the loop ready for good
+    // when a sanitized frame takes longer than the frame interval: after a long run of dispatches
+    // the condition and the limit are looked at again.
+    int run = 0;
+    bool ready = true;
+    while (run < 256 && (ready = g_main_context_iteration(nullptr, FALSE))) ++run;
+    if (!ready) g_usleep(2000);
   }
   return done();
 }

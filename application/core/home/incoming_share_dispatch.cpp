@@ -19,6 +19,7 @@
 #include "application/core/upload/hq_image_cap.h"
 #include "application/core/upload/media_service.h"
 #include "application/core/upload/media_upload_port.h"
+#include "application/core/upload/upload_private_files.h"
 #include "application/l10n/app_localizations.h"
 #include "application/core/media/gallery_album_link.h"
 #include "platform/async/clock.h"
@@ -83,7 +84,10 @@ IncomingShareFile persistIncomingShareFile(const IncomingShareFile& item) {
   if (!shareNeedsPrivateCopy(item)) return item;
   try {
     const fs::path copy = shareMediaBankCopyPath(lastSegment(item.path), microsNow());
-    fs::copy_file(item.path, copy, fs::copy_options::overwrite_existing);
+    // A new file of this user's only: the shared temporary folder would let another account
+    // plant a link at the predictable name and have the copy written through it.
+    fs::copy_file(item.path, copy, fs::copy_options::none);
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
     IncomingShareFile out = item;
     out.path = copy.string();
     return out;
@@ -142,7 +146,7 @@ std::string shareMediaBankCopyName(const std::string& fileName, long long micros
 }
 
 fs::path shareMediaBankCopyPath(const std::string& fileName, long long micros) {
-  return fs::temp_directory_path() / shareMediaBankCopyName(fileName, micros);
+  return UploadPrivateFiles::dir() / shareMediaBankCopyName(fileName, micros);
 }
 
 bool shareUploadNetworkUsable(bool airplaneMode, bool linkChecked, bool hasLink, bool sessionOffline) {

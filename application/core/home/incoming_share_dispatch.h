@@ -56,7 +56,8 @@ enum class ShareItemRoute {
 };
 ShareItemRoute shareItemRouteFor(const IncomingShareFile& item);
 
-// The media bank's private copy: "share_mb_" + microseconds + "_" + the safe file name. None for
+// The media bank's private copy: "share_mb_" + microseconds + "_" + the safe file name, in the
+// upload pipeline's own 0700 folder, created exclusively. None for
 // the items uploaded from where they are (texts, share-APK items and their downloads).
 bool shareNeedsPrivateCopy(const IncomingShareFile& item);
 std::string shareMediaBankCopyName(const std::string& fileName, long long micros);

@@ -9,6 +9,7 @@
 
 #include "application/core/home/incoming_share.h"
 #include "application/core/home/incoming_share_dispatch.h"
+#include "application/core/upload/upload_private_files.h"
 #include "application/core/media/media_file_types.h"
 #include "application/core/home/share_apk_download.h"
 #include "application/core/home/share_apk_link.h"
@@ -260,7 +261,7 @@ TEST(ShareRules, DispatchRoutesAndPrivateCopies) {
     EXPECT_EQ(shareNeedsPrivateCopy(c.item), c.privateCopy) << c.item.type << " " << c.item.path;
   }
   EXPECT_EQ(shareMediaBankCopyName("my photo (1).jpg", 1700000000123456), "share_mb_1700000000123456_my_photo_1_.jpg");
-  EXPECT_EQ(shareMediaBankCopyPath("../x.png", 7).parent_path(), std::filesystem::temp_directory_path());
+  EXPECT_EQ(shareMediaBankCopyPath("../x.png", 7).parent_path(), UploadPrivateFiles::dir()) << "never a shared folder";
   std::filesystem::remove(photo);
   std::filesystem::remove(downloaded);
 }

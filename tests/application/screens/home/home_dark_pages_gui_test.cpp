@@ -241,7 +241,7 @@ std::string darkWalkFindings(Gtk::Widget& page, const Cairo::RefPtr<Cairo::Image
     for (int y = r->y; y < r->y + r->h; ++y)
       for (int x = r->x; x < r->x + r->w; ++x) {
         const unsigned char* p = px(x, y);
-        if (!background && ((p[2] >> 4) << 8 | (p[1] >> 4) << 4 | (p[0] >> 4)) == key) background = p;
+        if (!background && static_cast<unsigned>((p[2] >> 4) << 8 | (p[1] >> 4) << 4 | (p[0] >> 4)) == key) background = p;
       }
     for (int y = r->y; y < r->y + r->h; ++y)
       for (int x = r->x; x < r->x + r->w; ++x) best = std::max(best, darkWalkContrast(px(x, y), background));

@@ -1,6 +1,7 @@
 // The home against the devserver under Xvfb: shared files, albums and pictures reaching the media
 // bank, a chat, the upload queue and the outbox; the contact page's media and picture, the bot's
 // page, the capture protection badge and footer, and the module cards with the update offer.
+#include "application/core/upload/upload_private_files.h"
 #include "application/core/app_update/app_update_notifier.h"
 #include "platform/prefs/preferences.h"
 #include "application/screens/capture/preview/media_capture_preview_screen.h"
@@ -47,11 +48,13 @@ TEST_F(HomeGuiTest, SharedFilesReachTheMediaBankAndASharedAlbumReachesAChat) {
   EXPECT_EQ(names.size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(source)) << "the shared file itself stays";
   std::vector<std::filesystem::path> copies;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+  for (const auto& e : std::filesystem::directory_iterator(UploadPrivateFiles::dir())) {
     const auto name = e.path().filename().string();
     if (name.rfind("share_mb_", 0) == 0 && name.find("_my_photo_1_.png") != std::string::npos) copies.push_back(e.path());
   }
-  EXPECT_FALSE(copies.empty());
+  ASSERT_FALSE(copies.empty()) << "the copy waits in the upload pipeline's own folder";
+  EXPECT_EQ(std::filesystem::status(copies.front()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   for (const auto& c : copies) std::filesystem::remove(c);
   // A text-only batch does nothing.
   platform::blockOn(dispatchIncomingShareToMediaBank(container_, {batch[2]}, [&] { ++added; }));
