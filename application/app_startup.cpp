@@ -9,6 +9,7 @@
 #include "application/core/shell/feature_registry.h"
 #include "application/core/shell/launch_args.h"
 #include "application/core/shell/layout_mode.h"
+#include "application/core/shell/startup_marks.h"
 #include "application/core/network/network_reachability.h"
 #include "application/core/session/keyring_watch.h"
 #include "application/core/session/offline_state.h"
@@ -97,6 +98,7 @@ int runAppMain(const std::vector<std::string>& args, const std::string& assetsPa
   auto& container = appProviderContainer();
   startSession(container);
   if (surface) surface->add(*Gtk::make_managed<VantrelApp>(container));
+  startupMark("view-built");
   features.runLaunchWork(LaunchPhase::afterView, launch);
   // The first frame does not wait for the warm-up and the bootstrap.
   deferAfterFrame([] { backgroundChain().detach(); });

@@ -5,12 +5,15 @@
 
 #include "application/app_startup.h"
 #include "application/core/common/platform_channels.h"
+#include "application/core/shell/startup_marks.h"
 #include "application/core/secure_storage/secret_backend.h"
 #include "engine/app_host.h"
 #include "platform/system/heap_release.h"
 
 extern "C" __attribute__((visibility("default"))) int vantrel_app_main(engine::AppHost* host) {
   if (!host) return 1;
+  // The library and everything it links are loaded and relocated by now.
+  vantrel::startupMark("library-loaded");
   platform::keepHeapThresholdsFixed();
   // GTK is already running in the runner; gtkmm only needs its wrappers registered.
   Gtk::Main::init_gtkmm_internals();

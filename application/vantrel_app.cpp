@@ -228,6 +228,8 @@ void VantrelApp::armStartupMark() {
   Gtk::Widget* page = visiblePage();
   if (!page) return;
   const std::string name = page->get_name();
+  // The first screen is built (not yet laid out or drawn).
+  if (name == "SetupScreen" || dynamic_cast<HomeScreen*>(page)) startupMark("page-built");
   if (name == "SetupScreen") {
     startupMark_ = std::make_unique<StartupMarkWhenShown>(*page, "sign-in");
   } else if (auto* home = dynamic_cast<HomeScreen*>(page)) {

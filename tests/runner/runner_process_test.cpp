@@ -229,6 +229,19 @@ TEST_F(RunnerProcessTest, FreshConfigOpensDefaultWindowAndSavesOnClose) {
 
   // Closed once the application runs: the exit is then the program's own shutdown.
   ASSERT_TRUE(waitForMark("sign-in")) << "the application never showed its first screen";
+  // The phases a start-up trace reads come once each, in the order the start takes them.
+  {
+    const std::string marks = testsupport::readFile(marksFile_);
+    std::size_t at = 0;
+    for (const char* name : {"first-frame", "library-loaded", "view-built", "page-built", "sign-in"}) {
+      const std::string line = std::string("startup-mark ") + name + " ";
+      const std::size_t found = marks.find(line);
+      ASSERT_NE(found, std::string::npos) << name;
+      EXPECT_GE(found, at) << name << " came out of order";
+      EXPECT_EQ(marks.find(line, found + 1), std::string::npos) << name << " came twice";
+      at = found;
+    }
+  }
   closeWindow(w->id);
   EXPECT_EQ(waitExit(10s), 0);
   auto saved = runner::parseGeometryFile(testsupport::readFile(geometryFile()));

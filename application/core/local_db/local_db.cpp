@@ -53,9 +53,9 @@ OpenConnections& openConnections() {
   return *open;
 }
 
-// At exit the workers finish their posted statements before anything they use is torn down: a
-// write still running there would otherwise meet libraries already cleaned up (OpenSSL's locks
-// freed under a sealing batch) and crash, and the batch would be lost.
+// At exit the workers finish their posted statements before anything they use is torn down (a
+// write still running there would otherwise meet libraries already cleaned up, OpenSSL's locks
+// freed under a sealing batch, and crash, and the batch would be lost); then the files close.
 void finishOpenConnectionsAtExit() {
   std::vector<std::shared_ptr<Connection>> live;
   {
@@ -64,7 +64,12 @@ void finishOpenConnectionsAtExit() {
     for (auto& [path, weak] : open.byPath)
       if (auto c = weak.lock()) live.push_back(std::move(c));
   }
-  for (auto& c : live) c->worker.finish();
+  for (auto& c : live) {
+    c->worker.finish();
+    // Closed, the file takes in its write-ahead log and the log goes: left open, the log kept all
+    // that every run since the last checkpoint wrote, and each start read it all back first.
+    c->engine.reset();
+  }
 }
 
 std::shared_ptr<Connection> connectionFor(const std::string& path) {

@@ -76,6 +76,7 @@ RecyclingListView::~RecyclingListView() {
   // Once GTK has destroyed the widget (a managed list in a closed window) its ticks went with it.
   removeTickCallback(*this, tick_);
   wheelRest_.disconnect();
+  tickWhenIdle_.disconnect();
   auto children = children_;
   children_.clear();
   bound_.clear();
@@ -344,6 +345,21 @@ void RecyclingListView::ensureTicking() {
   tick_ = add_tick_callback(sigc::mem_fun(*this, &RecyclingListView::onTick));
 }
 
+void RecyclingListView::tickWhenIdle() {
+  // Ticking already (a glide, or binds under way): the next tick binds.
+  if (tick_ || tickWhenIdle_.connected()) return;
+  // The frame that shows the rows, and what waits behind it (a page's first frame, the input
+  // that came meanwhile), go first: the rows beyond the viewport are not on screen, and binding
+  // them a few per frame from the next frame on kept every frame of the list's first second
+  // busy. The lowest priority runs once everything else has had its turn.
+  tickWhenIdle_ = Glib::signal_idle().connect(
+      [this] {
+        if (bindsPending_) ensureTicking();
+        return false;
+      },
+      G_PRIORITY_LOW);
+}
+
 bool RecyclingListView::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
   const std::int64_t now = clock->get_frame_time();
   if (animation_) {
@@ -488,7 +504,7 @@ void RecyclingListView::layoutRows() {
   }
   if (deferred) {
     bindsPending_ = true;
-    ensureTicking();
+    tickWhenIdle();
   }
   // A list without a real size yet keeps the request for when it has one.
   if (height > 1) reveal_.reset();

@@ -146,6 +146,8 @@ class RecyclingListView : public Gtk::Container {
   void stopMotion();
   void startFling(double velocity);
   void ensureTicking();
+  // Starts the frame ticks that bind the cache extent once the main loop is first idle.
+  void tickWhenIdle();
   bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   void scrollToScreenEdge(bool top);
   void offsetChanged();
@@ -183,6 +185,7 @@ class RecyclingListView : public Gtk::Container {
   bool userMotion_ = false;  // the running glide or key animation is the user's
   bool bindsPending_ = false;  // rows in the cache extent wait for a later frame
   sigc::connection wheelRest_;
+  sigc::connection tickWhenIdle_;  // the idle callback tickWhenIdle() waits for
 };
 
 }  // namespace vantrel

@@ -400,8 +400,9 @@ TEST_F(LocalDbTest, BatchRowsFreedAfterTheirWriteAreNeverUsedAfter) {
   EXPECT_FALSE(log_.contains("failed"));
 }
 
-// A process that exits while a sealed batch is still being written: the batch completes and the
-// exit is clean (before, the worker went on under OpenSSL's exit cleanup, crashed and lost it).
+// A process that exits while a sealed batch is still being written: the batch completes, the exit
+// is clean (before, the worker went on under OpenSSL's exit cleanup, crashed and lost it) and the
+// file is closed.
 TEST_F(LocalDbTest, ExitWaitsForTheWritesAlreadyPosted) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The child is a fresh run of this test with a fixture of its own: the folder is named after
@@ -424,6 +425,10 @@ TEST_F(LocalDbTest, ExitWaitsForTheWritesAlreadyPosted) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
+  // The exit closed the file: its write-ahead log was folded in and removed, so the next open has
+  // none of the 30,000 rows to read back from it first.
+  EXPECT_TRUE(std::filesystem::exists(folder / "vantrel.db"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "vantrel.db-wal"));
   {
     LocalDb db(folder.string());
     blockOn(db.init());
