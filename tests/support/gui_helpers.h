@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "application/core/appearance/seasonal_theme.h"
 #include "application/core/common/app_provider_container.h"
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/session/session_state.h"
@@ -133,6 +134,9 @@ class GuiTest : public ::testing::Test {
     Gtk::Main::init_gtkmm_internals();
     brennic_ui::setAssetsRoot((outDir() / "assets").string());
     vantrel::setAppProviderContainerForTesting(&container_);
+    // The fake clock's first day is New Year's, whose seasonal layer repaints the whole window
+    // every frame: pages do not change with the calendar here (tests that want decor preview it).
+    platform::state::notifierOf(container_, vantrel::seasonalTouchesEnabledProvider).setEnabled(false);
     // The shell's own rules are under test: the session waits in its starting state and never
     // reaches the keyring; a test that wants the session sets its own environment.
     vantrel::setInput(container_, vantrel::sessionEnvironmentProvider,

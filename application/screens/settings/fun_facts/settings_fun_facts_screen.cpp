@@ -247,7 +247,9 @@ bool SettingsFunFactsScreen::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) 
   entered_ = enter >= 1;
   // The pulse runs forward and back without end.
   const double phase = std::fmod(ms / kPulseMs, 2.0);
-  glow_.setPulse(easeInOut(phase <= 1 ? phase : 2 - phase));
+  // In 48 steps: the glows drift slowly, and a full-window repaint on every frame would keep a
+  // slow machine busy for nothing (frames between steps draw nothing).
+  glow_.setPulse(std::round(easeInOut(phase <= 1 ? phase : 2 - phase) * 48) / 48);
   return true;
 }
 

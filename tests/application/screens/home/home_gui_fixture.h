@@ -27,6 +27,7 @@
 #include "application/widgets/shell/modal_layer.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/async.h"
+#include "application/core/appearance/seasonal_theme.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/memory_keyring.h"
@@ -47,6 +48,9 @@ class HomeGuiFixture : public ::testing::Test {
     serverUrl_.emplace(std::vector<std::string>{"VANTREL_SERVER_URL"},
                        std::map<std::string, std::string>{{"VANTREL_SERVER_URL", server_->url()}});
     vantrel::setAppProviderContainerForTesting(&container_);
+    // The pages do not change with the calendar (tests that want decor preview it): on an event
+    // day the seasonal layer repaints the whole home every frame, which starves a loaded machine.
+    platform::state::notifierOf(container_, vantrel::seasonalTouchesEnabledProvider).setEnabled(false);
     static const auto key = vantrel::ChatLocalCrypto::randomKey();
     const auto sealer = vantrel::ChatLocalCrypto::withKey(key);
     vantrel::setInput(container_, vantrel::sessionEnvironmentProvider,

@@ -151,6 +151,7 @@ TEST_F(HomeGuiTest, TheHomeShowsItsGlowsAndTheSeasonalLayer) {
 
 TEST_F(HomeGuiTest, TurningOffTheAppDecorationSnoozesTodaysEventOnTheHomeAndTheSwitchStaysOn) {
   testsupport::ScopedTestPrefs prefs(dir_.path());
+  platform::state::notifierOf(container_, seasonalTouchesEnabledProvider).setEnabled(true);  // the fixture's is off
   layout(AppLayoutPreference::mobile);
   signIn("demo1@example.com");
   auto& home = showHome();
