@@ -9,7 +9,7 @@
 # the program's resident size idle on home with 2,000 against a bare GTK window idle as long (see
 # idle_rss.py: the same display, environment and cores, VmRSS read from outside a fixed time after
 # each one's mark, RUNS alternating pairs); then the peak memory of 5,000 hostile conversations
-# above the empty home.
+# above the empty home, in process to home and in the real program to ten seconds after it.
 # Each run has its own devserver, HOME, D-Bus session and Xvfb display; BENCH_CPUS (default 11,12)
 # picks the two cores. A display's first GTK 3 program loads Mesa (some 55 MiB) to choose its
 # visuals and leaves them on the root window for the later ones, as on any desktop session: every
@@ -114,6 +114,12 @@ PY
 if [ "${HOME_NORMAL:-1}" = 1 ] && [ "${HOME_IDLE:-1}" = 1 ]; then
   BARE_WINDOW="$bare" NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
     python3 "$here/idle_rss.py" "$build" "$runs" || { echo "idle_rss.py failed" >&2; failed=1; }
+fi
+# The real program's peak with 5,000 hostile conversations above the empty home, from exec to
+# ten seconds after home (hostile_rss.py: the work after home too); HOME_HOSTILE_APP=0 leaves it out.
+if [ "${HOME_HOSTILE:-1}" = 1 ] && [ "${HOME_HOSTILE_APP:-1}" = 1 ]; then
+  NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
+    python3 "$here/hostile_rss.py" "$build" "$runs" || { echo "hostile_rss.py failed" >&2; failed=1; }
 fi
 # HOME_BENCH_RAW=FILE keeps every run's JSON line.
 if [ -n "${HOME_BENCH_RAW:-}" ]; then cp "$out" "$HOME_BENCH_RAW"; fi

@@ -390,12 +390,14 @@ Task<ConversationList> ConversationsNotifier::build() {
     setData(ConversationList(list.toEntries(), /*complete=*/false));
     // The rest is read once home's first frame shows the first screenful.
     co_await platform::guarded(*this, afterHomeFirstFrame());
-    auto loadRest = db->loadSnapshotRows(kSnapshotKey, kFirstScreenful);
-    auto rest = co_await platform::guarded(*this, std::move(loadRest));
-    auto readRest = platform::runInWorker([rows = std::move(rest).value_or(std::vector<json>{})]() mutable {
-      return readConversationList(std::move(rows), nullptr, "conversations snapshot");
+    // Each row becomes its record as it is read: thousands of long rows never exist together.
+    auto reader = std::make_shared<ConversationListReader>(nullptr, "conversations snapshot");
+    auto loadRest = db->eachSnapshotRow(kSnapshotKey, kFirstScreenful, [reader](json&& row) { reader->add(std::move(row)); });
+    const bool restRead = co_await platform::guarded(*this, std::move(loadRest));
+    auto readRest = platform::runInWorker([reader = std::move(reader), restRead]() mutable {
+      return restRead ? std::move(*reader).finish().list : ConversationList();
     });
-    auto restList = (co_await platform::guarded(*this, std::move(readRest))).list;
+    auto restList = co_await platform::guarded(*this, std::move(readRest));
     // The first screenful as it is now (a push may have replaced one of its records).
     const auto* shown = state().valueOrNull();
     list = (shown && !shown->complete() ? *shown : list).completedWith(restList.toEntries());

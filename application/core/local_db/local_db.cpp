@@ -260,6 +260,11 @@ platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshotR
     return e.loadSnapshotRows(key, offset, limit);
   });
 }
+platform::Task<bool> LocalDb::eachSnapshotRow(std::string key, int64_t offset, std::function<void(Json&&)> take) {
+  return call(false, [key = std::move(key), offset, take = std::move(take)](LocalDbEngine& e) {
+    return e.eachSnapshotRow(key, offset, take);
+  });
+}
 platform::Task<void> LocalDb::writeSnapshotRows(std::string key, SnapshotRowChanges changes,
                                                 std::optional<uint64_t> unlessClearedSince) {
   if (unlessClearedSince && *unlessClearedSince != clearGeneration()) return platform::readyTask();

@@ -5,6 +5,7 @@
 // its result back on the main context. Nothing here ever throws: while the store is closed, and
 // on any failure, an operation gives its empty result.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,10 @@ class LocalDb {
   // order (all without a limit), converting a list stored whole by an older build once.
   Task<std::optional<std::vector<Json>>> loadSnapshotRows(std::string key, int64_t offset = 0,
                                                           std::optional<int64_t> limit = std::nullopt);
+  // The rows from `offset` handed one at a time to `take`, on the database's worker as each is
+  // read, so a long list's rows never exist together: false when they cannot be read now (what
+  // `take` was handed then is void).
+  Task<bool> eachSnapshotRow(std::string key, int64_t offset, std::function<void(Json&&)> take);
   // Writes only the given rows (and the positions that moved), in one transaction.
   Task<void> writeSnapshotRows(std::string key, SnapshotRowChanges changes,
                                std::optional<uint64_t> unlessClearedSince = std::nullopt);

@@ -3,6 +3,7 @@
 // its worker thread; tests and tools may call it directly. No operation throws: a failure gives
 // the operation's empty result and, for most operations, a "LocalDb <operation> failed: " line.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,9 @@ class LocalDbEngine {
   // `limit` rows from `offset` in list order (all from there without a limit).
   std::optional<std::vector<Json>> loadSnapshotRows(const std::string& key, int64_t offset = 0,
                                                     std::optional<int64_t> limit = std::nullopt);
+  // The rows from `offset` handed to `take` one at a time as each is read, none kept after: false
+  // (and what was handed is void) when a row cannot be opened now.
+  bool eachSnapshotRow(const std::string& key, int64_t offset, const std::function<void(Json&&)>& take);
   void writeSnapshotRows(const std::string& key, const SnapshotRowChanges& changes);
   // The stored row of `id` goes before every other; the rest keep their places. Nothing when the
   // list has no rows yet or none for `id`.
@@ -143,6 +147,7 @@ class LocalDbEngine {
   bool keptAsRows(const std::string& key);
   void markKeptAsRows(const std::string& key);
   std::optional<std::vector<Json>> readRows(const std::string& key, int64_t offset = 0, int64_t limit = -1);
+  bool eachRow(const std::string& key, int64_t offset, int64_t limit, const std::function<void(Json&&)>& take);
   void writeAllRows(const std::string& key, const std::vector<Json>& list);
   void replaceStoredRows(const std::string& key, const std::vector<Json>& rows);
   // The list's place in `order` of each id (the first, for a repeated one).

@@ -38,6 +38,12 @@ void LocalDbEngine::markKeptAsRows(const std::string& key) {
 
 std::optional<std::vector<Json>> LocalDbEngine::readRows(const std::string& key, int64_t offset, int64_t limit) {
   std::vector<Json> out;
+  if (!eachRow(key, offset, limit, [&out](Json&& element) { out.push_back(std::move(element)); })) return std::nullopt;
+  return out;
+}
+
+bool LocalDbEngine::eachRow(const std::string& key, int64_t offset, int64_t limit,
+                            const std::function<void(Json&&)>& take) {
   std::vector<std::string> unreadable;
   {
     auto st = db_->prepare("SELECT id, json FROM snapshot_rows WHERE key = ? ORDER BY pos LIMIT ? OFFSET ?");
@@ -47,14 +53,15 @@ std::optional<std::vector<Json>> LocalDbEngine::readRows(const std::string& key,
       if (!text) {
         if (keyMayComeBack()) {
           st.reset();
-          return std::nullopt;  // the real key may open it next run
+          return false;  // the real key may open it next run
         }
         unreadable.push_back(st.text(0));
         continue;
       }
       Json element = decodeJson(*text);
+      text.reset();
       if (!element.is_object()) throw std::runtime_error("snapshot element is not an object");
-      out.push_back(std::move(element));
+      take(std::move(element));
     }
   }
   if (!unreadable.empty()) {
@@ -64,7 +71,7 @@ std::optional<std::vector<Json>> LocalDbEngine::readRows(const std::string& key,
     tx.commit();
     localDbLog("LocalDb loadSnapshot: dropped " + std::to_string(unreadable.size()) + " unreadable row(s) of " + key);
   }
-  return out;
+  return true;
 }
 
 void LocalDbEngine::writeAllRows(const std::string& key, const std::vector<Json>& list) {
@@ -114,6 +121,17 @@ std::optional<std::vector<Json>> LocalDbEngine::loadSnapshotRows(const std::stri
       writeAllRows(key, *whole);
     }
     return readRows(key, offset, limit.value_or(-1));
+  });
+}
+
+bool LocalDbEngine::eachSnapshotRow(const std::string& key, int64_t offset, const std::function<void(Json&&)>& take) {
+  return logged("loadSnapshot", false, [&] {
+    if (!keptAsRows(key)) {
+      auto whole = loadSnapshot(key);
+      if (!whole) return false;
+      writeAllRows(key, *whole);
+    }
+    return eachRow(key, offset, -1, take);
   });
 }
 
