@@ -49,6 +49,7 @@
 #include "application/core/home/share_apk_link.h"
 #include "application/widgets/shell/app_snack_bar.h"
 #include "application/widgets/shell/app_toast.h"
+#include "platform/async/main_context.h"
 #include "platform/async/completer.h"
 #include "platform/async/delay.h"
 #include "platform/async/errors.h"
@@ -486,6 +487,7 @@ platform::Task<void> HomeScreen::onIncomingShare(std::vector<IncomingShareFile> 
     auto settle = platform::delay(std::chrono::milliseconds(400));
     co_await platform::guarded(lifetime_, std::move(settle));
   }
+  std::exception_ptr failure;
   try {
     auto sheet = showIncomingShareSheet(this, scope_.container(), std::move(split.files));
     co_await platform::guarded(lifetime_, std::move(sheet));
@@ -493,8 +495,11 @@ platform::Task<void> HomeScreen::onIncomingShare(std::vector<IncomingShareFile> 
     throw;
   } catch (const std::exception& e) {
     g_message("incoming share failed: %s", e.what());
+    failure = std::current_exception();
   }
   co_await maybeRestoreSession(true);
+  // The restore first, then the failure goes where every unhandled one goes (the issue log).
+  if (failure) platform::reportUncaughtAsyncError(failure);
 }
 
 void HomeScreen::onShareApkToken(const std::string& token) {
