@@ -27,6 +27,7 @@
 #include "application/screens/chat/chat_screen.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "bench/lib/frame_timing.h"
+#include "bench/lib/stored_session.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/task.h"
 #include "platform/state/state.h"
@@ -110,17 +111,7 @@ int main(int argc, char** argv) {
       platform::blockOn(db.saveSnapshot(vantrel::ConversationsNotifier::kSnapshotKey,
                                         std::vector<json>{{{"id", "c1"}, {"type", "direct"}, {"name", "Bench chat"}, {"members", {"me", "peer"}}}}));
     }
-    vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
-                      vantrel::SessionEnvironment{.storage = &storage, .startOnBuild = false, .bindInputs = false});
-    vantrel::AppUser me;
-    me.id = "me";
-    me.displayName = "Me";
-    vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
-    auto db = std::make_shared<vantrel::LocalDb>(dir.string());
-    platform::blockOn(db->init());
-    vantrel::setInput(container, vantrel::localDbInputProvider, db);
-    container.read(vantrel::conversationsProvider);
-    if (!pumpUntilWithin([&] { return container.read(vantrel::conversationByIdProvider("c1")).has_value(); }, 10))
+    if (!benchlib::openStoredSession(container, storage, dir, "c1"))
       std::fprintf(stderr, "the stored conversation list did not load\n");
     host = Gtk::make_managed<vantrel::AppOverlayHost>();
     window.add(*host);

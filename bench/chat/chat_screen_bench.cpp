@@ -62,6 +62,7 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "bench/chat/bench_row_model.h"
 #include "bench/lib/frame_timing.h"
+#include "bench/lib/stored_session.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/task.h"
 #include "platform/state/state.h"
@@ -257,18 +258,7 @@ void resetPeakRss() {
 platform::state::ProviderContainer& openStoredSession(const std::filesystem::path& dir, std::size_t chats,
                                                      vantrel::AppSecureStorage& storage) {
   auto& container = vantrel::appProviderContainer();
-  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
-                    vantrel::SessionEnvironment{.storage = &storage, .startOnBuild = false, .bindInputs = false});
-  vantrel::AppUser me;
-  me.id = "me";
-  me.displayName = "Me";
-  vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
-  auto db = std::make_shared<vantrel::LocalDb>(dir.string());
-  platform::blockOn(db->init());
-  vantrel::setInput(container, vantrel::localDbInputProvider, db);
-  // The conversation list comes from its stored snapshot (its refresh fails: no server).
-  container.read(vantrel::conversationsProvider);
-  if (!pumpUntilWithin([&] { return container.read(vantrel::conversationByIdProvider(chatIdOf(chats - 1))).has_value(); }, 10))
+  if (!benchlib::openStoredSession(container, storage, dir, chatIdOf(chats - 1)))
     std::fprintf(stderr, "the stored conversation list did not load\n");
   return container;
 }

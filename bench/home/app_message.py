@@ -132,13 +132,7 @@ def one_run(env, url, chat, n):
         return {"conversations": n, "main_ms": (busy[0] - idle[0]) / count, "all_ms": (busy[1] - idle[1]) / count,
                 "idle_main_ms": idle[0], "idle_all_ms": idle[1]}
     finally:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(15)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-        reader.join(5)
+        sb.stop_program(proc, reader)
 
 
 def main():

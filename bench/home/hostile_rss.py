@@ -125,13 +125,7 @@ def peak_run(variant, limit=240):
         peak = max(peak, status_kb(proc.pid).get("VmHWM", 0))
         return peak, (home_at[0] - start) * 1000, samples
     finally:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(15)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-        reader.join(5)
+        sb.stop_program(proc, reader)
 
 
 def spread(values, fmt="{:.1f}"):

@@ -59,13 +59,7 @@ def idle_rss(argv, env, mark, limit=60):
                 out.write(f.read())
         return status_kb(proc.pid)  # taskset execs the program: the same process
     finally:
-        proc.send_signal(signal.SIGTERM)
-        try:
-            proc.wait(15)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-        reader.join(5)
+        sb.stop_program(proc, reader)
 
 
 def spread(values):

@@ -50,6 +50,7 @@
 #include "application/services/upload/video/gst_media_tools.h"
 #include "application/widgets/shell/app_overlay_host.h"
 #include "bench/lib/frame_timing.h"
+#include "bench/lib/stored_session.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/task.h"
 #include "platform/async/worker_pool.h"
@@ -301,17 +302,7 @@ int main(int argc, char** argv) {
   // client or socket, so the stored pages answer.
   vantrel::AppSecureStorage storage{std::make_unique<testsupport::NoKeyring>()};
   auto& container = vantrel::appProviderContainer();
-  vantrel::setInput(container, vantrel::sessionEnvironmentProvider,
-                    vantrel::SessionEnvironment{.storage = &storage, .startOnBuild = false, .bindInputs = false});
-  vantrel::AppUser me;
-  me.id = "me";
-  me.displayName = "Me";
-  vantrel::setInput(container, vantrel::signedInUserInputProvider, std::optional<vantrel::AppUser>(me));
-  auto db = std::make_shared<vantrel::LocalDb>(dir.string());
-  platform::blockOn(db->init());
-  vantrel::setInput(container, vantrel::localDbInputProvider, db);
-  container.read(vantrel::conversationsProvider);
-  pumpUntilWithin([&] { return container.read(vantrel::conversationByIdProvider(roadsChatId(chats - 1))).has_value(); }, 10);
+  benchlib::openStoredSession(container, storage, dir, roadsChatId(chats - 1));
   auto* host = Gtk::make_managed<vantrel::AppOverlayHost>();
   frame.window.add(*host);
   host->show();

@@ -117,6 +117,28 @@ def start_devserver(env, count=None):
     raise SystemExit("the devserver did not start")
 
 
+def seed_session(env, count):
+    """Signs demo1 in once through the seeding program (its session prints no marks)."""
+    seed_env = {k: v for k, v in env.items() if k != "VANTREL_STARTUP_MARKS"}
+    out = subprocess.run([seed, "demo1@example.com", "vantrel-demo", str(count)], env=seed_env,
+                         capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise SystemExit("seeding failed: " + out.stderr.strip())
+    return out.stdout.strip()
+
+
+def stop_program(proc, reader=None):
+    """Ends a measured program (a kill when it will not go) and its output reader."""
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(15)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    if reader:
+        reader.join(5)
+
+
 def main():
     homes = []
     try:
@@ -139,12 +161,7 @@ def main():
         server, url = start_devserver(env2)
         try:
             env2["VANTREL_SERVER_URL"] = url
-            seed_env = {k: v for k, v in env2.items() if k != "VANTREL_STARTUP_MARKS"}  # its session prints none
-            out = subprocess.run([seed, "demo1@example.com", "vantrel-demo", str(conversations)], env=seed_env,
-                                 capture_output=True, text=True, timeout=120)
-            if out.returncode != 0:
-                raise SystemExit("seeding failed: " + out.stderr.strip())
-            print(out.stdout.strip())
+            print(seed_session(env2, conversations))
             run_once([vantrel], env2, "home")
             home_res = alternate(pairs, "vantrel", [vantrel], env2, "home", "bare-gtk", [bare], env2, "first-frame")
             report(f"exec to home with {conversations} conversations restored (bare GTK: its first frame):",

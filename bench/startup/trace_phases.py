@@ -133,11 +133,7 @@ def main():
         server, url = sb.start_devserver(env2)
         try:
             env2["VANTREL_SERVER_URL"] = url
-            seed_env = {k: v for k, v in env2.items() if k != "VANTREL_STARTUP_MARKS"}
-            out = subprocess.run([sb.seed, "demo1@example.com", "vantrel-demo", str(sb.conversations)], env=seed_env,
-                                 capture_output=True, text=True, timeout=120)
-            if out.returncode != 0:
-                raise SystemExit("seeding failed: " + out.stderr.strip())
+            sb.seed_session(env2, sb.conversations)
             phases(f"home with {sb.conversations} conversations", env2, "home")
             if use_perf:
                 perf_phases(f"home with {sb.conversations} conversations", env2, "home")
