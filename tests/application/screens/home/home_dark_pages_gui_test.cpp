@@ -127,10 +127,12 @@ void darkWalkCollect(Gtk::Widget& w, Gtk::Widget& page, const std::function<bool
 
 // Whether a text tells the date or the time of day ("Dec 29 02:24", "Tuesday", "Good night,",
 // "5 min ago"), which the pictures cannot hold: the demo data is dated from the server's start.
+// So do the server's own live figures on its stats page (its uptime "0m 27s", its heap "11 MB").
 bool darkWalkTellsTime(const std::string& text) {
   static const std::regex kTime(
       R"((\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]*\b)|(\b(Mon|Tues|Wednes|Thurs|Fri|Satur|Sun)day\b)|)"
-      R"((\b\d{1,2}:\d{2}\b)|(\b(ago|now|today|yesterday|Now|Today|Yesterday)\b)|(^Good (morning|afternoon|evening|night)))");
+      R"((\b\d{1,2}:\d{2}\b)|(\b(ago|now|today|yesterday|Now|Today|Yesterday)\b)|(^Good (morning|afternoon|evening|night))|)"
+      R"((^\d+[dhm] \d+[hms]$)|(^\d+(\.\d+)? MB$))");
   return std::regex_search(text, kTime);
 }
 
