@@ -146,6 +146,8 @@ class LocalDbEngine {
   void writePersonalVaultItem(const Json& item);
   bool keptAsRows(const std::string& key);
   void markKeptAsRows(const std::string& key);
+  // Whether the list is kept as rows, turning one an older build kept whole into rows first.
+  bool rowsReady(const std::string& key);
   std::optional<std::vector<Json>> readRows(const std::string& key, int64_t offset = 0, int64_t limit = -1);
   bool eachRow(const std::string& key, int64_t offset, int64_t limit, const std::function<void(Json&&)>& take);
   void writeAllRows(const std::string& key, const std::vector<Json>& list);

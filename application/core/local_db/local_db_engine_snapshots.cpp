@@ -114,25 +114,22 @@ void LocalDbEngine::replaceStoredRows(const std::string& key, const std::vector<
 std::optional<std::vector<Json>> LocalDbEngine::loadSnapshotRows(const std::string& key, int64_t offset,
                                                                  std::optional<int64_t> limit) {
   return logged("loadSnapshot", std::optional<std::vector<Json>>(), [&]() -> std::optional<std::vector<Json>> {
-    if (!keptAsRows(key)) {
-      // A list an older build kept whole: read once, then kept as rows.
-      auto whole = loadSnapshot(key);
-      if (!whole) return std::nullopt;
-      writeAllRows(key, *whole);
-    }
+    if (!rowsReady(key)) return std::nullopt;
     return readRows(key, offset, limit.value_or(-1));
   });
 }
 
 bool LocalDbEngine::eachSnapshotRow(const std::string& key, int64_t offset, const std::function<void(Json&&)>& take) {
-  return logged("loadSnapshot", false, [&] {
-    if (!keptAsRows(key)) {
-      auto whole = loadSnapshot(key);
-      if (!whole) return false;
-      writeAllRows(key, *whole);
-    }
-    return eachRow(key, offset, -1, take);
-  });
+  return logged("loadSnapshot", false, [&] { return rowsReady(key) && eachRow(key, offset, -1, take); });
+}
+
+bool LocalDbEngine::rowsReady(const std::string& key) {
+  if (keptAsRows(key)) return true;
+  // A list an older build kept whole: read once, then kept as rows.
+  auto whole = loadSnapshot(key);
+  if (!whole) return false;
+  writeAllRows(key, *whole);
+  return true;
 }
 
 LocalDbEngine::RowIndex LocalDbEngine::rowIndexOf(const std::vector<std::string>& order) {
