@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "application/vantrel_app.h"
 #include "platform/async/clock.h"
 #include "support/fake_notification_daemon.h"
+#include "support/focus_requests.h"
 #include "support/gui_helpers.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
@@ -113,10 +115,10 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
   // narrow one.
   window_->hide();
   ASSERT_TRUE(pumpUntilDone([&] { return !window_->get_mapped(); }));
-  bool focused = false;
-  auto focus = window_->property_is_active().signal_changed().connect([&] { focused |= window_->property_is_active(); });
+  testsupport::focusRequests().clear();
+  const guint32 tokenTime = gdk_x11_get_server_time(window_->get_window()->gobj());
   const std::string token =
-      "vantrel-test-" + std::to_string(getpid()) + "_TIME" + std::to_string(gdk_x11_get_server_time(window_->get_window()->gobj()));
+      "vantrel-test-" + std::to_string(getpid()) + "_TIME" + std::to_string(tokenTime);
   daemon.emit("ActivationToken", g_variant_new("(us)", first.id, token.c_str()));
   daemon.emit("ActionInvoked", g_variant_new("(us)", first.id, "default"));
   ASSERT_TRUE(pumpUntilDone([&] {
@@ -127,8 +129,13 @@ TEST_F(DesktopNotificationsGuiTest, AnUnfocusedWindowShowsTheOtherAccountsMessag
   EXPECT_TRUE(window_->get_visible());
   EXPECT_TRUE(window_->get_mapped());
   EXPECT_EQ(startupIdOf(*window_), token);
-  EXPECT_TRUE(pumpUntilDone([&] { return focused; })) << "the window never asked for the focus";
-  focus.disconnect();
+  // What the window asked for, not whether the display granted it: the display is shared with
+  // the other suites' windows, and one that asks after the token's time takes the focus.
+  GdkWindow* surface = window_->get_window()->gobj();
+  const auto& asked = testsupport::focusRequests();
+  EXPECT_TRUE(std::any_of(asked.begin(), asked.end(),
+                          [&](const testsupport::FocusRequest& r) { return r.window == surface && r.time == tokenTime; }))
+      << "the window never asked for the focus with the token's time";
 }
 
 }  // namespace
