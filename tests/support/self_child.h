@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,15 @@ inline int runSelfAsChild(const std::string& filterName, const std::vector<std::
                           std::chrono::seconds limit = std::chrono::seconds(180), const std::string& outputFile = {}) {
   // Everything the child needs is prepared before fork(): after it only exec runs.
   std::vector<std::string> env = extraEnv;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  // A sharded run's settings would make the child run its share of the one selected test: none,
+  // most of the time, which reads as a pass.
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("GTEST_SHARD_INDEX=") || entry.starts_with("GTEST_TOTAL_SHARDS=") ||
+        entry.starts_with("GTEST_SHARD_STATUS_FILE="))
+      continue;
+    env.emplace_back(*e);
+  }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
