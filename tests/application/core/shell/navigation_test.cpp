@@ -4,7 +4,9 @@
 
 #include <iterator>
 
+#include "platform/async/main_context.h"
 #include "platform/async/task.h"
+#include "support/capture_uncaught.h"
 
 using namespace vantrel;
 
@@ -24,6 +26,12 @@ class NavigationTest : public ::testing::Test {
     for (const auto& r : nav_.routes()) v.push_back(r->name.value_or("-"));
     return v;
   }
+  // Pages a test leaves open fail their detached pushes when the navigator goes; those failures
+  // are this test's and are taken here, before a later test's main loop would report them.
+  struct LeftOpenPages {
+    testsupport::CaptureUncaught failures;
+    ~LeftOpenPages() { platform::drainMainContext(); }
+  } leftOpen_;
   AppNavigator nav_;
 };
 
