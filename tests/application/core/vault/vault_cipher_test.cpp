@@ -1,6 +1,7 @@
 // The vault's byte formats: single-shot payloads and the chunked "PVL2" file, byte by byte.
 #include "application/core/vault/vault_cipher.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -147,15 +148,23 @@ TEST_F(VaultCipherTest, WholeFilesInMemoryAndByDispatch) {
   // A chunked file handed over as bytes opens through a scratch folder that goes away.
   testsupport::writeFile(file("src"), pattern(4194305));
   const auto r = vaultEncryptFileSync(file("src"), file("enc"), key_);
-  auto scratch = [] {
+  // Counted in a temporary folder of the test's own: other processes decrypt in the shared one.
+  const fs::path tmp = file("tmp");
+  fs::create_directory(tmp);
+  const char* previousTmp = g_getenv("TMPDIR");
+  const std::string restoreTmp = previousTmp ? previousTmp : "";
+  g_setenv("TMPDIR", tmp.c_str(), TRUE);
+  auto scratch = [&tmp] {
     int n = 0;
-    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-      n += e.path().filename().string().rfind("pvl2_dec_", 0) == 0;
+    for (const auto& e : fs::directory_iterator(tmp)) n += e.path().filename().string().rfind("pvl2_dec_", 0) == 0;
     return n;
   };
-  const int before = scratch();
   EXPECT_EQ(vaultDecryptBytes(testsupport::readFile(file("enc")), key_, r.blobNonce), pattern(4194305));
-  EXPECT_EQ(scratch(), before);
+  EXPECT_EQ(scratch(), 0);
+  if (previousTmp)
+    g_setenv("TMPDIR", restoreTmp.c_str(), TRUE);
+  else
+    g_unsetenv("TMPDIR");
   EXPECT_THROW(vaultDecryptBytes(testsupport::readFile(file("enc")), key_, std::nullopt), StateError);
   // A single-shot payload on disk goes through the file reader too, nonce or not.
   testsupport::writeFile(file("single"), vaultEncryptSingleShot("hello", key_));
