@@ -22,6 +22,7 @@
 #include "application/screens/wallpaper/wallpaper_settings_panels.h"
 #include "application/screens/wallpaper/wallpaper_store_screen.h"
 #include "application/screens/wallpaper/wallpaper_store_tile.h"
+#include "application/widgets/appearance/chat_look_options_panel.h"
 #include "support/gui_helpers.h"
 #include "support/modal_queries.h"
 #include "support/pointer_events.h"
