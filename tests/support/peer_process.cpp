@@ -11,6 +11,9 @@ PeerProcess::PeerProcess(const std::string& gtestFilter, const std::vector<std::
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE);
   for (const auto& [name, value] : env) g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
+  // A sharded run's settings would make the peer run its share of its one test: usually none.
+  for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+    g_subprocess_launcher_unsetenv(launcher, shard);
   const std::string filter = "--gtest_filter=" + gtestFilter;
   GError* error = nullptr;
   child_ = g_subprocess_launcher_spawn(launcher, &error, exe.c_str(), filter.c_str(), nullptr);

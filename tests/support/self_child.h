@@ -18,19 +18,24 @@ namespace testsupport {
 // Runs `filterName` in a child with `extraEnv` before the inherited environment; gives the
 // child's exit status, or a negative number when it did not exit normally within `limit`. With
 // `outputFile` the child writes its output there instead of into this test's.
+// The environment of a child copy of this test program: `extraEnv` first, then the inherited
+// entries, without a sharded run's settings, which would make the child run its share of the one
+// test it is started for: none, most of the time, which reads as a pass.
+inline bool isShardSetting(std::string_view entry) {
+  return entry.starts_with("GTEST_SHARD_INDEX=") || entry.starts_with("GTEST_TOTAL_SHARDS=") ||
+         entry.starts_with("GTEST_SHARD_STATUS_FILE=");
+}
+inline std::vector<std::string> childEnvironment(const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> env = extraEnv;
+  for (char** e = environ; *e; ++e)
+    if (!isShardSetting(*e)) env.emplace_back(*e);
+  return env;
+}
+
 inline int runSelfAsChild(const std::string& filterName, const std::vector<std::string>& extraEnv,
                           std::chrono::seconds limit = std::chrono::seconds(180), const std::string& outputFile = {}) {
   // Everything the child needs is prepared before fork(): after it only exec runs.
-  std::vector<std::string> env = extraEnv;
-  // A sharded run's settings would make the child run its share of the one selected test: none,
-  // most of the time, which reads as a pass.
-  for (char** e = environ; *e; ++e) {
-    const std::string_view entry(*e);
-    if (entry.starts_with("GTEST_SHARD_INDEX=") || entry.starts_with("GTEST_TOTAL_SHARDS=") ||
-        entry.starts_with("GTEST_SHARD_STATUS_FILE="))
-      continue;
-    env.emplace_back(*e);
-  }
+  std::vector<std::string> env = childEnvironment(extraEnv);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -18,6 +18,7 @@
 #include "application/core/chat/outbox_kinds.h"
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/local_crypto/sealing_key_source.h"
+#include "support/self_child.h"
 #include "support/test_keyring.h"
 #include "application/core/transport/api_client.h"
 #include "platform/http/client.h"
@@ -67,8 +68,7 @@ TEST(ChatOutboxCrash, Child) {
                                                        const std::vector<std::string>& extraEnv,
                                                        const fs::path& marker) {
   // Everything the child needs is prepared before fork(): after it only exec runs.
-  std::vector<std::string> env = extraEnv;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<std::string> env = testsupport::childEnvironment(extraEnv);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -256,9 +256,9 @@ TEST_F(ChatOutboxTest, AKilledProcessLosesNoQueuedMessageAndNoneIsSentTwice) {
   const auto conv = newGroup();
   const fs::path marker = dir_->path() / "queued";
   // Everything the child needs is prepared before fork(): after it only exec runs.
-  std::vector<std::string> env = {std::string(kCrashDirEnv) + "=" + dir_->path().string(),
-                                  "VANTREL_CHAT_CRASH_ME=" + meId_, "VANTREL_CHAT_CRASH_CONV=" + conv};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<std::string> env = testsupport::childEnvironment(
+      {std::string(kCrashDirEnv) + "=" + dir_->path().string(), "VANTREL_CHAT_CRASH_ME=" + meId_,
+       "VANTREL_CHAT_CRASH_CONV=" + conv});
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
