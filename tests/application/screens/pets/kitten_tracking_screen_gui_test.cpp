@@ -288,6 +288,9 @@ TEST_F(KittenTrackingScreenGuiTest, FailingGardenTilesLeaveTheMapDrawn) {
     for (const auto& r : tileRequests()) n += r["layer"] == "garden";
     return n;
   };
+  // Every visible tile's first ask has reached the server (they go out over the first frames).
+  const int visible = static_cast<int>(screen->mapView().visibleOverlayTileUrls().size());
+  ASSERT_TRUE(pumpUntilDone([&] { return gardenAsks() >= visible; }));
   const int asked = gardenAsks();
   EXPECT_GT(asked, 0);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
