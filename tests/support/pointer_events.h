@@ -51,6 +51,15 @@ inline WidgetMiddle middleOf(GtkWidget* widget) {
   return {gtk_widget_get_window(widget), a.x + a.width / 2.0, a.y + a.height / 2.0};
 }
 
+// Whether a press at `widget` reaches it: mapped, laid out, and its input window viewable. The
+// toolkit drops presses to a window that is not viewable, and a popover shown again keeps its
+// last allocation while its host window waits for the next layout pass to be shown.
+inline bool takesPointer(GtkWidget* widget) {
+  if (!gtk_widget_get_mapped(widget) || gtk_widget_get_allocated_width(widget) <= 1) return false;
+  GdkWindow* window = middleOf(widget).window;
+  return window && gdk_window_is_viewable(window);
+}
+
 // A press and release of `button` at the middle of `widget`, on the window the toolkit delivers
 // its input through: its own or its input-only window, else the window it draws on.
 inline void clickWidget(GtkWidget* widget, guint button = 1) {

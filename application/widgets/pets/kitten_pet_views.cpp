@@ -210,7 +210,10 @@ std::string KittenPetNameWithBattery::text() const {
 }
 
 KittenRowTicker::KittenRowTicker(Gtk::Widget& widget, std::function<void()> tick) {
+  // A row can be built a while before it shows (or show again after being hidden): it reads the
+  // current time the moment it appears, then ticks from there.
   mapped_ = widget.signal_map().connect([this, tick = std::move(tick)] {
+    tick();
     timer_.cancel();
     timer_ = platform::Timer::periodic(std::chrono::seconds(30), tick);
   });

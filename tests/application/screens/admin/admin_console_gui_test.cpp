@@ -69,7 +69,7 @@ class AdminConsoleGuiTest : public testsupport::AdminGuiFixture {
       auto* popover = menu->get_popover();
       item = popover ? findWidget<Gtk::Button>(popover, [&](Gtk::Button& b) { return b.get_name() == "admin-user-action-" + action; })
                      : nullptr;
-      return item && item->get_mapped() && item->get_allocated_width() > 1;
+      return item && testsupport::takesPointer(GTK_WIDGET(item->gobj()));
     })) << action;
     clickWidget(GTK_WIDGET(item->gobj()));
   }

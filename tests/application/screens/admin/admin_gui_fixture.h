@@ -35,7 +35,7 @@ class AdminGuiFixture : public HomeGuiFixture {
     return dynamic_cast<P*>(app_->visiblePage());
   }
   void click(Gtk::Widget& w) {
-    ASSERT_TRUE(pumpUntilDone([&] { return w.get_mapped() && w.get_allocated_width() > 1; }));
+    ASSERT_TRUE(pumpUntilDone([&] { return testsupport::takesPointer(w.gobj()); }));
     clickWidget(w.gobj());
   }
   // Settings home, "Administrator", then the menu's row with this title.

@@ -71,7 +71,7 @@ class AdminStickersGuiTest : public testsupport::AdminGuiFixture {
       item = popover ? testsupport::findWidget<Gtk::Button>(
                            popover, [&](Gtk::Button& b) { return b.get_name() == "sticker-admin-pack-" + action; })
                      : nullptr;
-      return item && item->get_mapped() && item->get_allocated_width() > 1;
+      return item && testsupport::takesPointer(GTK_WIDGET(item->gobj()));
     })) << action;
     testsupport::clickWidget(GTK_WIDGET(item->gobj()));
     // The menu closes (looked up afresh: a reload builds the headers anew).

@@ -107,7 +107,10 @@ class HomePetTrackingCardGuiTest : public testsupport::HomeGuiFixture {
     KittenTrackingCard* card = nullptr;
     EXPECT_TRUE(pumpUntilDone([&] {
       card = find<KittenTrackingCard>(home.homeList());
-      return card && card->showing() == KittenHomeCard::card && card->rows().size() == rows;
+      // The zones come in a fetch of their own; until then no row is in or out of one (Bori
+      // is in the garden).
+      return card && card->showing() == KittenHomeCard::card && card->rows().size() == rows &&
+             card->rows()[1].zoneLine.starts_with("Garden");
     }));
     return card;
   }

@@ -98,7 +98,7 @@ TEST_F(KittenPetViewsGuiTest, TitleAndZoneLinesRedrawEveryThirtySecondsWhileShow
   clock_.advance(std::chrono::seconds(30));
   ASSERT_TRUE(pumpUntilDone([&] { return title.text() == "Live · Borak - 82% - 1 minute ago"; })) << title.text();
 
-  // Hidden, they stop; shown again, they tick from then on.
+  // Hidden, they stop; shown again, they read the time at once and tick from then on.
   rows.hide();
   EXPECT_FALSE(title.ticking());
   EXPECT_FALSE(zone.ticking());
@@ -107,6 +107,7 @@ TEST_F(KittenPetViewsGuiTest, TitleAndZoneLinesRedrawEveryThirtySecondsWhileShow
   EXPECT_EQ(title.redraws(), hidden);
   rows.show();
   ASSERT_TRUE(pumpUntilDone([&] { return title.ticking(); }));
+  EXPECT_EQ(title.text(), "Live · Borak - 82% - 2 minutes ago");
   clock_.advance(std::chrono::seconds(30));
   ASSERT_TRUE(pumpUntilDone([&] { return title.text() == "Live · Borak - 82% - 3 minutes ago"; })) << title.text();
   window_->remove();
