@@ -19,15 +19,25 @@ function newMediaFileId(fileName) {
   return typeof fileName === 'string' && fileName.toLowerCase().endsWith('.enc') ? `${id}.enc` : id;
 }
 
+// scrypt's cost (N, a power of two) for new hashes, kept with each hash. The test suites, which
+// start a server and sign in hundreds of times, set a lower one.
+const DEFAULT_SCRYPT_COST = 16384;
+function scryptCost() {
+  const n = Number(process.env.DEVSERVER_SCRYPT_COST);
+  return Number.isInteger(n) && n >= 2 && (n & (n - 1)) === 0 && n <= DEFAULT_SCRYPT_COST ? n : DEFAULT_SCRYPT_COST;
+}
+
 function hashPassword(password, salt = crypto.randomBytes(16)) {
-  const hash = crypto.scryptSync(String(password), salt, 32);
-  return { salt: salt.toString('hex'), hash: hash.toString('hex') };
+  const cost = scryptCost();
+  const hash = crypto.scryptSync(String(password), salt, 32, { N: cost });
+  return { salt: salt.toString('hex'), hash: hash.toString('hex'), cost };
 }
 
 function passwordMatches(user, password) {
   if (!user || !user.password) return false;
   const expected = Buffer.from(user.password.hash, 'hex');
-  const actual = crypto.scryptSync(String(password), Buffer.from(user.password.salt, 'hex'), 32);
+  const actual = crypto.scryptSync(String(password), Buffer.from(user.password.salt, 'hex'), 32,
+                                   { N: user.password.cost || DEFAULT_SCRYPT_COST });
   return expected.length === actual.length && crypto.timingSafeEqual(expected, actual);
 }
 
@@ -416,4 +426,4 @@ class Store {
   }
 }
 
-module.exports = { Store, newId, newMediaFileId, nowIso };
+module.exports = { Store, newId, newMediaFileId, nowIso, hashPassword };

@@ -5,6 +5,7 @@
 // The second factor is a stand-in for TOTP: every enrolment accepts the one fixed code
 // DEVSERVER_MFA_CODE (default "123456"), which the sign-in's code step then asks for too.
 const crypto = require('crypto');
+const { hashPassword } = require('../store');
 
 const RESET_TTL_MS = 60 * 60 * 1000;
 const ENROLL_TTL_MS = 10 * 60 * 1000;
@@ -62,11 +63,6 @@ function visualPayload(secret, label) {
   issuer.copy(out, 19 + secret.length);
   name.copy(out, 19 + secret.length + issuer.length);
   return out.toString('base64url');
-}
-
-function hashPassword(password) {
-  const salt = crypto.randomBytes(16);
-  return { salt: salt.toString('hex'), hash: crypto.scryptSync(String(password), salt, 32).toString('hex') };
 }
 
 module.exports = function (app, ctx) {

@@ -43,6 +43,8 @@ void DevServer::start(const std::map<std::string, std::string>& env) {
       launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, nullptr);
   g_subprocess_launcher_setenv(launcher, "PORT", "0", TRUE);
   g_subprocess_launcher_setenv(launcher, "NODE_ENV", "test", TRUE);
+  // Every test starts a server and signs in: the full password-hash cost was most of a start.
+  g_subprocess_launcher_setenv(launcher, "DEVSERVER_SCRYPT_COST", "1024", TRUE);
   for (const auto& [k, v] : env) g_subprocess_launcher_setenv(launcher, k.c_str(), v.c_str(), TRUE);
   GError* err = nullptr;
   const std::string script = (dir / "server.js").string();

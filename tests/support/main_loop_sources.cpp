@@ -34,6 +34,30 @@ std::string sourceFunctionName(const char* name) {
   return status == 0 && out ? out.get() : name;
 }
 
+// Where the symbolizer's answer for `offset` in `object` is kept; empty when the object cannot be
+// looked at. A rebuilt object has another size or time, so another folder.
+std::string answerCacheFile(const char* object, const char* offset) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(object, ec);
+  if (ec) return {};
+  const auto time = std::filesystem::last_write_time(object, ec);
+  if (ec) return {};
+  const std::string key = std::string(object) + "|" + std::to_string(size) + "|" +
+                          std::to_string(time.time_since_epoch().count());
+  char* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, key.c_str(), -1);
+  const std::filesystem::path dir = outDir() / "symbolizer-answers" / std::string(digest, 16);
+  g_free(digest);
+  return (dir / offset).string();
+}
+
+// Written whole or not at all (GLib writes beside it and renames): processes running beside this
+// one read the same files.
+void keepAnswer(const std::string& file, const std::string& answer) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+  if (!ec) g_file_set_contents(file.c_str(), answer.data(), static_cast<gssize>(answer.size()), nullptr);
+}
+
 const PlainCallback* plainCallbackOf(GSource* s, const void* table) {
   return s->callback_funcs == table && s->callback_data ? static_cast<const PlainCallback*>(s->callback_data) : nullptr;
 }
@@ -106,6 +130,18 @@ std::string MainLoopSources::symbolize(const void* pc) {
   char offset[32];
   std::snprintf(offset, sizeof offset, "0x%zx",
                 static_cast<std::size_t>(static_cast<const char*>(pc) - static_cast<const char*>(info.dli_fbase)));
+  // Loading the library's debug information costs the symbolizer most of a second, and every test
+  // process names the same few callbacks: the answers are kept on disk for the processes after it,
+  // per build of the object (its path, size and time).
+  const auto cached = answerCacheFile(info.dli_fname, offset);
+  if (!cached.empty()) {
+    gchar* kept = nullptr;
+    if (g_file_get_contents(cached.c_str(), &kept, nullptr, nullptr)) {
+      name = kept;
+      g_free(kept);
+      return name;
+    }
+  }
   const std::string obj = std::string("--obj=") + info.dli_fname;
   const gchar* argv[] = {tool.c_str(), "--demangle", "--functions=linkage", "--no-inlines",
                          obj.c_str(),  offset,       nullptr};
@@ -119,9 +155,12 @@ std::string MainLoopSources::symbolize(const void* pc) {
   std::string function, where;
   std::getline(lines, function);
   std::getline(lines, where);
-  if (function.empty() || function == "??") return name;
-  if (const auto up = where.rfind("/../"); up != std::string::npos) where = where.substr(up + 4);
-  return name = function + (where.empty() || startsWith(where, "??") ? "" : " (" + where + ")");
+  if (!function.empty() && function != "??") {
+    if (const auto up = where.rfind("/../"); up != std::string::npos) where = where.substr(up + 4);
+    name = function + (where.empty() || startsWith(where, "??") ? "" : " (" + where + ")");
+  }
+  if (!cached.empty()) keepAnswer(cached, name);
+  return name;
 }
 
 LeftSource MainLoopSources::describe(GSource* s) {

@@ -293,8 +293,9 @@ TEST_F(BoardFlowGuiTest, APlacedPictureBecomesALayerOnTheBoard) {
   const auto layersBefore = notifier().state().images.size();
   board_->toolbar().imageChip().clicked();
   ASSERT_TRUE(pumpUntilDone([&] {
+    // Laid out too: the placement is a share of the preview's frame.
     auto* p = top<BoardImagePlacementScreen>();
-    return p && p->imageKnown() && p->addButton().get_sensitive();
+    return p && p->imageKnown() && p->addButton().get_sensitive() && p->placement().width > 0;
   }));
   EXPECT_TRUE(asked);
   auto* placement = top<BoardImagePlacementScreen>();
