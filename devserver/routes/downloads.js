@@ -5,6 +5,9 @@
 // Dev hooks (/api/dev/downloads) cut a body short, reset the connection, hold it at a byte, send
 // a wrong checksum, ignore ranges, slow the body down or publish a newer build.
 const crypto = require('crypto');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const zlib = require('zlib');
 
 const INSTALLED = [2, 8, 2]; // the client this server is developed with
@@ -61,6 +64,31 @@ function buildArchive(version, platform, payloadBytes) {
   return zlib.gzipSync(tar, { level: 1 });
 }
 
+// The archives are the same bytes every run, and making one (megabytes of hashing and
+// compression) was a large part of a short test's server: each is made once per machine and kept
+// in the temporary folder, under a name that changes with the code that makes it.
+const ARCHIVE_RECIPE = crypto.createHash('sha256')
+  .update(buildArchive.toString()).update(tarEntry.toString()).update(filler.toString()).update(FAKE_UPDATER).digest('hex').slice(0, 16);
+function keptArchive(version, platform, payloadBytes) {
+  const dir = path.join(os.tmpdir(), 'vantrel-devserver-archives');
+  const file = path.join(dir, `${ARCHIVE_RECIPE}-${version}-${platform}-${payloadBytes}.tar.gz`);
+  try {
+    return fs.readFileSync(file);
+  } catch (_) {
+    // not made yet here
+  }
+  const body = buildArchive(version, platform, payloadBytes);
+  try {
+    fs.mkdirSync(dir, { recursive: true });
+    const part = `${file}.${process.pid}.part`;
+    fs.writeFileSync(part, body);
+    fs.renameSync(part, file); // whole or not at all: other servers read it meanwhile
+  } catch (_) {
+    // kept in memory only
+  }
+  return body;
+}
+
 module.exports = function (app, ctx) {
   const testMode = process.env.NODE_ENV === 'test';
   const hooks = {};
@@ -96,7 +124,7 @@ module.exports = function (app, ctx) {
     const key = `${build}-${platform}`;
     if (!archives.has(key)) {
       const v = `${Math.floor(build / 10000)}.${Math.floor(build / 100) % 100}.${build % 100}`;
-      const body = buildArchive(v, platform, hooks.payloadBytes);
+      const body = keptArchive(v, platform, hooks.payloadBytes);
       archives.set(key, { body, sha256: crypto.createHash('sha256').update(body).digest('hex') });
     }
     return archives.get(key);
