@@ -154,14 +154,17 @@ TEST_F(WeatherScreenGuiTest, NoPlaceShowsTheLocationMessageAndRetryRunsAManualRe
   ASSERT_TRUE(pumpUntilDone([&] { return (screen = dynamic_cast<WeatherScreen*>(app_->visiblePage())) != nullptr; }));
   ASSERT_TRUE(pumpUntilDone([&] { return screen->shownView() == "error"; }));
   EXPECT_EQ(screen->errorMessage().get_text(), "Allow location access in system settings to see weather near you.");
-  // A place whose first forecast fails: still no weather to show.
-  server_->call("POST", "/api/dev/weather", {{"weatherCode", 63}, {"failures", {500}}});
+  // A place whose forecasts fail: still no weather to show. The place's own fetch may be followed
+  // by the screen's quarter-hour ask, queued behind it: both fail.
+  server_->call("POST", "/api/dev/weather", {{"weatherCode", 63}, {"failures", {500, 500, 500}}});
   platform::blockOn(platform::state::notifierOf(container_, weatherLocationProvider)
                         .setManualPlace({"Budapest", std::nullopt, std::string("hu"), 47.4979, 19.0402}));
   auto& notifier = platform::state::notifierOf(container_, homeWeatherProvider);
   ASSERT_TRUE(pumpUntilDone([&] { return !calls().empty() && !notifier.refreshing(); }));
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(screen->shownView(), "error");
+  // The upstream answers again (the server's record of calls starts over).
+  server_->call("POST", "/api/dev/weather", {{"weatherCode", 63}});
   const std::size_t before = calls().size();
   testsupport::clickWidget(GTK_WIDGET(screen->retryButton().gobj()));
   ASSERT_TRUE(pumpUntilDone([&] {
