@@ -12,10 +12,15 @@
 
 namespace testsupport {
 
-// Pumps until `done` or `limitMs` of real time; returns done().
+// Pumps until `done` or `limitMs` of real time; returns whether `done` held. It is asked once per
+// round and its answer is the result: many conditions act or count as they are asked (a click
+// when a menu appears, frames that must match twice), so asking once more at the end could undo
+// the answer that ended the wait.
 inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = kWaitLimitMs) {
   gint64 end = g_get_monotonic_time() + static_cast<gint64>(limitMs) * 1000;
-  while (!done() && g_get_monotonic_time() < end) {
+  for (;;) {
+    if (done()) return true;
+    if (g_get_monotonic_time() >= end) return false;
     // Drains what is ready, but a page that redraws every frame keeps the loop ready for good
     // when a sanitized frame takes longer than the frame interval: after a long run of dispatches
     // the condition and the limit are looked at again.
@@ -24,7 +29,6 @@ inline bool pumpUntilDone(const std::function<bool()>& done, int limitMs = kWait
     while (run < 256 && (ready = g_main_context_iteration(nullptr, FALSE))) ++run;
     if (!ready) g_usleep(2000);
   }
-  return done();
 }
 
 // Pumps until everything already queued has run: the X server (when a display is open) has
