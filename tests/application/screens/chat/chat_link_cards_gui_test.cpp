@@ -9,6 +9,7 @@
 
 #include "application/screens/chat/chat_screen.h"
 #include "application/widgets/kit/app_theme.h"
+#include "support/gui_helpers.h"
 #include "support/pointer_events.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
@@ -201,10 +202,15 @@ TEST_F(ChatLinkCardsGuiTest, APageCardsPictureAreaShowsThePictureOrAPanelNeverAB
   };
   for (const auto& c : std::vector<Case>{{"the seeded article's picture", seeded, true}, {"a picture that fails", missing, false}}) {
     SCOPED_TRACE(c.what);
+    ASSERT_TRUE(bubbleOf(c.id));
+    ASSERT_TRUE(pumpUntilPainted(*bubbleOf(c.id)));
+    // Drawing lays the window out first; the row and the rect are read after that, so a resize
+    // queued meanwhile (a late list change) cannot leave the rect of a layout no longer drawn.
+    ASSERT_TRUE(testsupport::drawWidget(*window_));
+    auto* bubble = bubbleOf(c.id);
+    ASSERT_TRUE(bubble);
     const auto op = pictureOf(c.id);
     ASSERT_TRUE(op);
-    auto* bubble = bubbleOf(c.id);
-    ASSERT_TRUE(pumpUntilPainted(*bubble));
     auto pb = testsupport::drawWidget(*bubble);
     ASSERT_TRUE(pb);
     // Near the area's top left corner, clear of the rounded frame and of the icon.
@@ -212,7 +218,12 @@ TEST_F(ChatLinkCardsGuiTest, APageCardsPictureAreaShowsThePictureOrAPanelNeverAB
     ASSERT_LT(x, pb->get_width());
     ASSERT_LT(y, pb->get_height());
     const guint8* p = pb->get_pixels() + y * pb->get_rowstride() + x * pb->get_n_channels();
-    EXPECT_FALSE(p[0] > 0xFA && p[1] > 0xFA && p[2] > 0xFA) << "blank white at " << x << "," << y;
+    const bool blank = p[0] > 0xFA && p[1] > 0xFA && p[2] > 0xFA;
+    EXPECT_FALSE(blank) << "blank white at " << x << "," << y << " (row " << bubble->get_allocated_width() << "x"
+                        << bubble->get_allocated_height() << ", picture at " << op->rect.x << "," << op->rect.y << " "
+                        << op->rect.w << "x" << op->rect.h << ", picture " << (images.lookup(op->imageRequest) ? "held" : "not held")
+                        << "; the row's drawing is in the artifacts)";
+    if (blank) testsupport::saveDrawing(*bubble, testsupport::artifactDir("chat"), std::string("chat_link_card_blank_") + (c.picture ? "picture" : "failed"));
     if (!c.picture) {
       EXPECT_NEAR(p[0], 0xF2, 3);
       EXPECT_NEAR(p[2], 0xF7, 3);
