@@ -28,6 +28,7 @@
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "application/widgets/storage/storage_cylinder_chart.h"
+#include "application/core/data/conversations_notifier.h"
 #include "support/scoped_test_prefs.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
@@ -111,6 +112,21 @@ class SettingsStorageGuiTest : public testsupport::HomeGuiFixture {
     return testsupport::looksLikeReference(*window_, "tests/application/screens/settings/storage/reference", "settings",
                                            name);
   }
+  // What the app's start stores (the conversation list in the database, the web apps catalog in
+  // the preferences) is on disk before the page measures it: on a loaded machine it came later,
+  // and the sizes the reference pictures show were smaller.
+  void waitForTheStartsWrites() {
+    auto prefsHold = [&](const std::string& key) {
+      std::ifstream f(dir_.path() / "prefs.json");
+      const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      return text.find("\"" + key + "\"") != std::string::npos;
+    };
+    ASSERT_TRUE(pumpUntilDone([&] {
+      const auto& list = container_.read(conversationsProvider);
+      return list.hasValue() && !list.isLoading() && prefsHold("web_apps_cache_v1");
+    }));
+    platform::blockOn(db_->drain());
+  }
   int requestsTo(const std::string& method, const std::string& path) {
     int n = 0;
     const json log = server_->call("GET", "/api/dev/requests");
@@ -130,6 +146,7 @@ TEST_F(SettingsStorageGuiTest, ClearingAllCachesTakesTheMediaCacheToZero) {
   writeFile(dirs_.temp / "upload_leftover.jpg", 256 * 1024);
   writeFile(dirs_.updates / "vantrel-next.tar.gz", 2 * 1048576);
   showHome();
+  waitForTheStartsWrites();
   auto* page = openFromSettingsHome();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->pageTitle(), "Storage");
