@@ -11,6 +11,7 @@
 
 #include "application/core/appearance/chat_wallpaper.h"
 #include "application/core/appearance/chat_wallpaper_downloads.h"
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/local_db/local_db.h"
 #include "application/core/session/session_state.h"
 #include "application/core/shell/app_theme_mode.h"
@@ -28,8 +29,8 @@
 #include "application/widgets/shell/app_toast_view.h"
 #include "application/widgets/shell/modal_layer.h"
 #include "application/widgets/storage/storage_cylinder_chart.h"
-#include "application/core/data/conversations_notifier.h"
 #include "support/scoped_test_prefs.h"
+#include "support/test_env.h"
 #include "support/widget_snapshot.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 #include "support/modal_queries.h"
@@ -117,9 +118,7 @@ class SettingsStorageGuiTest : public testsupport::HomeGuiFixture {
   // and the sizes the reference pictures show were smaller.
   void waitForTheStartsWrites() {
     auto prefsHold = [&](const std::string& key) {
-      std::ifstream f(dir_.path() / "prefs.json");
-      const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-      return text.find("\"" + key + "\"") != std::string::npos;
+      return testsupport::readFile(dir_.path() / "prefs.json").find("\"" + key + "\"") != std::string::npos;
     };
     ASSERT_TRUE(pumpUntilDone([&] {
       const auto& list = container_.read(conversationsProvider);
