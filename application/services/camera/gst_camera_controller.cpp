@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/async/completer.h"
+#include "platform/async/delay.h"
 #include "platform/async/with_timeout.h"
 #include "platform/async/worker_pool.h"
 
@@ -29,10 +31,23 @@ namespace {
 
 constexpr double kDigitalMaxZoom = 4.0;
 constexpr std::chrono::seconds kStartLimit{15};
+// How long a stop waits for the recording's first encoded frame to reach the file's muxer.
+constexpr std::chrono::seconds kFirstPictureLimit{5};
 
 bool gstReady() {
   static const bool ok = gst_init_check(nullptr, nullptr, nullptr);
   return ok;
+}
+
+// A frame's time at the caps' frame rate; a variable rate ("0/1") counts as 30 frames a second.
+GstClockTime frameDuration(GstCaps* caps) {
+  int num = 0, den = 1;
+  const GstStructure* st = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+  if (!st || !gst_structure_get_fraction(st, "framerate", &num, &den) || num <= 0 || den <= 0) {
+    num = 30;
+    den = 1;
+  }
+  return gst_util_uint64_scale_int(GST_SECOND, den, num);
 }
 
 // The elements of these factories, in order, or none at all when one is missing.
@@ -174,6 +189,7 @@ struct CameraController::Pipeline : WatchedPipeline {
   std::mutex tapMutex;
   GstAppSrc* tapTarget = nullptr;
   bool tapCapsSet = false;
+  GstClockTime tapFrameDuration = GST_CLOCK_TIME_NONE;
 
   Pipeline() { what = "Camera"; }
   ~Pipeline() override {
@@ -196,14 +212,18 @@ struct CameraController::Pipeline : WatchedPipeline {
     std::lock_guard lock(self->tapMutex);
     if (self->tapTarget) {
       if (!self->tapCapsSet) {
-        gst_app_src_set_caps(self->tapTarget, gst_sample_get_caps(sample));
+        GstCaps* caps = gst_sample_get_caps(sample);
+        gst_app_src_set_caps(self->tapTarget, caps);
         self->tapCapsSet = true;
+        self->tapFrameDuration = frameDuration(caps);
       }
       // The recording stamps its frames with its own clock, so it starts at zero.
       GstBuffer* copy = gst_buffer_copy(gst_sample_get_buffer(sample));
       GST_BUFFER_PTS(copy) = GST_CLOCK_TIME_NONE;
       GST_BUFFER_DTS(copy) = GST_CLOCK_TIME_NONE;
-      GST_BUFFER_DURATION(copy) = GST_CLOCK_TIME_NONE;
+      // Each frame lasts its frame time: the last frame's is the only one the file cannot infer,
+      // and a recording stopped after one frame would have a video track of no length.
+      GST_BUFFER_DURATION(copy) = self->tapFrameDuration;
       gst_app_src_push_buffer(self->tapTarget, copy);
     }
     gst_sample_unref(sample);
@@ -217,8 +237,14 @@ struct CameraController::Recorder : WatchedPipeline {
   GstAppSrc* video = nullptr;         // a reference of ours
   std::string path;
   std::shared_ptr<platform::Completer<std::string>> finished;
+  // Encoded frames handed to the muxer: counted on GStreamer's thread, read on the main one.
+  std::atomic<int> pictures{0};
 
   Recorder() { what = "Camera recording"; }
+  static GstPadProbeReturn onPicture(GstPad*, GstPadProbeInfo*, gpointer data) {
+    ++static_cast<Recorder*>(data)->pictures;
+    return GST_PAD_PROBE_OK;
+  }
   ~Recorder() override {
     if (pipeline) gst_element_set_state(pipeline, GST_STATE_NULL);
     if (video) gst_object_unref(video);
@@ -511,6 +537,12 @@ platform::Task<void> CameraController::startRecorder(std::string path, bool audi
     r->audioSource = sound[0];
   }
   r->video = GST_APP_SRC(gst_object_ref(appsrc));
+  if (linked) {
+    // The probe goes with the pad, which the pipeline (and so the recorder) outlives.
+    GstPad* encoded = gst_element_get_static_pad(encodedQueue, "src");
+    gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER, &Recorder::onPicture, r.get(), nullptr);
+    gst_object_unref(encoded);
+  }
   if (!linked) throw std::runtime_error("recording pipeline could not be linked");
   recorder_ = r;
   recordingAudio_ = audio;
@@ -553,6 +585,16 @@ platform::Task<void> CameraController::startVideoRecording(std::string path) {
 platform::Task<std::string> CameraController::stopVideoRecording() {
   auto r = recorder_;
   if (!r) throw std::logic_error("not recording");
+  // A stop right after the start, on a busy machine, can come before the encoder handed the muxer
+  // its first frame: the file would be a video without a picture. The preview goes on feeding the
+  // recording a little longer; a recording that still has no picture fails and leaves no file.
+  const auto until = std::chrono::steady_clock::now() + kFirstPictureLimit;
+  while (r->pictures == 0 && pipeline_ && std::chrono::steady_clock::now() < until) {
+    auto pause = platform::delay(std::chrono::milliseconds(20));
+    co_await platform::guarded(life_, std::move(pause));
+    if (recorder_ != r) throw std::runtime_error("recording closed");
+  }
+  const bool pictured = r->pictures > 0;
   if (pipeline_) pipeline_->feed(nullptr);
   r->finished = std::make_shared<platform::Completer<std::string>>();
   auto finished = r->finished->task();
@@ -569,6 +611,11 @@ platform::Task<std::string> CameraController::stopVideoRecording() {
     throw;
   }
   if (recorder_ == r) recorder_.reset();
+  if (!pictured) {
+    std::error_code ec;
+    std::filesystem::remove(r->path, ec);
+    throw std::runtime_error("The recording has no picture");
+  }
   co_return path;
 }
 

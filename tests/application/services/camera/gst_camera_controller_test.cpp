@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "application/services/upload/video/gst_media_tools.h"
@@ -77,10 +78,15 @@ TEST_F(GstCameraControllerTest, RecordsH264AndAacAtOneSizeWhileZooming) {
   EXPECT_EQ(video.value("codec_name", ""), "h264");
   EXPECT_GE(std::stod(probe->at("format").value("duration", "0")), 1.2);
   // The camera goes on after the recording, and can record again.
-  platform::blockOn(camera->startVideoRecording((dir_.path() / "again.mp4").string()), 20s);
-  ASSERT_TRUE(passFrames(*camera, 10));
-  platform::blockOn(camera->stopVideoRecording(), 30s);
-  EXPECT_TRUE(gstProbeMedia((dir_.path() / "again.mp4").string()));
+  // Stopped at once: the stop waits for the recording's first encoded frame, so the file has a
+  // picture however busy the machine is.
+  const std::string again = (dir_.path() / "again.mp4").string();
+  platform::blockOn(camera->startVideoRecording(again), 20s);
+  EXPECT_EQ(platform::blockOn(camera->stopVideoRecording(), 30s), again);
+  const auto second = gstProbeMedia(again);
+  ASSERT_TRUE(second);
+  const auto streams = kinds(*second);
+  EXPECT_NE(std::find(streams.begin(), streams.end(), "video"), streams.end());
 }
 
 TEST_F(GstCameraControllerTest, WithoutAWorkingMicrophoneTheVideoIsSilent) {
