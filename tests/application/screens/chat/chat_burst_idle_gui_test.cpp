@@ -36,8 +36,10 @@ TEST_F(ChatScreenGuiTest, AfterABurstOfIncomingMessagesNoTickOutlivesItsAnimatio
   const bool settled = pumpUntilDone([&] { return testsupport::ticksUnder(GTK_WIDGET(window_->gobj())).empty(); });
   EXPECT_TRUE(settled) << "still ticking: " << burstIdleTicks(testsupport::ticksUnder(GTK_WIDGET(window_->gobj())));
 
-  // And GTK's own ticks (a style animation) are gone too: three whole frames asked for now run
-  // no update phase, which a frame has whenever anything at all still ticks.
+  // And GTK's own ticks (a style animation) end too. A frame has an update phase whenever
+  // anything at all still ticks; an animation set off late (a receipt arriving on a loaded
+  // machine) ticks for a while and stops, one that outlives its animation ticks in every frame.
+  // So the frames asked for now reach three in a row with no update phase.
   GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window_->gobj()));
   ASSERT_NE(clock, nullptr);
   int updates = 0, frames = 0;
@@ -49,13 +51,23 @@ TEST_F(ChatScreenGuiTest, AfterABurstOfIncomingMessagesNoTickOutlivesItsAnimatio
                                                  ++*static_cast<int*>(n);
                                                }),
                                                &frames);
-  for (int want = 1; want <= 3; ++want) {
+  int quiet = 0;
+  std::string ticking;
+  for (int want = 1; want <= 180 && quiet < 3; ++want) {
+    const int before = updates;
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
     ASSERT_TRUE(pumpUntilDone([&] { return frames >= want; }));
+    if (updates == before) {
+      ++quiet;
+    } else {
+      quiet = 0;
+      ticking = burstIdleTicks(testsupport::ticksUnder(GTK_WIDGET(window_->gobj())));
+    }
   }
   g_signal_handler_disconnect(clock, onUpdate);
   g_signal_handler_disconnect(clock, onAfterPaint);
-  EXPECT_EQ(updates, 0) << "a tick outside the app's own widgets still runs";
+  EXPECT_EQ(quiet, 3) << "a tick outside the app's own widgets still runs, " << updates << " update phases in "
+                      << frames << " frames; the app's ticks then: " << ticking;
   EXPECT_EQ(rowText(last), "burst 300");
 }
 

@@ -48,14 +48,26 @@ std::string pngBase64(guint32 rgba) {
   return e2ecrypto::base64Encode(e2ecrypto::Bytes(png.begin(), png.end()));
 }
 
-// Every AvatarView under `root` that shows or loads `url`.
+// Every AvatarView under `root` that shows or loads `url`, in a row on screen. Rows waiting in the
+// list's pool keep their last binding until they are bound again, out of sight.
 std::vector<AvatarView*> avatarsOf(Gtk::Widget* root, const std::string& url) {
   std::vector<AvatarView*> out;
   findWidget<AvatarView>(root, [&](AvatarView& a) {
-    if (a.pictureUrl() == url) out.push_back(&a);
+    if (a.pictureUrl() == url && a.get_mapped()) out.push_back(&a);
     return false;
   });
   return out;
+}
+
+// What the avatars of `url` are doing, for a failure's message.
+std::string avatarsState(Gtk::Widget* root, const std::string& url) {
+  std::string out;
+  findWidget<AvatarView>(root, [&](AvatarView& a) {
+    if (a.pictureUrl() == url)
+      out += std::string(" [") + (a.get_mapped() ? "on screen" : "pooled") + (a.showsPicture() ? ", picture]" : ", no picture]");
+    return false;
+  });
+  return out.empty() ? " none" : out;
 }
 
 class AvatarMemoryFixture : public testsupport::HomeGuiFixture {
@@ -195,9 +207,10 @@ TEST_F(HomeListAvatarMemoryGuiTest, AScrollWithTheLoopTurningEndsWithNoLoadsAndP
   auto& list = showList();
   auto shows = [&](const std::string& url) {
     const auto avatars = avatarsOf(&list, url);
-    return avatars.size() == 1 && avatars[0]->get_mapped() && avatars[0]->showsPicture();
+    return avatars.size() == 1 && avatars[0]->showsPicture();
   };
-  ASSERT_TRUE(pumpUntilDone([&] { return shows(topUrl) && shows(secondUrl); })) << "the rows on screen show theirs";
+  auto state = [&] { return "top:" + avatarsState(&list, topUrl) + "; second:" + avatarsState(&list, secondUrl); };
+  ASSERT_TRUE(pumpUntilDone([&] { return shows(topUrl) && shows(secondUrl); })) << "the rows on screen show theirs; " << state();
   EXPECT_EQ(fetchesOf(topUrl), 1);
 
   // As a person scrolls: the loop turns after every frame.
@@ -225,7 +238,7 @@ TEST_F(HomeListAvatarMemoryGuiTest, AScrollWithTheLoopTurningEndsWithNoLoadsAndP
   const auto again = avatarsOf(&list, topUrl);
   ASSERT_EQ(again.size(), 1u) << "the top row is bound";
   EXPECT_TRUE(again[0]->showsPicture()) << "not at once, from memory";
-  ASSERT_TRUE(pumpUntilDone([&] { return shows(topUrl) && shows(secondUrl); }));
+  ASSERT_TRUE(pumpUntilDone([&] { return shows(topUrl) && shows(secondUrl); })) << state();
   ASSERT_TRUE(pumpUntilDone(noLoadsLeft));
   EXPECT_EQ(fetchesOf(topUrl), 1) << "downloaded again";
   EXPECT_EQ(fetchesOf(secondUrl), 1) << "downloaded again";
