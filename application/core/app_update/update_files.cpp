@@ -1,8 +1,6 @@
 #include "application/core/common/posix_file.h"
 #include "application/core/app_update/update_files.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -17,10 +15,12 @@
 #include <vector>
 
 #include "application/core/local_db/local_db.h"
+#include "platform/system/archive_calls.h"
 
 namespace vantrel::update_files {
 
 namespace fs = std::filesystem;
+namespace la = platform::libarchive;
 
 namespace {
 
@@ -191,28 +191,29 @@ std::string StreamingSha256::hex() const {
 std::optional<std::string> updaterScriptFromArchive(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::unique_ptr<struct archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
-  archive_read_support_filter_gzip(a.get());
-  archive_read_support_format_tar(a.get());
-  if (archive_read_open_filename(a.get(), path.c_str(), 1 << 16) != ARCHIVE_OK)
-    throw std::runtime_error(std::string("archive: ") + archive_error_string(a.get()));
+  auto closeArchive = [](struct archive* opened) { la::archive_read_free(opened); };
+  std::unique_ptr<struct archive, decltype(closeArchive)> a(la::archive_read_new(), closeArchive);
+  la::archive_read_support_filter_gzip(a.get());
+  la::archive_read_support_format_tar(a.get());
+  if (la::archive_read_open_filename(a.get(), path.c_str(), 1 << 16) != ARCHIVE_OK)
+    throw std::runtime_error(std::string("archive: ") + la::archive_error_string(a.get()));
   struct archive_entry* entry = nullptr;
   for (int n = 0; n < kMaxArchiveEntries; ++n) {
-    const int r = archive_read_next_header(a.get(), &entry);
+    const int r = la::archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF) return std::nullopt;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
-      throw std::runtime_error(std::string("archive: ") + (archive_error_string(a.get()) ? archive_error_string(a.get()) : "bad entry"));
-    const char* name = archive_entry_pathname(entry);
-    if (!name || archive_entry_filetype(entry) != AE_IFREG || !safeEntryPath(name)) continue;
+      throw std::runtime_error(std::string("archive: ") + (la::archive_error_string(a.get()) ? la::archive_error_string(a.get()) : "bad entry"));
+    const char* name = la::archive_entry_pathname(entry);
+    if (!name || la::archive_entry_filetype(entry) != AE_IFREG || !safeEntryPath(name)) continue;
     if (fs::path(name).filename() != "vantrel_updater.sh") continue;
-    const la_int64_t size = archive_entry_size(entry);
+    const la_int64_t size = la::archive_entry_size(entry);
     if (size < 0 || static_cast<std::size_t>(size) > kMaxUpdaterScriptBytes)
       throw std::runtime_error("archive: the updater script is larger than allowed");
     std::string content;
     char buf[65536];
     for (;;) {
-      const la_ssize_t got = archive_read_data(a.get(), buf, sizeof buf);
-      if (got < 0) throw std::runtime_error(std::string("archive: ") + archive_error_string(a.get()));
+      const la_ssize_t got = la::archive_read_data(a.get(), buf, sizeof buf);
+      if (got < 0) throw std::runtime_error(std::string("archive: ") + la::archive_error_string(a.get()));
       if (got == 0) break;
       content.append(buf, static_cast<std::size_t>(got));
       if (content.size() > kMaxUpdaterScriptBytes) throw std::runtime_error("archive: the updater script is larger than allowed");

@@ -1,7 +1,5 @@
 #include "application/services/read_aloud/voice_pack_extract.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +9,17 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/system/archive_calls.h"
+
 namespace vantrel {
 
 namespace fs = std::filesystem;
+namespace la = platform::libarchive;
 
 namespace {
 
 struct ArchiveCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
+  void operator()(archive* a) const { la::archive_read_free(a); }
 };
 
 void makeDirs(const fs::path& dir) {
@@ -56,27 +57,27 @@ VoicePackExtractResult extractVoicePackArchive(const fs::path& archivePath, cons
   std::error_code ec;
   if (!fs::is_regular_file(archivePath, ec))
     throw std::runtime_error("Cannot extract — archive missing: " + archivePath.string());
-  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
-  archive_read_support_filter_bzip2(a.get());
-  archive_read_support_format_tar(a.get());
-  archive_read_support_format_gnutar(a.get());
-  if (archive_read_open_filename(a.get(), archivePath.c_str(), 256 * 1024) != ARCHIVE_OK)
-    throw std::runtime_error(std::string("Cannot open archive: ") + archive_error_string(a.get()));
+  std::unique_ptr<archive, ArchiveCloser> a(la::archive_read_new());
+  la::archive_read_support_filter_bzip2(a.get());
+  la::archive_read_support_format_tar(a.get());
+  la::archive_read_support_format_gnutar(a.get());
+  if (la::archive_read_open_filename(a.get(), archivePath.c_str(), 256 * 1024) != ARCHIVE_OK)
+    throw std::runtime_error(std::string("Cannot open archive: ") + la::archive_error_string(a.get()));
   makeDirs(destDir);
   VoicePackExtractResult result;
   std::uint64_t total = 0;
   std::size_t entries = 0;
   archive_entry* entry = nullptr;
   for (;;) {
-    const int r = archive_read_next_header(a.get(), &entry);
+    const int r = la::archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
-      throw std::runtime_error(std::string("Archive unreadable: ") + archive_error_string(a.get()));
+      throw std::runtime_error(std::string("Archive unreadable: ") + la::archive_error_string(a.get()));
     if (++entries > limits.maxEntries) throw std::runtime_error("Archive has too many entries");
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = la::archive_entry_pathname(entry);
     const auto target = raw ? voicePackEntryTarget(destDir, raw) : std::nullopt;
-    const mode_t type = archive_entry_filetype(entry);
-    if (!target || archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR)) {
+    const mode_t type = la::archive_entry_filetype(entry);
+    if (!target || la::archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR)) {
       ++result.skipped;
       continue;
     }
@@ -84,7 +85,7 @@ VoicePackExtractResult extractVoicePackArchive(const fs::path& archivePath, cons
       makeDirs(*target);
       continue;
     }
-    if (archive_entry_size_is_set(entry) && static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxFileBytes)
+    if (la::archive_entry_size_is_set(entry) && static_cast<std::uint64_t>(la::archive_entry_size(entry)) > limits.maxFileBytes)
       throw std::runtime_error("Archive entry too large: " + std::string(raw));
     makeDirs(target->parent_path());
     fs::remove(*target, ec);
@@ -94,9 +95,9 @@ VoicePackExtractResult extractVoicePackArchive(const fs::path& archivePath, cons
     try {
       char buf[64 * 1024];
       for (;;) {
-        const la_ssize_t n = archive_read_data(a.get(), buf, sizeof buf);
+        const la_ssize_t n = la::archive_read_data(a.get(), buf, sizeof buf);
         if (n == 0) break;
-        if (n < 0) throw std::runtime_error(std::string("Archive data unreadable: ") + archive_error_string(a.get()));
+        if (n < 0) throw std::runtime_error(std::string("Archive data unreadable: ") + la::archive_error_string(a.get()));
         fileBytes += static_cast<std::uint64_t>(n);
         total += static_cast<std::uint64_t>(n);
         if (fileBytes > limits.maxFileBytes) throw std::runtime_error("Archive entry too large: " + std::string(raw));
