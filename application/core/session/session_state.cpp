@@ -252,23 +252,33 @@ Task<void> SessionNotifier::initSession(StartReads reads) {
     db->attachSealer(sealer);
     startupMark("session-sealer");
   }
-  try {
-    // Mostly done by now: the file was opened ahead, and this only makes the store usable.
-    auto open = platform::withTimeout(db->init(), kDbOpenLimit, "LocalDb init");
-    co_await platform::guarded(*this, std::move(open));
-  } catch (const platform::TimeoutError&) {
-    g_message("LocalDb init timed out");
-  }
-  startupMark("session-db-open");
+  // Mostly done by now: the file was opened ahead, and this only makes the store usable.
+  auto makeUsable = [db]() -> Task<void> {
+    try {
+      auto open = platform::withTimeout(db->init(), kDbOpenLimit, "LocalDb init");
+      co_await std::move(open);
+    } catch (const platform::TimeoutError&) {
+      g_message("LocalDb init timed out");
+    }
+    startupMark("session-db-open");
+  };
   purgeTimer_ = platform::Timer::once(kPurgeDelay, [db] { db->purgeUnreadableSealedRows().detach(); });
 
-  auto detect = deviceInfo();
-  co_await platform::guarded(*this, std::move(detect));
   auto access = co_await platform::guarded(*this, std::move(readAccess));
   auto refresh = co_await platform::guarded(*this, std::move(readRefresh));
   startupMark("session-tokens");
+  if (!access && !refresh) {
+    // The sign-in screen needs no store: it shows while the store is made usable, in the queue
+    // a sign-in's credentials go through, so nothing signed in runs before the store is open.
+    configureApi(access, refresh);
+    credentialQueue_.run(std::move(makeUsable)).detach();
+    co_return;
+  }
+  auto usable = makeUsable();
+  co_await platform::guarded(*this, std::move(usable));
+  auto detect = deviceInfo();
+  co_await platform::guarded(*this, std::move(detect));
   configureApi(access, refresh);
-  if (!access && !refresh) co_return;
 
   auto me = co_await platform::guarded(*this, std::move(readMe));
   // Held before the restored sign-in is published: what its listeners and home ask for that
