@@ -151,6 +151,17 @@ void clearExcept(const std::function<bool(const fs::path&)>& keep) {
   sweepLeftovers(base, d);
 }
 
+void sweepEndedRuns() {
+  // Under the lock: this process's folder is never made (its lock file opened, not yet held)
+  // while the sweep looks at the locks.
+  std::lock_guard<std::mutex> lock(mutex);
+  const fs::path base = baseDir();
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(base, ec))) return;
+  const OwnFolder& f = own();
+  sweepLeftovers(base, f.base == base ? f.folder : fs::path());
+}
+
 fs::path sharedDir() {
   std::lock_guard<std::mutex> lock(mutex);
   return baseDir();

@@ -26,6 +26,10 @@ void clear();
 // The same, but entries of this process's folder that `keep` names stay: the clean-ups that run
 // while uploads and downloads may still be writing here.
 void clearExcept(const std::function<bool(const std::filesystem::path&)>& keep);
+// Removes only what ended processes left; this process's folder is neither made nor touched. The
+// start's clean-up, which may run on a worker beside the first screen: a new process's own folder
+// is empty anyway.
+void sweepEndedRuns();
 // The folder holding every process's folder (made by the first use, not here): what the storage
 // page measures.
 std::filesystem::path sharedDir();

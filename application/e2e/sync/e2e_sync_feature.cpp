@@ -12,6 +12,7 @@
 #include "application/e2e/media/e2e_private_files.h"
 #include "application/e2e/service/e2e_account_service.h"
 #include "application/e2e/service/e2e_partner_memory.h"
+#include "platform/async/worker_pool.h"
 
 namespace vantrel {
 
@@ -66,7 +67,15 @@ void registerE2eSyncFeature(FeatureRegistry& r) {
   // Decrypted media of an earlier run or account never outlives its start or sign-out.
   r.addSignedInWork({.begin = [] {}, .end = clearPrivateFilesQuietly});
   r.addLaunchWork(LaunchPhase::beforeSession, [](const LaunchContext&) {
-    clearPrivateFilesQuietly();
+    // What ended runs left goes on a worker: this process's own folder starts empty, and its
+    // random name and the sweep cost the first screen a few milliseconds otherwise.
+    platform::runInWorker([] {
+      try {
+        E2ePrivateFiles::sweepEndedRuns();
+      } catch (const std::exception& e) {
+        g_message("E2E private folder not cleared: %s", e.what());
+      }
+    }).detach();
     auto& container = appProviderContainer();
     installE2eAccountService(container);
     // The journal key is derived from the identity seed.

@@ -132,7 +132,7 @@ TEST_F(E2eMediaFilesTest, AnotherProcesssClearLeavesThisOnesFilesAndAnEndedOnesA
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  E2ePrivateFiles::clear();  // the next start: what the ended process left goes
+  E2ePrivateFiles::sweepEndedRuns();  // the next start: what the ended process left goes
   EXPECT_FALSE(fs::exists(fs::path(childFile).parent_path()));
   std::size_t left = 0;
   for (const auto& e : fs::directory_iterator(E2ePrivateFiles::dir().parent_path())) left += e.path() != E2ePrivateFiles::dir();
