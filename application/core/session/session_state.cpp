@@ -87,8 +87,6 @@ const platform::state::NotifierProvider<AppInForegroundNotifier> appInForeground
     {.name = "appInForegroundProvider"});
 const platform::state::NotifierProvider<SessionNotifier> sessionProvider({.name = "sessionProvider"});
 
-platform::Task<bool> runBackgroundTask(std::string) { co_return true; }
-
 // ---- plumbing ----
 
 std::shared_ptr<ApiClient> SessionNotifier::api() { return api_; }
@@ -122,12 +120,6 @@ void SessionNotifier::syncScope(const std::optional<AppUser>& me) {
   if (user) scope_ = std::make_unique<platform::state::ProviderContainer>(ref().container());
 }
 
-platform::state::ProviderContainer& sessionScope(platform::state::ProviderContainer& container) {
-  auto* root = &container;
-  while (root->parent()) root = root->parent();
-  auto* scope = root->currentScope();
-  return scope ? *scope : *root;
-}
 
 void SessionNotifier::setOffline(bool offline) { apply(state().copyWith(std::nullopt, false, offline)); }
 

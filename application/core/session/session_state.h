@@ -103,10 +103,6 @@ class SessionEnvironmentNotifier : public platform::state::Notifier<std::shared_
 };
 extern const platform::state::NotifierProvider<SessionEnvironmentNotifier> sessionEnvironmentProvider;
 
-// The phone platforms' background-task entry point: nothing schedules tasks on this platform, and
-// every task answers success without doing any work.
-platform::Task<bool> runBackgroundTask(std::string task);
-
 // Whether an access token is due for refresh: no readable numeric `exp`, or less than 60 s left.
 bool accessTokenNeedsRefresh(const std::optional<std::string>& token);
 
@@ -236,10 +232,6 @@ class SessionNotifier : public platform::state::Notifier<SessionState> {
   std::unique_ptr<platform::state::ProviderContainer> scope_;
 };
 extern const platform::state::NotifierProvider<SessionNotifier> sessionProvider;
-
-// The signed-in account's provider scope (the Scope::session providers' home), or the root
-// container while nobody is signed in. Anything given to it ends with the account.
-platform::state::ProviderContainer& sessionScope(platform::state::ProviderContainer& container);
 
 // The single local database (the sealer is attached when it exists).
 extern const platform::state::Provider<std::shared_ptr<LocalDb>> localDbProvider;

@@ -364,10 +364,6 @@ bool CameraController::hasDeviceZoom() const {
   return controls_ && controls_->zoom.present && controls_->zoom.max > controls_->zoom.min;
 }
 
-bool CameraController::hasFocusControl() const {
-  return controls_ && (controls_->focusStart.present || controls_->focusAuto.present);
-}
-
 void CameraController::applyDigitalZoom(double level) {
   auto& p = *pipeline_;
   if (!p.sizeFixed) {

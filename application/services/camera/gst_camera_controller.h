@@ -53,7 +53,6 @@ class CameraController {
   platform::Task<void> setFocusPoint(double x, double y);
   platform::Task<void> setExposurePoint(double x, double y);
   platform::Task<void> setAutoFocusAndExposure();
-  bool hasFocusControl() const;
   int focusRuns() const { return focusRuns_; }
 
   // The desktop's cameras deliver upright frames of a landscape screen.

@@ -390,6 +390,12 @@ TEST_F(SeededServerTest, SignInRightAfterSignOutKeepsItsTokens) {
 
 }  // namespace
 
+// The signed-in account's scope, or the root while nobody is signed in.
+static platform::state::ProviderContainer& sessionScope(platform::state::ProviderContainer& root) {
+  auto* scope = root.currentScope();
+  return scope ? *scope : root;
+}
+
 TEST_F(SeededServerTest, AccountStateLivesInTheSessionScopeAndEndsWithTheSignOut) {
   gAccountLog.clear();
   auto h = harness();
