@@ -416,7 +416,6 @@ platform::Task<void> CameraController::setFocusPoint(double, double) {
   auto set = [device = controls_->device, id] { setControl(device, id, 1); };
   auto done = platform::runInWorker(std::move(set));
   co_await platform::guarded(life_, std::move(done));
-  ++focusRuns_;
 }
 
 platform::Task<void> CameraController::setExposurePoint(double, double) {

@@ -53,16 +53,14 @@ class CameraController {
   platform::Task<void> setFocusPoint(double x, double y);
   platform::Task<void> setExposurePoint(double x, double y);
   platform::Task<void> setAutoFocusAndExposure();
-  int focusRuns() const { return focusRuns_; }
 
   // The desktop's cameras deliver upright frames of a landscape screen.
   DeviceOrientation deviceOrientation() const { return DeviceOrientation::landscapeLeft; }
   void lockCaptureOrientation(DeviceOrientation o) { locked_ = o; }
   void unlockCaptureOrientation() { locked_.reset(); }
   std::optional<DeviceOrientation> lockedCaptureOrientation() const { return locked_; }
-  // Neither the kernel nor GStreamer offers stabilisation here: the mode is kept, nothing more.
-  void setVideoStabilization(bool on) { stabilization_ = on; }
-  bool videoStabilization() const { return stabilization_; }
+  // Neither the kernel nor GStreamer offers stabilisation here: asking for it changes nothing.
+  void setVideoStabilization(bool) {}
 
   // Starts writing a video to `path` (with the camera's microphone when it can be opened);
   // resolves once the recording runs.
@@ -92,9 +90,7 @@ class CameraController {
   int frames_ = 0;
   double minZoom_ = 1.0, maxZoom_ = 1.0, zoom_ = 1.0;
   std::optional<DeviceOrientation> locked_;
-  bool stabilization_ = false;
   bool recordingAudio_ = false;
-  int focusRuns_ = 0;
   // The controller's waits end with it: nothing resumes into a disposed controller.
   platform::Lifetime life_;
 };
