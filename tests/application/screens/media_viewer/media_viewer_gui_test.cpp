@@ -180,7 +180,10 @@ TEST_F(MediaViewerTest, AVideoPlaysPausesAndSeeks) {
   clock_.advance(std::chrono::milliseconds(1));
   EXPECT_FALSE(player.controlsVisible());
   EXPECT_FALSE(g->chromeVisible()) << "the top bar goes with the video's controls";
-  ASSERT_TRUE(pumpUntilDone([&] { return player.controls().get_opacity() == 0; }));
+  ASSERT_TRUE(pumpUntilDone([&] { return player.controls().get_opacity() == 0; }))
+      << "controls at opacity " << player.controls().get_opacity() << ", shown " << player.controlsVisible()
+      << ", playing " << player.playing() << " at " << player.positionMs().value_or(-1) << " ms, ended "
+      << player.ended();
   EXPECT_FALSE(player.controls().get_sensitive());
   player.tapPicture();
   EXPECT_TRUE(player.controlsVisible());
