@@ -8,48 +8,45 @@
 //
 // A call throws std::runtime_error when the library or one of the listed functions is missing.
 // The table fills once, from any thread; the library stays open for the process's life.
-#include <stdexcept>
+#include <type_traits>
+
+#include "platform/system/lazy_library.h"
 
 namespace platform::lazy_calls {
 
-// The library opened (RTLD_LAZY | RTLD_LOCAL), or null with a warning.
-void* open(const char* soname);
-// The library's function of that name, or null with a warning.
-void* find(void* library, const char* soname, const char* name);
 [[noreturn]] void missing(const char* soname, const char* name);
 
 }  // namespace platform::lazy_calls
 
 #define VANTREL_LAZY_CALLS_MEMBER(name) decltype(&::name) name = nullptr;
-#define VANTREL_LAZY_CALLS_LOOKUP(name)                                                             \
-  t.name = reinterpret_cast<decltype(&::name)>(::platform::lazy_calls::find(library, soname, #name)); \
+#define VANTREL_LAZY_CALLS_LOOKUP(name)                                        \
+  t.name = library.function<std::remove_pointer_t<decltype(&::name)>>(#name); \
   all = all && t.name;
-#define VANTREL_LAZY_CALLS_FORWARD(name)                                  \
-  template <class... A>                                                   \
-  inline auto name(A... a) {                                              \
-    const auto& t = calls();                                              \
-    if (!t.loaded) ::platform::lazy_calls::missing(calls().soname, #name); \
-    return t.name(a...);                                                  \
+#define VANTREL_LAZY_CALLS_FORWARD(name)                                \
+  template <class... A>                                                 \
+  inline auto name(A... a) {                                            \
+    const auto& t = calls();                                            \
+    if (!t.loaded) ::platform::lazy_calls::missing(t.soname, #name);    \
+    return t.name(a...);                                                \
   }
 
-#define VANTREL_LAZY_CALLS(SONAME, LIST)                            \
-  struct Calls {                                                    \
-    LIST(VANTREL_LAZY_CALLS_MEMBER)                                 \
-    const char* soname = SONAME;                                    \
-    bool loaded = false;                                            \
-  };                                                                \
-  inline const Calls& calls() {                                     \
-    static const Calls table = [] {                                 \
-      Calls t;                                                      \
-      const char* soname = t.soname;                                \
-      void* library = ::platform::lazy_calls::open(soname);         \
-      if (!library) return t;                                       \
-      bool all = true;                                              \
-      LIST(VANTREL_LAZY_CALLS_LOOKUP)                               \
-      t.loaded = all;                                               \
-      return t;                                                     \
-    }();                                                            \
-    return table;                                                   \
-  }                                                                 \
-  inline bool available() { return calls().loaded; }                \
+#define VANTREL_LAZY_CALLS(SONAME, LIST)                    \
+  struct Calls {                                            \
+    LIST(VANTREL_LAZY_CALLS_MEMBER)                         \
+    const char* soname = SONAME;                            \
+    bool loaded = false;                                    \
+  };                                                        \
+  inline const Calls& calls() {                             \
+    static const Calls table = [] {                         \
+      Calls t;                                              \
+      static ::platform::LazyLibrary library(t.soname);     \
+      if (!library.load()) return t;                        \
+      bool all = true;                                      \
+      LIST(VANTREL_LAZY_CALLS_LOOKUP)                       \
+      t.loaded = all;                                       \
+      return t;                                             \
+    }();                                                    \
+    return table;                                           \
+  }                                                         \
+  inline bool available() { return calls().loaded; }        \
   LIST(VANTREL_LAZY_CALLS_FORWARD)

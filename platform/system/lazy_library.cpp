@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <glib.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace platform {
@@ -26,18 +27,6 @@ void* LazyLibrary::symbol(const char* name) {
 }
 
 namespace lazy_calls {
-
-void* open(const char* soname) {
-  void* library = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
-  if (!library) g_warning("cannot load %s: %s", soname, dlerror());
-  return library;
-}
-
-void* find(void* library, const char* soname, const char* name) {
-  void* fn = dlsym(library, name);
-  if (!fn) g_warning("%s has no %s", soname, name);
-  return fn;
-}
 
 void missing(const char* soname, const char* name) {
   throw std::runtime_error(std::string(soname) + " is not available (" + name + ")");

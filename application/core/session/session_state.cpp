@@ -120,7 +120,6 @@ void SessionNotifier::syncScope(const std::optional<AppUser>& me) {
   if (user) scope_ = std::make_unique<platform::state::ProviderContainer>(ref().container());
 }
 
-
 void SessionNotifier::setOffline(bool offline) { apply(state().copyWith(std::nullopt, false, offline)); }
 
 void SessionNotifier::bindInputs(platform::state::ProviderContainer& c) {

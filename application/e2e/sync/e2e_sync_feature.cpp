@@ -35,13 +35,15 @@ platform::Subscription watchConversationFlags(platform::state::ProviderContainer
   });
 }
 
-void clearPrivateFilesQuietly() {
+void privateFilesQuietly(void (*clean)()) {
   try {
-    E2ePrivateFiles::clear();
+    clean();
   } catch (const std::exception& e) {
     g_message("E2E private folder not cleared: %s", e.what());
   }
 }
+
+void clearPrivateFilesQuietly() { privateFilesQuietly(E2ePrivateFiles::clear); }
 
 }  // namespace
 
@@ -69,13 +71,7 @@ void registerE2eSyncFeature(FeatureRegistry& r) {
   r.addLaunchWork(LaunchPhase::beforeSession, [](const LaunchContext&) {
     // What ended runs left goes on a worker: this process's own folder starts empty, and its
     // random name and the sweep cost the first screen a few milliseconds otherwise.
-    platform::runInWorker([] {
-      try {
-        E2ePrivateFiles::sweepEndedRuns();
-      } catch (const std::exception& e) {
-        g_message("E2E private folder not cleared: %s", e.what());
-      }
-    }).detach();
+    platform::runInWorker([] { privateFilesQuietly(E2ePrivateFiles::sweepEndedRuns); }).detach();
     auto& container = appProviderContainer();
     installE2eAccountService(container);
     // The journal key is derived from the identity seed.

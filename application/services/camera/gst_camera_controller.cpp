@@ -532,13 +532,11 @@ platform::Task<void> CameraController::startRecorder(std::string path, bool audi
     r->audioSource = sound[0];
   }
   r->video = GST_APP_SRC(gst_object_ref(appsrc));
-  if (linked) {
-    // The probe goes with the pad, which the pipeline (and so the recorder) outlives.
-    GstPad* encoded = gst_element_get_static_pad(encodedQueue, "src");
-    gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER, &Recorder::onPicture, r.get(), nullptr);
-    gst_object_unref(encoded);
-  }
   if (!linked) throw std::runtime_error("recording pipeline could not be linked");
+  // The probe goes with the pad, which the pipeline (and so the recorder) outlives.
+  GstPad* encoded = gst_element_get_static_pad(encodedQueue, "src");
+  gst_pad_add_probe(encoded, GST_PAD_PROBE_TYPE_BUFFER, &Recorder::onPicture, r.get(), nullptr);
+  gst_object_unref(encoded);
   recorder_ = r;
   recordingAudio_ = audio;
   pipeline_->feed(r->video);
