@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "support/app_ports.h"
+#include "support/hang_report.h"
 #include "support/program_listeners.h"
 #include "support/test_env.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   // worker that is still alive at exit, LeakSanitizer reports it. The program's main thread owns it.
   OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
   ::testing::InitGoogleTest(&argc, argv);
+  testsupport::startHangReport();
   // After the default printer, so that what a listener reports is printed with its test.
   // A weak symbol, null in the binaries that link no leak guard (GCC cannot know that when the
   // definition shares this file's unity batch).

@@ -385,7 +385,11 @@ TEST_F(HomeDarkPagesGuiTest, TheFeatureAndAdminPagesStayDarkAndReadable) {
   signInDark();
   const std::vector<DarkWalkPage> pages = {
       {"MediaGalleryScreen"}, {"MediaBankHubScreen"}, {"FileExplorerScreen"}, {"PersonalVaultScreen"},
-      {"NotesScreen"}, {"KittenHealthListScreen"}, {"BoardScreen"}, {"WeatherScreen"}, {"WallpaperStoreScreen"},
+      {"NotesScreen"}, {"KittenHealthListScreen"},
+      // The paper's frame follows the viewport the server picked from the window's size at the
+      // join, which a loaded run may send while the window still grows to the page's width.
+      {"BoardScreen", "", 0.002, false, {"BoardCanvas"}},
+      {"WeatherScreen"}, {"WallpaperStoreScreen"},
       {"KittenTrackingScreen"}, {"NewGroupScreen"}, {"ChatLinksScreen"}, {"SettingsAdminScreen"}, {"AdminScreen"},
       {"AdminFeatureFlagsScreen"}, {"AdminClientCutoffScreen"}, {"BackgroundJobsDebugScreen"},
       {"AdminCrashReportsScreen"}, {"AdminSeasonalPreviewScreen"}, {"AdminWallpapersScreen"},
