@@ -10,6 +10,7 @@
 #include "application/core/app_update/update_files.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
+#include "application/core/shell/home_first_frame.h"
 #include "application/core/shell/layout_mode.h"
 #include "platform/async/clock.h"
 #include "platform/async/delay.h"
@@ -69,6 +70,10 @@ AppUpdateSnapshot AppUpdateNotifier::build() {
   bootPlatform_ = currentUpdatePlatform();
   tasks_.spawn([this]() -> Task<void> {
     co_await platform::yieldToMain();
+    // Home's first frame first: the check's requests, and the card an offered update adds, can
+    // come after it.
+    auto firstFrame = afterHomeFirstFrame();
+    co_await platform::guarded(*this, std::move(firstFrame));
     auto boot = bootstrap();
     co_await std::move(boot);
   });

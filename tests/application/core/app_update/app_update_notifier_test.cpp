@@ -16,12 +16,14 @@
 #include "application/core/app_update/updater_launch.h"
 #include "application/core/data/state_inputs.h"
 #include "application/core/local_db/local_db.h"
+#include "application/core/shell/home_first_frame.h"
 #include "platform/async/async.h"
 #include "platform/async/clock.h"
 #include "platform/state/state.h"
 #include "support/devserver_fixture.h"
 #include "support/fake_clock_steps.h"
 #include "support/main_loop_pumps.h"
+#include "support/on_scope_exit.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
 
@@ -115,6 +117,24 @@ TEST_F(AppUpdateNotifierTest, TheFirstCheckOffersTheNewerBuildAndASkipSilencesIt
   EXPECT_EQ(manifestReads(), before + 1);
   ASSERT_TRUE(testsupport::advanceSettled(clock_, std::chrono::minutes(11)));
   EXPECT_EQ(manifestReads(), before + 2) << "the hourly check";
+}
+
+// Started while home's first frame is held (a restored sign-in), the check asks the server
+// nothing until that frame is drawn.
+TEST_F(AppUpdateNotifierTest, TheFirstCheckWaitsForHomesFirstFrame) {
+  setHomeFirstFrameHost(true);
+  testsupport::OnScopeExit detach([] { setHomeFirstFrameHost(false); });
+  holdUntilHomeFirstFrame();
+  const int before = manifestReads();
+  updates();
+  // Unheld, the start publishes the installed build within a few turns of the loop and a local
+  // round trip; held, not even after a while of that.
+  EXPECT_FALSE(pumpUntilDone([&] { return snap().installedBuildNumber != 0; }, 1500));
+  EXPECT_EQ(manifestReads(), before);
+  EXPECT_EQ(snap().phase, Phase::idle);
+  endHomeFirstFrameHold();
+  ASSERT_TRUE(waitPhase(Phase::updateAvailable));
+  EXPECT_GT(manifestReads(), before);
 }
 
 TEST_F(AppUpdateNotifierTest, AutomaticDownloadsStartAtTheCheckAndAFailedAutomaticCheckNeverSaysLatest) {
