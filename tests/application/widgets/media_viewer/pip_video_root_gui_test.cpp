@@ -244,8 +244,12 @@ TEST_F(PipVideoRootGuiTest, TheFloatingVideoAnswersThePointerAndLetsThePageBenea
   ASSERT_TRUE(xp::clickAt(GTK_WIDGET(pip->closeButton().gobj())));
   EXPECT_TRUE(pumpUntilDone([&] { return !session().has_value(); })) << "close ignored the click";
   ASSERT_TRUE(pumpUntilDone([&] { return !pip->window().get_visible(); }));
-  GtkWidget* under = ownerUnderPointerAt(GTK_WIDGET(pip->gobj()), now.x + now.width / 2, now.y + now.height / 2);
-  EXPECT_FALSE(floatingWindowLayer(under, *pip, *page)) << "after close the pointer is over " << G_OBJECT_TYPE_NAME(under);
+  // The overlay hides a hidden child's input window at its next layout, a frame after the hide.
+  GtkWidget* under = nullptr;
+  EXPECT_TRUE(pumpUntilDone([&] {
+    under = ownerUnderPointerAt(GTK_WIDGET(pip->gobj()), now.x + now.width / 2, now.y + now.height / 2);
+    return !floatingWindowLayer(under, *pip, *page);
+  })) << "after close the pointer is over " << (under ? G_OBJECT_TYPE_NAME(under) : "nothing");
   lastTarget_ = nullptr;
   ASSERT_TRUE(xp::clickAt(pageButton));
   EXPECT_TRUE(lastTarget_ && inside(lastTarget_, *Glib::wrap(pageButton)));
