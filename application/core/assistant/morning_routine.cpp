@@ -35,6 +35,7 @@ bool OrlaineMorningRoutineNotifier::build() {
 }
 
 platform::Task<void> OrlaineMorningRoutineNotifier::setEnabled(bool on) {
+  ++localChanges_;
   setState(on);
   setPreloadedMorningRoutineEnabled(on);
   auto& prefs = platform::prefs::Preferences::instance();
@@ -65,8 +66,12 @@ platform::Task<void> OrlaineMorningRoutineNotifier::reconcileOnce() {
   auto& c = ref().container();
   try {
     auto api = c.read(apiClientInputProvider);
+    const std::uint64_t changesBefore = localChanges_;
     auto get = apiGet(*api, kMorningRoutinePath);
     const auto res = co_await platform::guarded(*this, std::move(get));
+    // Switched here while the answer was on its way: the switch is newer than the answer, and
+    // its own request tells the server.
+    if (localChanges_ != changesBefore) co_return;
     if (res.data.is_object()) {
       const bool configured = res.data.value("configured", nlohmann::json()) == true;
       const bool serverValue = res.data.value("enabled", nlohmann::json()) != false;

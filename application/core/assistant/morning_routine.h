@@ -4,6 +4,8 @@
 // the server could not take stands locally; each time the session comes online the two are
 // reconciled: a value the server holds wins, and a value set on this device goes to a server
 // that holds none.
+#include <cstdint>
+
 #include "platform/async/single_flight.h"
 #include "platform/async/task.h"
 #include "platform/state/providers.h"
@@ -26,6 +28,8 @@ class OrlaineMorningRoutineNotifier : public platform::state::Notifier<bool> {
  private:
   platform::Task<void> reconcileOnce();
   platform::SingleFlight<void> reconcile_;
+  // Counts the switch's local changes: a server answer read before the latest one is stale.
+  std::uint64_t localChanges_ = 0;
 };
 
 extern const platform::state::NotifierProvider<OrlaineMorningRoutineNotifier> orlaineMorningRoutineProvider;
