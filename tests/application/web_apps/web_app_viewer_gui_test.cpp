@@ -40,10 +40,12 @@ class WebAppViewerGuiTest : public WebAppsGuiTest {
   void storeRules(const std::string& appId, const json& rules) {
     prefs_.prefs().setString(kWebAppBlockRulesKey, json{{appId, rules}}.dump());
   }
-  void longPress(Gtk::Widget& w) {
+  // Held until the long press has done what it does, then let go: a hold of fixed length can end
+  // before a loaded machine has even taken the press.
+  void longPress(Gtk::Widget& w, const std::function<bool()>& done) {
     auto [window, x, y] = testsupport::middleOf(w.gobj());
     testsupport::sendButton(window, GDK_BUTTON_PRESS, x, y);
-    testsupport::pumpFor(std::chrono::milliseconds(900));
+    EXPECT_TRUE(pumpUntilDone(done)) << "the long press did nothing";
     testsupport::sendButton(window, GDK_BUTTON_RELEASE, x, y);
   }
   std::string gardenUrl() { return server_->url() + "/demo/web-apps/garden"; }
@@ -176,7 +178,7 @@ TEST_F(WebAppViewerGuiTest, TheControlsDockToALeafComeBackAndAHoldOnCloseLeaves)
   c.dragBy(-5000, -5000);
   c.dragEnd();
   EXPECT_EQ(c.boxOrigin(), std::make_pair(0.0, 0.0));
-  longPress(c.closeButton());
+  longPress(c.closeButton(), [&] { return dynamic_cast<WebAppViewerScreen*>(visible()) == nullptr; });
   ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<WebAppViewerScreen*>(visible()) == nullptr; }));
   // Escape (the desktop's back) closes the page too.
   ASSERT_NE(openViewer(viewerEntry("app_garden", gardenUrl())), nullptr);
@@ -191,7 +193,13 @@ TEST_F(WebAppViewerGuiTest, TheBlockedItemsSheetUnblocksOneRuleOrAll) {
   auto* viewer = openViewer(viewerEntry("app_rules", gardenUrl()));
   ASSERT_NE(viewer, nullptr);
   ASSERT_EQ(viewer->blockRules().size(), 3u);
-  longPress(viewer->controls().adButton());
+  auto blockedSheetShown = [] {
+    auto* s = testsupport::findWidget<AppBottomSheetSurface>(testsupport::topModal(), [](auto& s) {
+      return s.get_name() == "WebAppBlockedItemsSheet";
+    });
+    return s && s->get_mapped();
+  };
+  longPress(viewer->controls().adButton(), blockedSheetShown);
   Gtk::Widget* sheet = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] {
     sheet = testsupport::findWidget<AppBottomSheetSurface>(testsupport::topModal(), [](auto& s) {
