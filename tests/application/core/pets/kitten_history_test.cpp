@@ -52,7 +52,9 @@ TEST_F(KittenHistoryFetchTest, ATimeOutIsTriedOnceMoreAfterTwoSecondsARefusalIsN
   ASSERT_TRUE(track.has_value());
   auto calls = historyCalls();
   ASSERT_EQ(calls.size(), 2u) << calls.dump();
-  EXPECT_GE(calls[1]["at"].get<double>() - calls[0]["at"].get<double>(), 2400);  // the time-out, then 2 s
+  // The time-out, then 2 s; the times are the server's, so the first request's slower way there
+  // (its connection, a loaded machine) comes off the gap.
+  EXPECT_GE(calls[1]["at"].get<double>() - calls[0]["at"].get<double>(), 2200);
 
   server_->call("POST", "/api/dev/tractive/history", {{"email", "demo1@example.com"}, {"fail", 500}, {"reset", true}});
   EXPECT_FALSE(fetch("pet-mimi", to - std::chrono::hours(24), to).has_value());
