@@ -178,8 +178,9 @@ TEST_F(WebAppViewerGuiTest, TheControlsDockToALeafComeBackAndAHoldOnCloseLeaves)
   c.dragBy(-5000, -5000);
   c.dragEnd();
   EXPECT_EQ(c.boxOrigin(), std::make_pair(0.0, 0.0));
-  longPress(c.closeButton(), [&] { return dynamic_cast<WebAppViewerScreen*>(visible()) == nullptr; });
-  ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<WebAppViewerScreen*>(visible()) == nullptr; }));
+  auto closed = [&] { return dynamic_cast<WebAppViewerScreen*>(visible()) == nullptr; };
+  longPress(c.closeButton(), closed);
+  ASSERT_TRUE(pumpUntilDone(closed));
   // Escape (the desktop's back) closes the page too.
   ASSERT_NE(openViewer(viewerEntry("app_garden", gardenUrl())), nullptr);
   testsupport::pressKey(*window_, GDK_KEY_Escape);
@@ -193,20 +194,15 @@ TEST_F(WebAppViewerGuiTest, TheBlockedItemsSheetUnblocksOneRuleOrAll) {
   auto* viewer = openViewer(viewerEntry("app_rules", gardenUrl()));
   ASSERT_NE(viewer, nullptr);
   ASSERT_EQ(viewer->blockRules().size(), 3u);
-  auto blockedSheetShown = [] {
-    auto* s = testsupport::findWidget<AppBottomSheetSurface>(testsupport::topModal(), [](auto& s) {
-      return s.get_name() == "WebAppBlockedItemsSheet";
-    });
-    return s && s->get_mapped();
-  };
-  longPress(viewer->controls().adButton(), blockedSheetShown);
   Gtk::Widget* sheet = nullptr;
-  ASSERT_TRUE(pumpUntilDone([&] {
+  auto sheetShown = [&] {
     sheet = testsupport::findWidget<AppBottomSheetSurface>(testsupport::topModal(), [](auto& s) {
       return s.get_name() == "WebAppBlockedItemsSheet";
     });
     return sheet && sheet->get_mapped();
-  }));
+  };
+  longPress(viewer->controls().adButton(), sheetShown);
+  ASSERT_TRUE(pumpUntilDone(sheetShown));
   EXPECT_TRUE(testsupport::showsLabel(sheet, "Top banner"));
   EXPECT_TRUE(testsupport::showsLabel(sheet, "Blocked domain"));
   screenshot(*window_, "web_apps", "viewer_blocked_items");
