@@ -96,7 +96,8 @@ TEST_F(JournalTwoDeviceGuiTest, PeerProcessIsDeviceB) {
   vantrel::pushAppPage(vantrel::appNavigator(), {"JournalTicketPreviewScreen", ticketId}).detach();
   ASSERT_TRUE(pumpUntilDone([&] { return top<vantrel::JournalTicketPreviewScreen>() != nullptr; }));
   auto* preview = top<vantrel::JournalTicketPreviewScreen>();
-  ASSERT_EQ(preview->thumbs().size(), 1u);
+  // Its first page is drawn after the page opens.
+  ASSERT_TRUE(pumpUntilDone([&] { return preview->thumbs().size() == 1u; })) << preview->thumbs().size() << " pages";
   auto* thumb = preview->thumbs()[0];
   ASSERT_TRUE(pumpUntilDone([&] { return thumb->shows() == vantrel::JournalAttachmentThumb::Shows::pdfPage; }, 30000));
   thumb->clicked();
