@@ -292,7 +292,7 @@ TEST_F(DiagnosticsScreensGuiTest, TheHudComesWithItsSwitchDragsCompactsAndTheLiv
   EXPECT_NEAR(host->chipPosition()->first, 0, 1);
   // A tap makes it compact, and stays so.
   ASSERT_TRUE(pumpUntilIdle());
-  ASSERT_TRUE(pumpUntilDone([&] { return host->chip().get_mapped() && host->chip().get_allocated_width() > 1; }, 3000))
+  ASSERT_TRUE(pumpUntilDone([&] { return host->chip().get_mapped() && host->chip().get_allocated_width() > 1; }))
       << "shown " << host->hudShown() << " visible " << host->chip().get_visible() << " w "
       << host->chip().get_allocated_width() << " h " << host->chip().get_allocated_height() << " pos "
       << host->chipPosition()->first << "," << host->chipPosition()->second << " host " << host->get_allocated_width()

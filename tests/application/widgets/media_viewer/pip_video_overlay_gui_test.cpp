@@ -595,7 +595,7 @@ TEST_F(PipVideoLocalGuiTest, AClipWhoseEndIsReportedRatherThanSeenStopsOnItsFirs
   EndingController* clip = owned.get();
   platform::state::notifierOf(*container_, vantrel::pipVideoProvider)
       .open(vantrel::galleryPipClips({video("a", clip_)}), std::move(owned), {100, 100, 320, 240}, 0, true, {320, 240});
-  ASSERT_TRUE(pumpUntilDone([&] { return pip_->showing() && !pip_->animating(); }, 5000));
+  ASSERT_TRUE(pumpUntilDone([&] { return pip_->showing() && !pip_->animating(); }));
   const int before = clip->pauses;
   clip->reachEnd();
   EXPECT_EQ(clip->pauses - before, 1);
