@@ -73,6 +73,13 @@ Gtk::Widget* moduleCircle(const char* styleClass, const char* icon) {
   return circle;
 }
 
+const char* moduleIconOf(const std::string& cls) {
+  if (cls == "media-bank") return "folder-pictures-symbolic";
+  if (cls == "board") return "applications-graphics-symbolic";
+  if (cls == "notes") return "accessories-text-editor-symbolic";
+  return "go-home-symbolic";
+}
+
 // A 49 × 49 round target: the avatar or a module's circle, the selection ring (a style class)
 // and the unread badge.
 class RailItem : public Gtk::Button {
@@ -85,14 +92,6 @@ class RailItem : public Gtk::Button {
     ring_.pack_start(avatar_, Gtk::PACK_EXPAND_WIDGET);
     avatar_.set_halign(Gtk::ALIGN_CENTER);
     avatar_.set_valign(Gtk::ALIGN_CENTER);
-    for (auto [cls, icon] : {std::pair{"media-bank", "folder-pictures-symbolic"},
-                             std::pair{"board", "applications-graphics-symbolic"},
-                             std::pair{"notes", "accessories-text-editor-symbolic"},
-                             std::pair{"home", "go-home-symbolic"}}) {
-      auto* c = moduleCircle(cls, icon);
-      modules_[cls] = c;
-      ring_.pack_start(*c, Gtk::PACK_EXPAND_WIDGET);
-    }
     overlay_.add(ring_);
     badge_.set_halign(Gtk::ALIGN_END);
     badge_.set_valign(Gtk::ALIGN_START);
@@ -107,7 +106,6 @@ class RailItem : public Gtk::Button {
     // Only the shown picture and a badge with a count: a later show_all() leaves them as set.
     avatar_.set_no_show_all(true);
     badge_.set_no_show_all(true);
-    for (auto& [name, w] : modules_) w->set_no_show_all(true);
     badge_.hide();
     showModule("");
   }
@@ -116,9 +114,17 @@ class RailItem : public Gtk::Button {
     else get_style_context()->remove_class("selected");
     selected = on;
   }
-  // "" shows the avatar; else one of the fixed circles.
+  // "" shows the avatar; else one of the fixed circles. A circle is made the first time it shows:
+  // the rail's conversations, most of its items, never show one.
   void showModule(const std::string& cls) {
     avatar_.set_visible(cls.empty());
+    if (!cls.empty() && !modules_.count(cls)) {
+      auto* c = moduleCircle(cls.c_str(), moduleIconOf(cls));
+      c->show_all();
+      c->set_no_show_all(true);
+      modules_[cls] = c;
+      ring_.pack_start(*c, Gtk::PACK_EXPAND_WIDGET);
+    }
     for (auto& [name, w] : modules_) w->set_visible(name == cls);
   }
   AvatarView avatar_{22.5};
