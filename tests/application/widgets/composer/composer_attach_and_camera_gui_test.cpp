@@ -677,17 +677,20 @@ TEST_F(ComposerCameraGuiTest, ZoomChipsCropThePictureAndATapShowsTheFocusRingFor
   EXPECT_EQ(camera->controller()->frame()->get_width(), 640) << "the crop is scaled back to the camera's size";
   EXPECT_TRUE(camera->zoomChips()[1]->get_style_context()->has_class("selected"));
 
-  // A tap puts the ring there; a second tap moves it and restarts its 2 s.
+  // A tap puts the ring there; a second tap moves it and restarts its 2 s. The ring's time runs
+  // on a clock the test moves: on a loaded machine a stalled loop would end it early otherwise.
   const int w = camera->previewArea().get_allocated_width(), h = camera->previewArea().get_allocated_height();
+  platform::ScopedFakeClock clock;
   camera->previewTap(w / 3.0, h / 3.0);
   ASSERT_TRUE(camera->focusRing());
-  testsupport::pumpFor(1000ms);
+  clock.advance(1000ms);
   camera->previewTap(w / 2.0, h / 2.0);
-  testsupport::pumpFor(1300ms);
+  clock.advance(1300ms);
   ASSERT_TRUE(camera->focusRing()) << "2.3 s after the first tap, 1.3 s after the second";
   EXPECT_EQ(*camera->focusRing(), std::make_pair(w / 2.0, h / 2.0));
   screenshot(*camera, "camera_zoom_focus", true);
-  ASSERT_TRUE(pumpUntil([&] { return !camera->focusRing(); }, std::chrono::seconds(5)));
+  clock.advance(800ms);
+  EXPECT_FALSE(camera->focusRing()) << "2 s after the second tap";
 }
 
 TEST_F(ComposerCameraGuiTest, ALockedRecordingStopsItselfAt300s) {
