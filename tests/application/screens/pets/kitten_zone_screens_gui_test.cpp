@@ -297,6 +297,8 @@ TEST_F(KittenZoneScreensGuiTest, HistoryFromThePetMapDrawsEachCatsDayAndReloadsF
   // Leaving one cat out draws without a request; a refusal for the last one shows the retry pill.
   testsupport::clickWidget(GTK_WIDGET(screen->chipFor("pet-mimi")->gobj()));
   EXPECT_EQ(screen->shownTracks().size(), 2u);
+  // Time for a request the click might have started to reach the server.
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
   EXPECT_EQ(server_->call("GET", "/api/dev/tractive/history?email=demo1@example.com")["calls"].size(), 6u);
   server_->call("POST", "/api/dev/tractive/history", {{"email", "demo1@example.com"}, {"fail", 500}});
   testsupport::clickWidget(GTK_WIDGET(screen->rangeButton().gobj()));
