@@ -49,12 +49,20 @@ class BoardScreenGuiTest : public testsupport::chatpage::ChatPageTest {
     EXPECT_NE(board_, nullptr) << "the home's Board button builds the board";
     host_->add(*board_);
     window_->show_all();
-    EXPECT_TRUE(pumpUntilDone([&] { return !board_->showsLoader() && board_->canvas().layout().frame.width > 0; }))
+    // More than the 1 x 1 a widget has before its first real layout: the board page shows its
+    // canvas in place of the loader, and the canvas is laid out a frame later.
+    EXPECT_TRUE(pumpUntilDone([&] {
+      return !board_->showsLoader() && board_->canvas().get_allocated_width() > 1 &&
+             board_->canvas().get_allocated_height() > 1;
+    }))
         << "loader " << board_->showsLoader() << " frame " << board_->canvas().layout().frame.width << " loading "
         << notifier().state().loading << " canvas mapped " << board_->canvas().get_mapped();
     EXPECT_TRUE(pumpUntilDone([&] { return notifier().joined(); }))
         << "mapped " << board_->get_mapped() << " in window " << (dynamic_cast<Gtk::Window*>(board_->get_toplevel()) != nullptr)
         << " connected " << container_->read(socketProvider)->isConnected();
+    // The join's answer (the reference screen) reaches the canvas a dispatch after joined():
+    // a frame read before would place the test's pointer in the frame of the board's old shape.
+    EXPECT_TRUE(pumpUntilDone([&] { return board_->canvas().layout().referenceViewport == notifier().state().referenceViewport; }));
     return *board_;
   }
   WhiteboardNotifier& notifier() { return platform::state::notifierOf(*container_, whiteboardProvider); }
@@ -130,7 +138,16 @@ TEST_F(BoardScreenGuiTest, LiveMessagesOfOneStrokeAreAtLeastFiftyMillisecondsApa
     for (const auto& e : whiteboardLog())
       if (e["event"] == "whiteboard:stroke") return true;
     return false;
-  }));
+  })) << [&] {
+    // Live messages but no commit: the commit failed; none at all: the press missed the frame.
+    std::string events;
+    for (const auto& e : whiteboardLog()) events += e["event"].get<std::string>() + " ";
+    const auto now = c.layout().frame;
+    return "server log: " + events + "\nframe then " + std::to_string(f.x) + "," + std::to_string(f.y) + " " +
+           std::to_string(f.width) + "x" + std::to_string(f.height) + ", now " + std::to_string(now.x) + "," +
+           std::to_string(now.y) + " " + std::to_string(now.width) + "x" + std::to_string(now.height) +
+           "; connected " + std::to_string(container_->read(socketProvider)->isConnected());
+  }();
   restoreClock.runNow();
   // Sent at 10 ms (two points), then every 50 ms: 60, 110, 160, 210 and 260 ms; each carries the
   // whole stroke so far.
