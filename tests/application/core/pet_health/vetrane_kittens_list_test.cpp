@@ -80,14 +80,21 @@ TEST_F(VetraneKittensListTest, TheGateStartsTheListAndBothTimersRunOnTheFakeCloc
   EXPECT_FALSE(container_->read(vetraneKittensListProvider).valueOrNull()->front().vaccinations.empty());
   const int kittens = kittensCalls(), diffs = diffCalls();
 
-  ASSERT_TRUE(testsupport::advanceSettled(clock, 899s));
+  // Each list counts its next period from the end of a refresh, whose last step (the cache's
+  // write) runs on the database's thread after the answer: the clock moves on only once both
+  // lists have their next refresh set.
+  auto scheduled = [&] {
+    return list().refreshScheduled() &&
+           platform::state::notifierOf(*container_, vetraneWeightDiffsProvider).refreshScheduled();
+  };
+  ASSERT_TRUE(testsupport::advanceSettled(clock, 899s, scheduled));
   EXPECT_EQ(kittensCalls(), kittens);
-  ASSERT_TRUE(testsupport::advanceSettled(clock, 1s));
+  ASSERT_TRUE(testsupport::advanceSettled(clock, 1s, scheduled));
   EXPECT_EQ(kittensCalls(), kittens + 1) << "900 s after the first load";
-  ASSERT_TRUE(testsupport::advanceSettled(clock, 900s));
+  ASSERT_TRUE(testsupport::advanceSettled(clock, 900s, scheduled));
   EXPECT_EQ(kittensCalls(), kittens + 2);
   EXPECT_EQ(diffCalls(), diffs);
-  ASSERT_TRUE(testsupport::advanceSettled(clock, 1800s));
+  ASSERT_TRUE(testsupport::advanceSettled(clock, 1800s, scheduled));
   EXPECT_EQ(diffCalls(), diffs + 1) << "hourly";
 
   // A new tracker state with the same access asks the pet-health service nothing.
