@@ -526,8 +526,9 @@ TEST_F(PersonalVaultScreenGuiTest, ShelfItemsMoveInAndOutAndTheItemMenuDeletesOn
   ASSERT_NE(items.selectionHeader().deleteButton(), nullptr);
   items.selectionHeader().deleteButton()->clicked();
   answerNext(true);
-  ASSERT_TRUE(pumpUntilDone([&] { return items.bodyState() == "empty"; }, 30000));
-  EXPECT_FALSE(items.selectionMode()) << "a delete ends selection mode";
+  // The list empties as the vault drops the item; selection ends once the deletion has finished.
+  ASSERT_TRUE(pumpUntilDone([&] { return items.bodyState() == "empty" && !items.selectionMode(); }, 30000))
+      << items.bodyState() << ", selection mode " << items.selectionMode() << ": a delete ends selection mode";
   int live = 0;
   const auto state = server_->call("GET", "/api/dev/personal-vault/state", nullptr, token_);
   for (const auto& i : state["items"]) live += !i.value("deleted", false);
