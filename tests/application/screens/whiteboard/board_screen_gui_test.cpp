@@ -142,10 +142,11 @@ TEST_F(BoardScreenGuiTest, LiveMessagesOfOneStrokeAreAtLeastFiftyMillisecondsApa
     // Live messages but no commit: the commit failed; none at all: the press missed the frame.
     std::string events;
     for (const auto& e : whiteboardLog()) events += e["event"].get<std::string>() + " ";
-    const auto now = c.layout().frame;
-    return "server log: " + events + "\nframe then " + std::to_string(f.x) + "," + std::to_string(f.y) + " " +
-           std::to_string(f.width) + "x" + std::to_string(f.height) + ", now " + std::to_string(now.x) + "," +
-           std::to_string(now.y) + " " + std::to_string(now.width) + "x" + std::to_string(now.height) +
+    auto text = [](const BoardRect& r) {
+      return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+             std::to_string(r.height);
+    };
+    return "server log: " + events + "\nframe then " + text(f) + ", now " + text(c.layout().frame) +
            "; connected " + std::to_string(container_->read(socketProvider)->isConnected());
   }();
   restoreClock.runNow();
