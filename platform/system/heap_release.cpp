@@ -6,6 +6,7 @@
 
 #include "platform/async/timer.h"
 #include "platform/async/worker_pool.h"
+#include "platform/system/loader_tables.h"
 
 namespace platform {
 
@@ -29,7 +30,12 @@ void releaseFreedHeapWhenQuiet() {
   static Timer& pending = *new Timer;
   pending = Timer::once(kHeapReleaseQuiet, [] {
     releases.fetch_add(1, std::memory_order_relaxed);
-    if constexpr (kGlibcHeap) runInWorker([] { return malloc_trim(0); }).detach();
+    runInWorker([] {
+      // Libraries loaded since the last release (a feature's, on first use) leave their tables too.
+      releaseLoaderTables();
+      if constexpr (kGlibcHeap) malloc_trim(0);
+      return 0;
+    }).detach();
   });
 }
 

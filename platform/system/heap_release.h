@@ -8,8 +8,8 @@ namespace platform {
 // a burst freed resident (start-up's parsing and decoding leave some 15 MB behind, much of it in
 // the workers' arenas, which the main loop's later allocations never reuse), and trims only the
 // top of the main heap by itself. Requests fold into one release, a quiet period after the last
-// of them, done on a worker so the main loop never waits on the allocator's locks. Main thread
-// only.
+// of them, done on a worker so the main loop never waits on the allocator's locks; the loaded
+// libraries' relocation tables go with it (loader_tables.h). Main thread only.
 void releaseFreedHeapWhenQuiet();
 
 // Fixes the heap's thresholds at glibc's defaults: a block of 128 KiB or more is mapped on its

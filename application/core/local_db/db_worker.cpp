@@ -30,17 +30,36 @@ void DbWorker::post(std::function<void()> job) {
   cv_.notify_one();
 }
 
+void DbWorker::whenQuiet(std::chrono::milliseconds after, std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(m_);
+  quietAfter_ = after;
+  onQuiet_ = std::move(fn);
+}
+
 void DbWorker::loop() {
+  bool ranSinceQuiet = false;
   for (;;) {
     std::function<void()> job;
     {
       std::unique_lock<std::mutex> lock(m_);
-      cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      const auto ready = [&] { return stopping_ || !jobs_.empty(); };
+      if (ranSinceQuiet && onQuiet_) {
+        if (!cv_.wait_for(lock, quietAfter_, ready)) {
+          ranSinceQuiet = false;
+          auto quiet = onQuiet_;
+          lock.unlock();
+          quiet();
+          continue;
+        }
+      } else {
+        cv_.wait(lock, ready);
+      }
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
     job();
+    ranSinceQuiet = true;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one thread on which a database's statements run. Jobs run in the order they were posted;
 // their results reach the caller's Task on the main context.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -27,6 +28,10 @@ class DbWorker {
 
   void post(std::function<void()> job);
 
+  // Runs fn on the worker once the queue has stayed empty for `after` since the last job (once
+  // per burst of jobs). Set it before posting.
+  void whenQuiet(std::chrono::milliseconds after, std::function<void()> fn);
+
   // Runs fn on the worker; its value or exception comes back through the task.
   template <class F, class R = std::invoke_result_t<F&>>
   platform::Task<R> run(F fn) {
@@ -45,6 +50,8 @@ class DbWorker {
   std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
   bool stopping_ = false;
+  std::chrono::milliseconds quietAfter_{0};
+  std::function<void()> onQuiet_;
   std::thread thread_;
 };
 

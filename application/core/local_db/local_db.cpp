@@ -1,5 +1,7 @@
 #include "application/core/local_db/local_db.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -16,10 +18,12 @@
 #include "application/core/local_db/local_db_log.h"
 #include "application/core/local_db/local_db_schema.h"
 #include "application/core/local_db/message_row_merge.h"
+#include "application/core/local_db/sqlite_database.h"
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/models/chat/message.h"
 #include "platform/async/clock.h"
 #include "platform/async/main_context.h"
+#include "platform/system/heap_release.h"
 #include "platform/async/worker_pool.h"
 
 namespace vantrel {
@@ -30,7 +34,15 @@ namespace {
 // only by jobs on the worker. Members are destroyed in reverse order, so the worker finishes the
 // jobs already posted while the engine still exists.
 struct Connection {
-  explicit Connection(std::string p) : path(std::move(p)) {}
+  explicit Connection(std::string p) : path(std::move(p)) {
+    // SQLite keeps every page a burst read (the whole snapshot at start, some 2 MB) in its
+    // cache for good; a quiet file gives it back, and the next read fetches what it needs.
+    // The pages were this thread's allocations: a heap release after it hands them on.
+    worker.whenQuiet(std::chrono::seconds(3), [this] {
+      if (engine && sqlite3_db_release_memory(engine->database().handle()) == SQLITE_OK)
+        platform::postToMain([] { platform::releaseFreedHeapWhenQuiet(); });
+    });
+  }
   std::string path;
   std::unique_ptr<LocalDbEngine> engine;  // worker thread only
   std::atomic<uint64_t> clears{0};        // bumped when a clear is issued
