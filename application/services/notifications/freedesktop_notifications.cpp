@@ -16,10 +16,18 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr int kServerDefaultExpiry = -1;
 constexpr guchar kUrgencyNormal = 1;
 
-std::runtime_error dbusError(GError* error) {
+// The bus has no server for the name and none it could start.
+struct NoServer : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::exception_ptr dbusError(GError* error) {
   std::string message = error ? error->message : "unknown D-Bus failure";
+  const bool noServer = error && (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                                  g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER));
   if (error) g_error_free(error);
-  return std::runtime_error(message);
+  if (noServer) return std::make_exception_ptr(NoServer(message));
+  return std::make_exception_ptr(std::runtime_error(message));
 }
 
 // Runs a proxy call to its end on the main context; fails with the D-Bus error.
@@ -32,7 +40,7 @@ platform::Task<GVariant*> call(GDBusProxy* proxy, const char* method, GVariant* 
         std::unique_ptr<platform::Completer<GVariant*>> c(static_cast<platform::Completer<GVariant*>*>(data));
         GError* error = nullptr;
         GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(source), res, &error);
-        if (!reply) c->fail(std::make_exception_ptr(dbusError(error)));
+        if (!reply) c->fail(dbusError(error));
         else c->complete(reply);
       },
       completer.release());
@@ -71,7 +79,7 @@ platform::Task<void> FreedesktopNotifications::initialize(DesktopNotificationDef
         std::unique_ptr<platform::Completer<GDBusProxy*>> c(static_cast<platform::Completer<GDBusProxy*>*>(data));
         GError* error = nullptr;
         GDBusProxy* proxy = g_dbus_proxy_new_for_bus_finish(res, &error);
-        if (!proxy) c->fail(std::make_exception_ptr(dbusError(error)));
+        if (!proxy) c->fail(dbusError(error));
         else c->complete(proxy);
       },
       completer.release());
@@ -82,9 +90,11 @@ platform::Task<void> FreedesktopNotifications::initialize(DesktopNotificationDef
   }
   proxy_ = proxy;
   signalHandler_ = g_signal_connect(proxy_, "g-signal", G_CALLBACK(&FreedesktopNotifications::onSignal), this);
-  // Another server may read bodies otherwise.
+  // Another server may read bodies otherwise; and a missing one has come.
   ownerHandler_ = g_signal_connect(proxy_, "notify::g-name-owner", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
-                                     static_cast<FreedesktopNotifications*>(self)->readsMarkup_.reset();
+                                     auto* me = static_cast<FreedesktopNotifications*>(self);
+                                     me->readsMarkup_.reset();
+                                     me->serverMissing_ = false;
                                    }),
                                    this);
 }
@@ -199,6 +209,9 @@ platform::Task<bool> FreedesktopNotifications::readsMarkup() {
       g_variant_iter_free(caps);
     }
     g_variant_unref(reply);
+  } catch (const NoServer&) {
+    serverMissing_ = true;
+    throw;
   } catch (const std::exception&) {
     // Not known: escaped, so no server reads a peer's text as markup.
     co_return true;
@@ -209,6 +222,15 @@ platform::Task<bool> FreedesktopNotifications::readsMarkup() {
 
 platform::Task<void> FreedesktopNotifications::showNow(DesktopNotification n) {
   if (!proxy_) throw std::runtime_error("not initialised");
+  // Without a server each message would cost two failing round trips through the bus; the
+  // proxy follows the name, so a server that comes later resets this.
+  if (serverMissing_) {
+    gchar* owner = g_dbus_proxy_get_name_owner(proxy_);
+    const bool stillMissing = owner == nullptr;
+    g_free(owner);
+    if (stillMissing) throw NoServer("no notification server on the session bus");
+    serverMissing_ = false;
+  }
   // The summary is plain text to every server; the body only to those that do not read markup.
   const bool markup = co_await readsMarkup();
   const auto known = serverIds_.find(n.id);
@@ -228,7 +250,13 @@ platform::Task<void> FreedesktopNotifications::showNow(DesktopNotification n) {
   const std::string body = markup ? markupEscaped(n.body) : n.body;
   GVariant* params = g_variant_new("(susssasa{sv}i)", kAppName, replaces, icon.c_str(), n.summary.c_str(),
                                    body.c_str(), &actions, &hints, kServerDefaultExpiry);
-  GVariant* reply = co_await call(proxy_, "Notify", params);
+  GVariant* reply = nullptr;
+  try {
+    reply = co_await call(proxy_, "Notify", params);
+  } catch (const NoServer&) {
+    serverMissing_ = true;
+    throw;
+  }
   guint32 serverId = 0;
   g_variant_get(reply, "(u)", &serverId);
   g_variant_unref(reply);

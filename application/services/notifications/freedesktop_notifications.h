@@ -59,6 +59,8 @@ class FreedesktopNotifications : public DesktopNotifications {
   std::map<std::uint32_t, std::int32_t> ownIds_;          // the server's -> ours
   std::map<std::uint32_t, std::string> activationTokens_; // the server's -> the token of its action
   std::optional<bool> readsMarkup_;
+  // The last call found no server on the bus (and none it could start).
+  bool serverMissing_ = false;
   gulong ownerHandler_ = 0;
   // Ours -> when it was last sent; and what waits for the end of its interval.
   std::map<std::int32_t, std::chrono::steady_clock::time_point> sentAt_;

@@ -243,7 +243,8 @@ TEST_F(DesktopNotificationsTest, AReactionToOwnMessageNotifiesWithItsOwnAlertKey
 }
 
 // A peer's text goes escaped to a daemon that reads bodies as markup, and as it is to one that
-// does not (a new daemon on the name is asked again); a text or a group name of a megabyte is cut.
+// does not (a new daemon on the name is asked again); a text or a group name of a megabyte is cut;
+// a server gone and back.
 TEST_F(DesktopNotificationsTest, APeersMarkupIsEscapedForADaemonThatReadsMarkupAndLongTextsAreCut) {
   daemon_->capabilities.push_back("body-markup");
   connectOther();
@@ -285,6 +286,19 @@ TEST_F(DesktopNotificationsTest, APeersMarkupIsEscapedForADaemonThatReadsMarkupA
   daemon_ = std::make_unique<FakeNotificationDaemon>(privateBus().address());
   ASSERT_TRUE(pumpUntil([&] { return daemon_->owned; }));
   EXPECT_EQ(nextFor(cid, markup).body, markup);
+
+  // With no server on the bus the messages go unshown (the second without asking the bus); a
+  // server that takes the name later shows the next one.
+  daemon_.reset();
+  for (const char* text : {"while away", "still away"}) {
+    clock_.advance(std::chrono::seconds(4));
+    const json sent = sendAs(otherToken_, cid, text);
+    ASSERT_TRUE(pumpUntil([&] { return platform::blockOn(db_->hasMessageId(sent["id"])); }));
+    ASSERT_TRUE(pumpUntilDelivered());
+  }
+  daemon_ = std::make_unique<FakeNotificationDaemon>(privateBus().address());
+  ASSERT_TRUE(pumpUntil([&] { return daemon_->owned; }));
+  EXPECT_EQ(nextFor(cid, "back again").body, "back again");
 }
 
 // 1,000 messages at once in one chat: the first shows at once, the rest wait for the end of its
