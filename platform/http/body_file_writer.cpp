@@ -5,15 +5,50 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/async/main_context.h"
+#include "platform/system/heap_release.h"
+
 namespace platform::http {
+
+namespace {
+
+// The buffers of the last download wait here for the next one. Fresh, each of their pages cost
+// a fault on the main thread as the socket's bytes were copied in: a 1 MB list answer after
+// every new message paid 256 of them. They go at the heap release that follows the last
+// download of a burst.
+struct BufferPool {
+  std::mutex m;
+  std::vector<std::unique_ptr<char[]>> free;
+};
+
+BufferPool& bufferPool() {
+  static auto* pool = [] {
+    auto* p = new BufferPool;
+    platform::addHeapReleaseHook([p] {
+      std::vector<std::unique_ptr<char[]>> gone;
+      std::lock_guard lock(p->m);
+      gone.swap(p->free);
+    });
+    return p;
+  }();
+  return *pool;
+}
+
+}  // namespace
 
 BodyFileWriter::BodyFileWriter(int fd, GMainContext* context, std::shared_ptr<BodyFileObserver> observer)
     : context_(g_main_context_ref(context)), fd_(fd), observer_(std::move(observer)) {
-  for (std::size_t i = 0; i < kBuffers; ++i) {
-    // Left uninitialised: every byte written out was read into first.
-    storage_.emplace_back(new char[kBufferBytes]);
-    free_.push_back(storage_.back().get());
+  auto& pool = bufferPool();
+  {
+    std::lock_guard lock(pool.m);
+    while (storage_.size() < kBuffers && !pool.free.empty()) {
+      storage_.push_back(std::move(pool.free.back()));
+      pool.free.pop_back();
+    }
   }
+  // Left uninitialised: every byte written out was read into first.
+  while (storage_.size() < kBuffers) storage_.emplace_back(new char[kBufferBytes]);
+  for (auto& b : storage_) free_.push_back(b.get());
   thread_ = std::thread([this] { run(); });
 }
 
@@ -26,6 +61,14 @@ BodyFileWriter::~BodyFileWriter() {
   thread_.join();
   if (fd_ >= 0) ::close(fd_);
   g_main_context_unref(context_);
+  auto& pool = bufferPool();
+  {
+    std::lock_guard lock(pool.m);
+    for (auto& b : storage_)
+      if (pool.free.size() < kBuffers) pool.free.push_back(std::move(b));
+  }
+  // The pool is kept while downloads follow each other, and let go once they have stopped.
+  if (platform::isMainThread()) platform::releaseFreedHeapWhenQuiet();
 }
 
 char* BodyFileWriter::takeBuffer() {
@@ -66,6 +109,12 @@ void BodyFileWriter::finish(std::function<void(std::optional<std::string>)> then
     finishing_ = true;
   }
   cv_.notify_all();
+}
+
+std::size_t BodyFileWriter::pooledBuffersForTesting() {
+  auto& pool = bufferPool();
+  std::lock_guard lock(pool.m);
+  return pool.free.size();
 }
 
 std::optional<std::string> BodyFileWriter::failure() const {

@@ -43,6 +43,8 @@ class BodyFileWriter {
   void finish(std::function<void(std::optional<std::string>)> then);
   // The first write failure so far.
   std::optional<std::string> failure() const;
+  // Buffers of ended bodies kept for the next one, for tests.
+  static std::size_t pooledBuffersForTesting();
 
  private:
   void run();

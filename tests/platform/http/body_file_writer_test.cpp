@@ -6,9 +6,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "platform/async/clock.h"
+#include "platform/system/heap_release.h"
 #include "support/test_env.h"
 #include "tests/platform/socketio/pump.h"
 
@@ -69,6 +72,34 @@ TEST(BodyFileWriter, AFailedWriteIsReportedWhenTheBodyFinishes) {
   ASSERT_TRUE(result->has_value());
   EXPECT_EQ(**result, std::strerror(EBADF));
   EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+// A body's buffers go on to the next body (their pages already faulted in), and are let go at
+// the heap release once the bodies stop coming.
+TEST(BodyFileWriter, ALaterBodyReusesTheBuffersUntilTheHeapReleaseAfterTheLast) {
+  testsupport::TempDir dir;
+  platform::ScopedFakeClock clock;
+  const auto open = [&](const char* name) {
+    return ::open((dir.path() / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  };
+  std::set<char*> first;
+  {
+    BodyFileWriter writer(open("one.bin"), g_main_context_default());
+    while (char* b = writer.takeBuffer()) first.insert(b);
+    for (char* b : first) writer.push(b, 0);
+  }
+  ASSERT_EQ(first.size(), BodyFileWriter::kBuffers);
+  EXPECT_EQ(BodyFileWriter::pooledBuffersForTesting(), BodyFileWriter::kBuffers);
+  {
+    BodyFileWriter writer(open("two.bin"), g_main_context_default());
+    EXPECT_EQ(BodyFileWriter::pooledBuffersForTesting(), 0u);
+    for (std::size_t i = 0; i < BodyFileWriter::kBuffers; ++i) EXPECT_TRUE(first.contains(writer.takeBuffer()));
+  }
+  EXPECT_EQ(BodyFileWriter::pooledBuffersForTesting(), BodyFileWriter::kBuffers) << "never more than one body's";
+  clock.advance(platform::kHeapReleaseQuiet - std::chrono::milliseconds(1));
+  EXPECT_EQ(BodyFileWriter::pooledBuffersForTesting(), BodyFileWriter::kBuffers);
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(BodyFileWriter::pooledBuffersForTesting(), 0u);
 }
 
 }  // namespace
