@@ -212,10 +212,16 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
   // What the first screen's build and frame would load on first use, a few ms each, loads while
   // the splash waits for the keyring and the main loop has nothing else to do: the icon theme's
   // index, and the proxy resolver (its modules) the first connection of the start-up asks for.
+  // A first screen already up (no stored sign-in: nothing to wait for) is drawn first instead.
   Glib::signal_idle().connect_once(
-      [] {
-        gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "go-home-symbolic");
-        g_proxy_resolver_get_default();
+      [this, alive] {
+        if (alive.expired()) return;
+        const auto preload = [] {
+          gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), "go-home-symbolic");
+          g_proxy_resolver_get_default();
+        };
+        if (dynamic_cast<SplashScreen*>(visiblePage())) preload();
+        else afterNextFrame(preload);
       },
       G_PRIORITY_LOW);
 }
