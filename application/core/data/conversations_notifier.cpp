@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "application/core/transport/api_client.h"
 #include "application/core/errors/api_error_message.h"
@@ -208,7 +209,14 @@ Task<ConversationList> ConversationsNotifier::fetch() {
     return std::move(reader).finish();
   });
   auto update = co_await std::move(read);
-  if (!life.expired()) answerTexts_ = update.texts;
+  if (!life.expired()) {
+    // The answer before's texts hold an entry per conversation: thousands of frees, off the loop.
+    if (auto old = std::exchange(answerTexts_, update.texts))
+      platform::runInWorker([old = std::move(old)]() mutable {
+        old.reset();
+        return 0;
+      }).detach();
+  }
   // A push that landed while the answer was read is newer than the list it was compared with:
   // the answer is compared again with the list as it is now, on a worker too, so the main loop
   // still applies only what differs (and an answer the push already matches changes nothing).

@@ -222,13 +222,14 @@ platform::Task<bool> FreedesktopNotifications::readsMarkup() {
 
 platform::Task<void> FreedesktopNotifications::showNow(DesktopNotification n) {
   if (!proxy_) throw std::runtime_error("not initialised");
-  // Without a server each message would cost two failing round trips through the bus; the
+  // Without a server each message would cost two failing round trips through the bus (and a
+  // line in the log); the first failure was reported, the later ones go unshown quietly. The
   // proxy follows the name, so a server that comes later resets this.
   if (serverMissing_) {
     gchar* owner = g_dbus_proxy_get_name_owner(proxy_);
     const bool stillMissing = owner == nullptr;
     g_free(owner);
-    if (stillMissing) throw NoServer("no notification server on the session bus");
+    if (stillMissing) co_return;
     serverMissing_ = false;
   }
   // The summary is plain text to every server; the body only to those that do not read markup.
