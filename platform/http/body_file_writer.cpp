@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/async/main_context.h"
-#include "platform/system/heap_release.h"
+#include "platform/async/timer.h"
 
 namespace platform::http {
 
@@ -14,24 +14,27 @@ namespace {
 
 // The buffers of the last download wait here for the next one. Fresh, each of their pages cost
 // a fault on the main thread as the socket's bytes were copied in: a 1 MB list answer after
-// every new message paid 256 of them. They go at the heap release that follows the last
-// download of a burst.
+// every new message paid 256 of them. They go once no download has ended for kPoolKeep.
 struct BufferPool {
   std::mutex m;
   std::vector<std::unique_ptr<char[]>> free;
 };
 
 BufferPool& bufferPool() {
-  static auto* pool = [] {
-    auto* p = new BufferPool;
-    platform::addHeapReleaseHook([p] {
-      std::vector<std::unique_ptr<char[]>> gone;
-      std::lock_guard lock(p->m);
-      gone.swap(p->free);
-    });
-    return p;
-  }();
+  static auto* pool = new BufferPool;
   return *pool;
+}
+
+// Main thread only. Each ended download starts the wait again. Never destroyed: a timer still
+// armed at exit would outlive the main context it is on.
+void letPoolGoWhenQuiet() {
+  static platform::Timer& pending = *new platform::Timer;
+  pending = platform::Timer::once(BodyFileWriter::kPoolKeep, [] {
+    std::vector<std::unique_ptr<char[]>> gone;
+    auto& pool = bufferPool();
+    std::lock_guard lock(pool.m);
+    gone.swap(pool.free);
+  });
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ BodyFileWriter::~BodyFileWriter() {
       if (pool.free.size() < kBuffers) pool.free.push_back(std::move(b));
   }
   // The pool is kept while downloads follow each other, and let go once they have stopped.
-  if (platform::isMainThread()) platform::releaseFreedHeapWhenQuiet();
+  if (platform::isMainThread()) letPoolGoWhenQuiet();
 }
 
 char* BodyFileWriter::takeBuffer() {

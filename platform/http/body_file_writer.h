@@ -5,6 +5,7 @@
 // more than kBuffers * kBufferBytes of a body is ever in memory.
 #include <glib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -24,6 +25,8 @@ class BodyFileWriter {
  public:
   static constexpr std::size_t kBufferBytes = 256 * 1024;
   static constexpr std::size_t kBuffers = 4;
+  // How long the buffers of ended bodies wait for the next body before they are freed.
+  static constexpr std::chrono::milliseconds kPoolKeep{3000};
   static_assert(kBufferBytes * kBuffers <= static_cast<std::size_t>(kBodyFileBacklogBytes));
 
   // Takes the descriptor (closed by the writer); continuations run on `context`.

@@ -3,8 +3,6 @@
 #include <malloc.h>
 
 #include <atomic>
-#include <mutex>
-#include <vector>
 
 #include "platform/async/timer.h"
 #include "platform/async/worker_pool.h"
@@ -14,16 +12,6 @@ namespace platform {
 
 namespace {
 std::atomic<int> releases{0};
-
-struct Hooks {
-  std::mutex m;
-  std::vector<std::function<void()>> all;
-};
-
-Hooks& hooks() {
-  static auto* hooks = new Hooks;
-  return *hooks;
-}
 
 // Under AddressSanitizer the heap is the sanitizer's own: glibc's arenas hold only what glibc
 // allocates for itself, and a trim or threshold set there only makes glibc start its arena
@@ -42,12 +30,6 @@ void releaseFreedHeapWhenQuiet() {
   static Timer& pending = *new Timer;
   pending = Timer::once(kHeapReleaseQuiet, [] {
     releases.fetch_add(1, std::memory_order_relaxed);
-    std::vector<std::function<void()>> run;
-    {
-      std::lock_guard lock(hooks().m);
-      run = hooks().all;
-    }
-    for (const auto& hook : run) hook();
     runInWorker([] {
       // Libraries loaded since the last release (a feature's, on first use) leave their tables too.
       releaseLoaderTables();
@@ -55,11 +37,6 @@ void releaseFreedHeapWhenQuiet() {
       return 0;
     }).detach();
   });
-}
-
-void addHeapReleaseHook(std::function<void()> hook) {
-  std::lock_guard lock(hooks().m);
-  hooks().all.push_back(std::move(hook));
 }
 
 void keepHeapThresholdsFixed() {

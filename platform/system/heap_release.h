@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 
 namespace platform {
 
@@ -12,10 +11,6 @@ namespace platform {
 // of them, done on a worker so the main loop never waits on the allocator's locks; the loaded
 // libraries' relocation tables go with it (loader_tables.h). Main thread only.
 void releaseFreedHeapWhenQuiet();
-
-// Adds what runs on the main thread when a release starts, before the heap is trimmed: a cache
-// that keeps memory for the next burst lets it go there. Any thread may add one.
-void addHeapReleaseHook(std::function<void()> hook);
 
 // Fixes the heap's thresholds at glibc's defaults: a block of 128 KiB or more is mapped on its
 // own and unmapped when freed, and a worker's arena gives back its free top once it passes

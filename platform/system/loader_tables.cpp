@@ -27,7 +27,7 @@ struct Range {
 
 struct Walk {
   std::uintptr_t page = 4096;
-  std::size_t released = 0;
+  std::vector<LoaderTablePages> pages;
 };
 
 // The loader rewrites most of an object's dynamic entries to absolute addresses, but not those
@@ -37,7 +37,7 @@ std::uintptr_t absolute(const dl_phdr_info& info, std::uintptr_t value) {
   return value >= info.dlpi_addr ? value : info.dlpi_addr + value;
 }
 
-void releaseObject(const dl_phdr_info& info, Walk& walk) {
+void collectObject(const dl_phdr_info& info, Walk& walk) {
   const ElfW(Dyn)* dynamic = nullptr;
   Range relro;
   for (int i = 0; i < info.dlpi_phnum; ++i) {
@@ -86,24 +86,30 @@ void releaseObject(const dl_phdr_info& info, Walk& walk) {
       const Range segment{info.dlpi_addr + ph.p_vaddr, info.dlpi_addr + ph.p_vaddr + ph.p_memsz};
       if (segment.contains(pages)) readOnly = !(ph.p_flags & PF_W);
     }
-    if (!readOnly) continue;
-    if (madvise(reinterpret_cast<void*>(pages.begin), pages.end - pages.begin, MADV_DONTNEED) == 0)
-      walk.released += pages.end - pages.begin;
+    if (readOnly) walk.pages.push_back({pages.begin, pages.end});
   }
 }
 
 }  // namespace
 
-std::size_t releaseLoaderTables() {
+std::vector<LoaderTablePages> loaderTablePages() {
   Walk walk;
   walk.page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
-        releaseObject(*info, *static_cast<Walk*>(data));
+        collectObject(*info, *static_cast<Walk*>(data));
         return 0;
       },
       &walk);
-  return walk.released;
+  return walk.pages;
+}
+
+std::size_t releaseLoaderTables() {
+  std::size_t released = 0;
+  for (const auto& pages : loaderTablePages())
+    if (madvise(reinterpret_cast<void*>(pages.begin), pages.end - pages.begin, MADV_DONTNEED) == 0)
+      released += pages.end - pages.begin;
+  return released;
 }
 
 }  // namespace platform

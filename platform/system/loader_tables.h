@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -11,5 +13,12 @@ namespace platform {
 // loader never wrote are dropped, so a page read again after all comes back from its file as
 // it was. Returns the size of the pages dropped. Safe on any thread.
 std::size_t releaseLoaderTables();
+
+// The pages a release drops, as [begin, end) address ranges.
+struct LoaderTablePages {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+};
+std::vector<LoaderTablePages> loaderTablePages();
 
 }  // namespace platform

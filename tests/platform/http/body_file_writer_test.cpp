@@ -11,7 +11,6 @@
 #include <string>
 
 #include "platform/async/clock.h"
-#include "platform/system/heap_release.h"
 #include "support/test_env.h"
 #include "tests/platform/socketio/pump.h"
 
@@ -74,9 +73,9 @@ TEST(BodyFileWriter, AFailedWriteIsReportedWhenTheBodyFinishes) {
   EXPECT_EQ(fs::file_size(path), 0u);
 }
 
-// A body's buffers go on to the next body (their pages already faulted in), and are let go at
-// the heap release once the bodies stop coming.
-TEST(BodyFileWriter, ALaterBodyReusesTheBuffersUntilTheHeapReleaseAfterTheLast) {
+// A body's buffers go on to the next body (their pages already faulted in), and are let go once
+// the bodies have stopped coming for a while.
+TEST(BodyFileWriter, ALaterBodyReusesTheBuffersUntilTheyWaitedInVainAfterTheLast) {
   testsupport::TempDir dir;
   platform::ScopedFakeClock clock;
   const auto open = [&](const char* name) {
@@ -96,7 +95,7 @@ TEST(BodyFileWriter, ALaterBodyReusesTheBuffersUntilTheHeapReleaseAfterTheLast) 
     for (std::size_t i = 0; i < BodyFileWriter::kBuffers; ++i) EXPECT_TRUE(first.contains(writer.takeBuffer()));
   }
   EXPECT_EQ(BodyFileWriter::pooledBuffersForTesting(), BodyFileWriter::kBuffers) << "never more than one body's";
-  clock.advance(platform::kHeapReleaseQuiet - std::chrono::milliseconds(1));
+  clock.advance(BodyFileWriter::kPoolKeep - std::chrono::milliseconds(1));
   EXPECT_EQ(BodyFileWriter::pooledBuffersForTesting(), BodyFileWriter::kBuffers);
   clock.advance(std::chrono::milliseconds(1));
   EXPECT_EQ(BodyFileWriter::pooledBuffersForTesting(), 0u);

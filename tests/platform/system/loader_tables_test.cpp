@@ -1,32 +1,56 @@
 #include "platform/system/loader_tables.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <glib-object.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-long residentFileKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("RssFile:", 0) == 0) return std::stol(line.substr(8));
-  return -1;
+// Whether the page at `address` is in this process's memory (/proc/self/pagemap's present bit).
+// Read with pread: the file answers only reads of whole 8-byte entries, which a buffered stream
+// does not make.
+bool resident(int pagemap, std::uintptr_t address) {
+  static const long page = sysconf(_SC_PAGESIZE);
+  std::uint64_t entry = 0;
+  const auto at = static_cast<off_t>(address / static_cast<std::uintptr_t>(page) * sizeof entry);
+  EXPECT_EQ(pread(pagemap, &entry, sizeof entry, at), static_cast<ssize_t>(sizeof entry));
+  return (entry >> 63) & 1;
 }
 
 // The tables leave resident memory, and what the loader wrote (the relocated vtables and
 // pointers) is untouched: virtual calls, exceptions, type look-ups and a later load all work.
+// Residency is read page by page: another test's heap release may have dropped them already.
 TEST(LoaderTables, LeaveResidentMemoryAndEverythingTheLoaderWroteStillWorks) {
-  const long before = residentFileKb();
-  const std::size_t released = platform::releaseLoaderTables();
-  const long after = residentFileKb();
+  const auto tables = platform::loaderTablePages();
+  const long page = sysconf(_SC_PAGESIZE);
+  std::size_t bytes = 0;
+  for (const auto& t : tables) {
+    bytes += t.end - t.begin;
+    // Read back in, as at load.
+    for (std::uintptr_t p = t.begin; p < t.end; p += static_cast<std::uintptr_t>(page))
+      (void)*reinterpret_cast<const volatile char*>(p);
+  }
   // This test program's own library exports every symbol: its tables are megabytes.
-  EXPECT_GT(released, 1u << 20);
-  EXPECT_LE(after, before - static_cast<long>(released / 1024 / 2)) << before << " kB, then " << after << " kB";
+  EXPECT_GT(bytes, 1u << 20);
+  EXPECT_EQ(platform::releaseLoaderTables(), bytes);
+  const int pagemap = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(pagemap, 0);
+  // The check itself sees resident pages: this test's own stack is one.
+  const int onStack = 1;
+  EXPECT_TRUE(resident(pagemap, reinterpret_cast<std::uintptr_t>(&onStack)));
+  std::size_t stillResident = 0;
+  for (const auto& t : tables)
+    for (std::uintptr_t p = t.begin; p < t.end; p += static_cast<std::uintptr_t>(page))
+      stillResident += resident(pagemap, p);
+  close(pagemap);
+  EXPECT_EQ(stillResident, 0u) << "of " << bytes / static_cast<std::size_t>(page) << " pages";
 
   std::ostringstream out;  // facets: virtual calls through libstdc++'s relocated vtables
   out << 42 << ' ' << 2.5;

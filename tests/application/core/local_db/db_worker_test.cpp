@@ -7,19 +7,12 @@
 #include <functional>
 #include <thread>
 
+#include "support/main_loop_pumps.h"
+
 namespace vantrel {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = 20s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // The quiet hook runs once after each burst of jobs, on the worker, and never while jobs wait.
 TEST(DbWorker, TheQuietHookRunsOnceAfterEachBurstOnTheWorker) {
@@ -41,14 +34,14 @@ TEST(DbWorker, TheQuietHookRunsOnceAfterEachBurstOnTheWorker) {
     if (++jobs < 20) worker.post(link);
   };
   worker.post(link);
-  ASSERT_TRUE(waitFor([&] { return quiet.load() == 1; }));
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return quiet.load() == 1; }));
   EXPECT_EQ(jobs.load(), 20);
   EXPECT_TRUE(onWorker.load());
   std::this_thread::sleep_for(150ms);
   EXPECT_EQ(quiet.load(), 1);
 
   worker.post([&] { ++jobs; });
-  ASSERT_TRUE(waitFor([&] { return quiet.load() == 2; }));
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return quiet.load() == 2; }));
 }
 
 }  // namespace
