@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/app_host.h"
+#include "engine/library_preload.h"
 
 namespace {
 
@@ -54,29 +55,12 @@ G_DEFINE_TYPE(EngineView, engine_view, GTK_TYPE_BIN)
 
 namespace {
 
-// The library's dependencies loaded with it (gtkmm and the other C++ wrappers, some hundred
-// thousand symbol references) look among themselves before the global scope, instead of first
-// walking every library GTK brought in for each reference: that halves the load. AddressSanitizer
-// refuses such a load, and its interceptors must stay first anyway.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-constexpr int kLibraryLoadFlags = RTLD_LAZY | RTLD_LOCAL | (kAddressSanitizer ? 0 : RTLD_DEEPBIND);
-
 void startApplication(EngineView* self) {
   ViewState* st = self->state;
   if (st->started) return;
   st->started = true;
   const std::string& path = st->host->project().libraryPath();
-  st->library = dlopen(path.c_str(), kLibraryLoadFlags);
+  st->library = dlopen(path.c_str(), engine::applicationLibraryLoadFlags());
   if (!st->library) {
     g_warning("Engine: cannot load application library %s: %s", path.c_str(), dlerror());
     st->appFailed = true;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/library_preload.h"
+#include "engine/project.h"
 #include "engine/view.h"
 #include "packages/brennic_ui/splash_backdrop.h"
 #include "runner/keyring_prefetch.h"
@@ -350,6 +352,15 @@ void myApplicationStartup(GApplication* application) {
   // The first keyring reads run beside the window's first frame and the library's load. Not
   // before GTK's start: the display's opening edits the environment, which the thread reads.
   runner::startKeyringPrefetch();
+  // The library and everything it links load beside the window's first frame (the view's open of
+  // it after that frame waits for what is left). Last: while a load runs, no thread can start
+  // (a new thread's TLS set-up waits for the loader), and the two above start theirs. The
+  // watcher loads the library at once, in the view. Nor may the main thread look a symbol up
+  // meanwhile: the first pointer event builds GTK's tooltip window from a template, and the
+  // builder finds the types it names and GTK has not yet registered with dlsym.
+  g_type_ensure(GTK_TYPE_IMAGE);
+  g_type_ensure(GTK_TYPE_LABEL);
+  engine::startLibraryPreload(engine::Project::createDefault().libraryPath());
 }
 
 void myApplicationShutdown(GApplication* application) {

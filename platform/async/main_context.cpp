@@ -3,6 +3,7 @@
 #include "platform/async/thread_check.h"
 
 #include <glib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -13,8 +14,6 @@
 
 namespace platform {
 namespace {
-
-const std::thread::id gMainThread = std::this_thread::get_id();
 
 // One persistent source on the default context drains the job queue; posting from outside its
 // dispatches wakes the context.
@@ -92,7 +91,11 @@ AsyncErrorHandler& handlerSlot() {
 
 }  // namespace
 
-bool isMainThread() { return std::this_thread::get_id() == gMainThread; }
+bool isMainThread() {
+  // The process's first thread, whose id is the process's: the library may be loaded on another.
+  static thread_local const bool main = gettid() == getpid();
+  return main;
+}
 
 namespace {
 std::atomic<ThreadViolationHandler> gThreadViolationHandler{nullptr};

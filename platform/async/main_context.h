@@ -11,7 +11,7 @@ namespace platform {
 
 // The main context is GLib's default main context; everything that touches state runs there.
 
-// True on the thread that loaded the library (the thread that runs the GLib main loop).
+// True on the process's first thread, which runs the GLib main loop.
 bool isMainThread();
 
 namespace detail {

@@ -1,10 +1,12 @@
 #include "engine/view.h"
 
+#include <dlfcn.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
+#include "engine/library_preload.h"
 #include "support/key_events.h"
 #include "support/test_env.h"
 #include "support/wait_limit.h"
@@ -103,6 +105,32 @@ TEST_F(EngineViewTest, SplashPainterGivesTheFirstFrameAndTheLibraryLoadsAfterIt)
   EXPECT_EQ(seen.painted, paintedBefore);
   EXPECT_EQ(seen.frames, 1);
   gtk_widget_destroy(window);
+}
+
+// The runner loads the library on a thread of its own while the window makes its first frame; the
+// view's open after that frame starts what that thread loaded.
+TEST_F(EngineViewTest, TheViewStartsTheLibraryThePreloadLoadedOnItsOwnThread) {
+  const std::string path = (testsupport::outDir() / "../tests/libvantrel_preload_probe_app.so").string();
+  engine::startLibraryPreload(path);
+  // An open that only finds loaded objects waits for a load that still runs.
+  void* loaded = nullptr;
+  iterateUntil([&] { return (loaded = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD)) != nullptr; });
+  ASSERT_NE(loaded, nullptr) << "the preload never loaded " << path;
+  auto onMain = reinterpret_cast<bool (*)()>(dlsym(loaded, "probe_loaded_on_main_thread"));
+  ASSERT_NE(onMain, nullptr);
+  EXPECT_FALSE(onMain()) << "the library's constructors ran on the main thread";
+
+  engine::Project project(path, "/opt/assets");
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  EngineView* view = engine_view_new(project);
+  engine_view_set_splash_painter(view, +[](cairo_t* cr, int, int, gpointer) { cairo_paint(cr); }, nullptr);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  iterateUntil([&] { return gtk_bin_get_child(GTK_BIN(view)) != nullptr; });
+  ASSERT_TRUE(engine_view_application_started(view));
+  EXPECT_TRUE(GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(view))));
+  gtk_widget_destroy(window);
+  dlclose(loaded);
 }
 
 TEST_F(EngineViewTest, MissingLibraryStillGivesAFirstFrame) {

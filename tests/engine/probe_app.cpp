@@ -2,6 +2,7 @@
 // engine handed it.
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -9,7 +10,11 @@
 
 namespace {
 std::unique_ptr<engine::MethodChannel> g_channel;
+// Which thread ran the library's constructors: the one that loaded it.
+const bool g_loadedOnMainThread = gettid() == getpid();
 }
+
+extern "C" __attribute__((visibility("default"))) bool probe_loaded_on_main_thread() { return g_loadedOnMainThread; }
 
 extern "C" __attribute__((visibility("default"))) int vantrel_app_main(engine::AppHost* host) {
   GtkWidget* label = gtk_label_new("probe");
