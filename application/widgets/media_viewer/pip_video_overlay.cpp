@@ -89,169 +89,18 @@ PipVideoOverlay::PipVideoOverlay(Gtk::Widget& content) : scope_(appProviderConta
   set_name("PipVideoOverlay");
   add(content);
 
-  shadow_.set_name("pip-video-shadow");
-  shadow_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawShadow(cr); });
-  backdrop_.set_name("pip-video-backdrop");
-  backdrop_.get_style_context()->add_class("pip-backdrop");
-  backdrop_.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
-    cr->set_source_rgb(0, 0, 0);
-    cr->paint();
-    return false;
-  }, false);
-  // The backdrop blocks the pages beneath and is not dismissed by a tap.
-  backdrop_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
-  backdrop_.signal_button_press_event().connect([](GdkEventButton*) { return true; });
-
-  window_.set_name("pip-video-window");
-  window_.set_visible_window(false);
-  video_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawVideo(cr); });
-  frame_.add(video_);
-
-  // Floating controls: close at the top left, then mute | fullscreen, play, back 5 | neighbour.
-  hit(close_, "pip-close");
-  icon(close_, "window-close-symbolic", 20, PipText::close);
-  close_.set_hexpand(false);
-  close_.set_size_request(static_cast<int>(kGrip), static_cast<int>(kGrip));
-  floatTop_.set_size_request(-1, static_cast<int>(kGrip));
-  floatTop_.pack_start(close_, Gtk::PACK_SHRINK);
-  hit(mute_, "pip-mute");
-  hit(fullscreen_, "pip-fullscreen");
-  icon(fullscreen_, "view-fullscreen-symbolic", 22, PipText::fullscreen);
-  hit(play_, "pip-play");
-  hit(back5_, "pip-back-five");
-  icon(back5_, "media-seek-backward-symbolic", 22, PipText::backFive);
-  hit(neighbor_, "pip-neighbor");
-  floatGrid_.set_row_homogeneous(true);
-  floatGrid_.set_column_homogeneous(true);
-  floatGrid_.set_vexpand(true);
-  floatGrid_.attach(mute_, 0, 0);
-  floatGrid_.attach(fullscreen_, 1, 0);
-  floatGrid_.attach(play_, 0, 1, 2, 1);
-  floatGrid_.attach(back5_, 0, 2);
-  floatGrid_.attach(neighbor_, 1, 2);
-  floatControls_.pack_start(floatTop_, Gtk::PACK_SHRINK);
-  floatControls_.pack_start(floatGrid_, Gtk::PACK_EXPAND_WIDGET);
-  frame_.add_overlay(floatControls_);
-
-  // Expanded: a top bar (close, back to floating) and the bottom control pill.
-  expandedTop_.get_style_context()->add_class("pip-expanded-top");
-  expandedTop_.set_valign(Gtk::ALIGN_START);
-  hit(xClose_, "pip-expanded-close");
-  icon(xClose_, "window-close-symbolic", 22, PipText::close);
-  hit(xFloat_, "pip-float");
-  icon(xFloat_, "view-restore-symbolic", 22, PipText::pictureInPicture);
-  for (auto* b : {&xClose_, &xFloat_}) {
-    b->set_hexpand(false);
-    b->set_size_request(40, 40);
-  }
-  expandedTop_.pack_start(xClose_, Gtk::PACK_SHRINK);
-  expandedTop_.pack_end(xFloat_, Gtk::PACK_SHRINK);
-  frame_.add_overlay(expandedTop_);
-  expandedBar_.get_style_context()->add_class("pip-expanded-bar");
-  expandedBar_.set_valign(Gtk::ALIGN_END);
-  expandedBar_.set_margin_start(8);
-  expandedBar_.set_margin_end(8);
-  expandedBar_.set_margin_bottom(8);
-  hit(xPlay_, "pip-expanded-play");
-  hit(xMute_, "pip-expanded-mute");
-  for (auto* b : {&xPlay_, &xMute_}) {
-    b->set_hexpand(false);
-    b->set_size_request(36, 36);
-  }
-  xTrack_.set_name("pip-expanded-track");
-  xTrack_.set_size_request(40, 28);
-  xTrack_.set_hexpand(true);
-  xTrack_.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawTrack(cr); });
-  trackDrag_ = Gtk::GestureDrag::create(xTrack_);
-  trackDrag_->signal_drag_begin().connect([this](double x, double) { seekTrackAt(x); });
-  trackDrag_->signal_drag_update().connect([this](double dx, double) {
-    double sx = 0, sy = 0;
-    if (trackDrag_->get_start_point(sx, sy)) seekTrackAt(sx + dx);
-  });
-  expandedBar_.pack_start(xPlay_, Gtk::PACK_SHRINK);
-  expandedBar_.pack_start(xMute_, Gtk::PACK_SHRINK);
-  expandedBar_.pack_start(xPosition_, Gtk::PACK_SHRINK);
-  xTrack_.set_margin_start(8);
-  xTrack_.set_margin_end(8);
-  expandedBar_.pack_start(xTrack_, Gtk::PACK_EXPAND_WIDGET);
-  xDuration_.set_margin_end(6);
-  expandedBar_.pack_start(xDuration_, Gtk::PACK_SHRINK);
-  frame_.add_overlay(expandedBar_);
-  window_.add(frame_);
-
-  close_.signal_clicked().connect([this] {
-    if (controlsVisible_) notifier().close();
-  });
-  mute_.signal_clicked().connect([this] {
-    if (!controlsVisible_) return;
-    toggleMute();
-    showControls();
-  });
-  fullscreen_.signal_clicked().connect([this] {
-    if (controlsVisible_) goFull();
-  });
-  play_.signal_clicked().connect([this] {
-    if (!controlsVisible_) return;
-    togglePlay();
-    showControls();
-  });
-  back5_.signal_clicked().connect([this] {
-    if (!controlsVisible_) return;
-    backFive();
-    showControls();
-  });
-  neighbor_.signal_clicked().connect([this] {
-    if (controlsVisible_) onNeighbor();
-  });
-  xClose_.signal_clicked().connect([this] { notifier().close(); });
-  xFloat_.signal_clicked().connect([this] { goFloat(); });
-  xPlay_.signal_clicked().connect([this] { togglePlay(); });
-  xMute_.signal_clicked().connect([this] { toggleMute(); });
-
-  // One pointer gesture on the whole window, seen before its buttons: a move drags (or resizes
-  // from the grip), so a drag may start on a button; a still press outside them is a tap.
-  pointer_ = Gtk::GestureDrag::create(window_);
-  pointer_->set_propagation_phase(Gtk::PHASE_CAPTURE);
-  pointer_->signal_drag_begin().connect([this](double x, double y) { onPointerBegin(x, y); });
-  pointer_->signal_drag_update().connect([this](double, double) { onPointerUpdate(); });
-  pointer_->signal_drag_end().connect([this](double, double) { onPointerEnd(); });
-  pointer_->signal_cancel().connect([this](GdkEventSequence*) { pointerDown_ = false; });
-
-  // Every window inside the floating window asks for the pointer (the frame's are the windows of
-  // its control layers): a press over a window that does not is delivered to the first window
-  // around it that does, which is this overlay's, and the window's gesture never sees it (the
-  // empty cells of the controls, the grip, the top row beside close).
-  const auto pointerEvents = Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
-                             Gdk::BUTTON_MOTION_MASK | Gdk::TOUCH_MASK;
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&window_, &video_, &frame_}) w->add_events(pointerEvents);
-  // The shadow draws on its overlay's window, which lets presses through: a window of its own
-  // would take the presses beside the floating window from the page beneath.
-  gtk_widget_set_has_window(GTK_WIDGET(shadow_.gobj()), FALSE);
-  add_overlay(shadow_);
-  set_overlay_pass_through(shadow_, true);
-  add_overlay(backdrop_);
-  add_overlay(window_);
-  signal_get_child_position().connect([this](Gtk::Widget* child, Gdk::Rectangle& a) { return childPosition(child, a); },
-                                      false);
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&shadow_, &backdrop_, &window_}) {
-    w->show_all();
-    w->set_no_show_all(true);
-    w->hide();
-  }
-  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&floatControls_, &expandedTop_, &expandedBar_})
-    w->set_no_show_all(true);
-
   scope_.listen(pipVideoProvider, [this](const std::optional<PipSession>*, const std::optional<PipSession>& next) {
     onSession(next);
   });
   // The window outlives the pages a new language rebuilds: it sets its own texts again.
   scope_.listen(appLocaleProvider, [this](const std::string*, const std::string&) {
+    if (!p_) return;
     for (auto [b, iconName, size, label] :
-         {std::tuple{&close_, "window-close-symbolic", 20, PipText::close},
-          std::tuple{&fullscreen_, "view-fullscreen-symbolic", 22, PipText::fullscreen},
-          std::tuple{&back5_, "media-seek-backward-symbolic", 22, PipText::backFive},
-          std::tuple{&xClose_, "window-close-symbolic", 22, PipText::close},
-          std::tuple{&xFloat_, "view-restore-symbolic", 22, PipText::pictureInPicture}})
+         {std::tuple{&p_->close, "window-close-symbolic", 20, PipText::close},
+          std::tuple{&p_->fullscreen, "view-fullscreen-symbolic", 22, PipText::fullscreen},
+          std::tuple{&p_->back5, "media-seek-backward-symbolic", 22, PipText::backFive},
+          std::tuple{&p_->xClose, "window-close-symbolic", 22, PipText::close},
+          std::tuple{&p_->xFloat, "view-restore-symbolic", 22, PipText::pictureInPicture}})
       icon(*b, iconName, size, label);
     refreshControls();
   });
@@ -261,6 +110,175 @@ PipVideoOverlay::PipVideoOverlay(Gtk::Widget& content) : scope_(appProviderConta
   });
   if (const auto& now = session()) onSession(now);
 }
+
+PipVideoOverlay::Parts& PipVideoOverlay::parts() {
+  if (p_) return *p_;
+  p_ = std::make_unique<Parts>();
+  p_->shadow.set_name("pip-video-shadow");
+  p_->shadow.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawShadow(cr); });
+  p_->backdrop.set_name("pip-video-backdrop");
+  p_->backdrop.get_style_context()->add_class("pip-backdrop");
+  p_->backdrop.signal_draw().connect([](const Cairo::RefPtr<Cairo::Context>& cr) {
+    cr->set_source_rgb(0, 0, 0);
+    cr->paint();
+    return false;
+  }, false);
+  // The backdrop blocks the pages beneath and is not dismissed by a tap.
+  p_->backdrop.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  p_->backdrop.signal_button_press_event().connect([](GdkEventButton*) { return true; });
+
+  p_->window.set_name("pip-video-window");
+  p_->window.set_visible_window(false);
+  p_->video.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawVideo(cr); });
+  p_->frame.add(p_->video);
+
+  // Floating controls: close at the top left, then mute | fullscreen, play, back 5 | neighbour.
+  hit(p_->close, "pip-close");
+  icon(p_->close, "window-close-symbolic", 20, PipText::close);
+  p_->close.set_hexpand(false);
+  p_->close.set_size_request(static_cast<int>(kGrip), static_cast<int>(kGrip));
+  p_->floatTop.set_size_request(-1, static_cast<int>(kGrip));
+  p_->floatTop.pack_start(p_->close, Gtk::PACK_SHRINK);
+  hit(p_->mute, "pip-mute");
+  hit(p_->fullscreen, "pip-fullscreen");
+  icon(p_->fullscreen, "view-fullscreen-symbolic", 22, PipText::fullscreen);
+  hit(p_->play, "pip-play");
+  hit(p_->back5, "pip-back-five");
+  icon(p_->back5, "media-seek-backward-symbolic", 22, PipText::backFive);
+  hit(p_->neighbor, "pip-neighbor");
+  p_->floatGrid.set_row_homogeneous(true);
+  p_->floatGrid.set_column_homogeneous(true);
+  p_->floatGrid.set_vexpand(true);
+  p_->floatGrid.attach(p_->mute, 0, 0);
+  p_->floatGrid.attach(p_->fullscreen, 1, 0);
+  p_->floatGrid.attach(p_->play, 0, 1, 2, 1);
+  p_->floatGrid.attach(p_->back5, 0, 2);
+  p_->floatGrid.attach(p_->neighbor, 1, 2);
+  p_->floatControls.pack_start(p_->floatTop, Gtk::PACK_SHRINK);
+  p_->floatControls.pack_start(p_->floatGrid, Gtk::PACK_EXPAND_WIDGET);
+  p_->frame.add_overlay(p_->floatControls);
+
+  // Expanded: a top bar (close, back to floating) and the bottom control pill.
+  p_->expandedTop.get_style_context()->add_class("pip-expanded-top");
+  p_->expandedTop.set_valign(Gtk::ALIGN_START);
+  hit(p_->xClose, "pip-expanded-close");
+  icon(p_->xClose, "window-close-symbolic", 22, PipText::close);
+  hit(p_->xFloat, "pip-float");
+  icon(p_->xFloat, "view-restore-symbolic", 22, PipText::pictureInPicture);
+  for (auto* b : {&p_->xClose, &p_->xFloat}) {
+    b->set_hexpand(false);
+    b->set_size_request(40, 40);
+  }
+  p_->expandedTop.pack_start(p_->xClose, Gtk::PACK_SHRINK);
+  p_->expandedTop.pack_end(p_->xFloat, Gtk::PACK_SHRINK);
+  p_->frame.add_overlay(p_->expandedTop);
+  p_->expandedBar.get_style_context()->add_class("pip-expanded-bar");
+  p_->expandedBar.set_valign(Gtk::ALIGN_END);
+  p_->expandedBar.set_margin_start(8);
+  p_->expandedBar.set_margin_end(8);
+  p_->expandedBar.set_margin_bottom(8);
+  hit(p_->xPlay, "pip-expanded-play");
+  hit(p_->xMute, "pip-expanded-mute");
+  for (auto* b : {&p_->xPlay, &p_->xMute}) {
+    b->set_hexpand(false);
+    b->set_size_request(36, 36);
+  }
+  p_->xTrack.set_name("pip-expanded-track");
+  p_->xTrack.set_size_request(40, 28);
+  p_->xTrack.set_hexpand(true);
+  p_->xTrack.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawTrack(cr); });
+  p_->trackDrag = Gtk::GestureDrag::create(p_->xTrack);
+  p_->trackDrag->signal_drag_begin().connect([this](double x, double) { seekTrackAt(x); });
+  p_->trackDrag->signal_drag_update().connect([this](double dx, double) {
+    double sx = 0, sy = 0;
+    if (p_->trackDrag->get_start_point(sx, sy)) seekTrackAt(sx + dx);
+  });
+  p_->expandedBar.pack_start(p_->xPlay, Gtk::PACK_SHRINK);
+  p_->expandedBar.pack_start(p_->xMute, Gtk::PACK_SHRINK);
+  p_->expandedBar.pack_start(p_->xPosition, Gtk::PACK_SHRINK);
+  p_->xTrack.set_margin_start(8);
+  p_->xTrack.set_margin_end(8);
+  p_->expandedBar.pack_start(p_->xTrack, Gtk::PACK_EXPAND_WIDGET);
+  p_->xDuration.set_margin_end(6);
+  p_->expandedBar.pack_start(p_->xDuration, Gtk::PACK_SHRINK);
+  p_->frame.add_overlay(p_->expandedBar);
+  p_->window.add(p_->frame);
+
+  p_->close.signal_clicked().connect([this] {
+    if (controlsVisible_) notifier().close();
+  });
+  p_->mute.signal_clicked().connect([this] {
+    if (!controlsVisible_) return;
+    toggleMute();
+    showControls();
+  });
+  p_->fullscreen.signal_clicked().connect([this] {
+    if (controlsVisible_) goFull();
+  });
+  p_->play.signal_clicked().connect([this] {
+    if (!controlsVisible_) return;
+    togglePlay();
+    showControls();
+  });
+  p_->back5.signal_clicked().connect([this] {
+    if (!controlsVisible_) return;
+    backFive();
+    showControls();
+  });
+  p_->neighbor.signal_clicked().connect([this] {
+    if (controlsVisible_) onNeighbor();
+  });
+  p_->xClose.signal_clicked().connect([this] { notifier().close(); });
+  p_->xFloat.signal_clicked().connect([this] { goFloat(); });
+  p_->xPlay.signal_clicked().connect([this] { togglePlay(); });
+  p_->xMute.signal_clicked().connect([this] { toggleMute(); });
+
+  // One pointer gesture on the whole window, seen before its buttons: a move drags (or resizes
+  // from the grip), so a drag may start on a button; a still press outside them is a tap.
+  p_->pointer = Gtk::GestureDrag::create(p_->window);
+  p_->pointer->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  p_->pointer->signal_drag_begin().connect([this](double x, double y) { onPointerBegin(x, y); });
+  p_->pointer->signal_drag_update().connect([this](double, double) { onPointerUpdate(); });
+  p_->pointer->signal_drag_end().connect([this](double, double) { onPointerEnd(); });
+  p_->pointer->signal_cancel().connect([this](GdkEventSequence*) { pointerDown_ = false; });
+
+  // Every window inside the floating window asks for the pointer (the frame's are the windows of
+  // its control layers): a press over a window that does not is delivered to the first window
+  // around it that does, which is this overlay's, and the window's gesture never sees it (the
+  // empty cells of the controls, the grip, the top row beside close).
+  const auto pointerEvents = Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                             Gdk::BUTTON_MOTION_MASK | Gdk::TOUCH_MASK;
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&p_->window, &p_->video, &p_->frame}) w->add_events(pointerEvents);
+  // The shadow draws on its overlay's window, which lets presses through: a window of its own
+  // would take the presses beside the floating window from the page beneath.
+  gtk_widget_set_has_window(GTK_WIDGET(p_->shadow.gobj()), FALSE);
+  add_overlay(p_->shadow);
+  set_overlay_pass_through(p_->shadow, true);
+  add_overlay(p_->backdrop);
+  add_overlay(p_->window);
+  signal_get_child_position().connect([this](Gtk::Widget* child, Gdk::Rectangle& a) { return childPosition(child, a); },
+                                      false);
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&p_->shadow, &p_->backdrop, &p_->window}) {
+    w->show_all();
+    w->set_no_show_all(true);
+    w->hide();
+  }
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&p_->floatControls, &p_->expandedTop, &p_->expandedBar})
+    w->set_no_show_all(true);
+  return *p_;
+}
+
+Gtk::Widget& PipVideoOverlay::window() { return parts().window; }
+Gtk::Button& PipVideoOverlay::closeButton() { return parts().close; }
+Gtk::Button& PipVideoOverlay::muteButton() { return parts().mute; }
+Gtk::Button& PipVideoOverlay::fullscreenButton() { return parts().fullscreen; }
+Gtk::Button& PipVideoOverlay::playButton() { return parts().play; }
+Gtk::Button& PipVideoOverlay::backFiveButton() { return parts().back5; }
+Gtk::Button& PipVideoOverlay::neighborButton() { return parts().neighbor; }
+Gtk::Button& PipVideoOverlay::floatButton() { return parts().xFloat; }
+Gtk::Button& PipVideoOverlay::expandedPlayButton() { return parts().xPlay; }
+Gtk::Label& PipVideoOverlay::positionClock() { return parts().xPosition; }
+Gtk::Label& PipVideoOverlay::durationClock() { return parts().xDuration; }
 
 PipVideoOverlay::~PipVideoOverlay() {
   hideTimer_.cancel();
@@ -273,7 +291,7 @@ PipVideoNotifier& PipVideoOverlay::notifier() { return platform::state::notifier
 
 const std::optional<PipSession>& PipVideoOverlay::session() { return appProviderContainer().read(pipVideoProvider); }
 
-bool PipVideoOverlay::showing() const { return controller_ && animFrom_.has_value() && window_.get_visible(); }
+bool PipVideoOverlay::showing() const { return controller_ && animFrom_.has_value() && p_ && p_->window.get_visible(); }
 
 PipSize PipVideoOverlay::bounds() const {
   return {static_cast<double>(get_allocated_width()), static_cast<double>(get_allocated_height())};
@@ -322,13 +340,14 @@ void PipVideoOverlay::onSession(const std::optional<PipSession>& next) {
 }
 
 void PipVideoOverlay::bind(const PipSession& session) {
+  parts();
   if (session.controller == controller_) return;
   const bool wasShowing = controller_ && settled_.has_value();
   unbind(false);
   controller_ = session.controller;
   controllerChanges_ = controller_->addListener([this] {
     // A paused seek brings its frame with the change; playing needs the frame ticks.
-    video_.queue_draw();
+    p_->video.queue_draw();
     if (controller_ && controller_->playing()) ensureTicks();
     onVideoTick();
     refreshControls();
@@ -477,14 +496,14 @@ bool PipVideoOverlay::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     fadeStart_ = now;
     controlsOpacity_ = target > controlsOpacity_ ? std::min(target, controlsOpacity_ + step)
                                                  : std::max(target, controlsOpacity_ - step);
-    floatControls_.set_opacity(controlsOpacity_);
-    floatControls_.set_visible(controlsOpacity_ > 0 && !expandedShown());
-    video_.queue_draw();
+    p_->floatControls.set_opacity(controlsOpacity_);
+    p_->floatControls.set_visible(controlsOpacity_ > 0 && !expandedShown());
+    p_->video.queue_draw();
   } else {
     fadeStart_ = 0;
   }
   if (controller_) {
-    if (controller_->pullFrame()) video_.queue_draw();
+    if (controller_->pullFrame()) p_->video.queue_draw();
     onVideoTick();
     if (expandedShown()) refreshControls();
   }
@@ -497,10 +516,11 @@ bool PipVideoOverlay::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
 // ---- controls ------------------------------------------------------------------------------
 
 void PipVideoOverlay::setControlsVisible(bool on) {
+  if (!p_) return;
   controlsVisible_ = on;
-  if (on && !animating_) floatControls_.set_visible(!expandedShown());
+  if (on && !animating_) p_->floatControls.set_visible(!expandedShown());
   ensureTicks();
-  video_.queue_draw();
+  p_->video.queue_draw();
 }
 
 void PipVideoOverlay::showControls() {
@@ -600,30 +620,31 @@ platform::Task<void> PipVideoOverlay::playClip(int target) {
 }
 
 void PipVideoOverlay::refreshControls() {
+  if (!p_) return;
   const bool playing = controller_ && controller_->playing();
-  icon(mute_, muted_ ? "audio-volume-muted-symbolic" : "audio-volume-high-symbolic", 22,
+  icon(p_->mute, muted_ ? "audio-volume-muted-symbolic" : "audio-volume-high-symbolic", 22,
        muted_ ? PipText::unmute : PipText::mute);
-  icon(play_, playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic", 32,
+  icon(p_->play, playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic", 32,
        playing ? PipText::pause : PipText::play);
-  icon(xPlay_, playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic", 22,
+  icon(p_->xPlay, playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic", 22,
        playing ? PipText::pause : PipText::play);
-  icon(xMute_, muted_ ? "audio-volume-muted-symbolic" : "audio-volume-high-symbolic", 22,
+  icon(p_->xMute, muted_ ? "audio-volume-muted-symbolic" : "audio-volume-high-symbolic", 22,
        muted_ ? PipText::unmute : PipText::mute);
   const auto neighbor = offeredNeighbor();
-  neighbor_.set_child_visible(neighbor.has_value());
-  if (neighbor == Neighbor::previous) icon(neighbor_, "media-skip-backward-symbolic", 22, PipText::previous);
-  else if (neighbor) icon(neighbor_, "media-skip-forward-symbolic", 22, PipText::next);
+  p_->neighbor.set_child_visible(neighbor.has_value());
+  if (neighbor == Neighbor::previous) icon(p_->neighbor, "media-skip-backward-symbolic", 22, PipText::previous);
+  else if (neighbor) icon(p_->neighbor, "media-skip-forward-symbolic", 22, PipText::next);
   if (controller_) {
     const std::int64_t d = std::max<std::int64_t>(0, controller_->durationMs());
     const std::int64_t p = d > 0 ? std::clamp<std::int64_t>(controller_->positionMs(), 0, d) : 0;
-    xPosition_.set_text(formatPlaybackTime(p));
-    xDuration_.set_text(formatPlaybackTime(d));
-    xTrack_.queue_draw();
+    p_->xPosition.set_text(formatPlaybackTime(p));
+    p_->xDuration.set_text(formatPlaybackTime(d));
+    p_->xTrack.queue_draw();
   }
 }
 
 void PipVideoOverlay::seekTrackAt(double x) {
-  const double w = xTrack_.get_allocated_width();
+  const double w = p_->xTrack.get_allocated_width();
   if (!controller_ || w <= 0) return;
   const std::int64_t d = controller_->durationMs();
   if (d <= 0) return;
@@ -657,26 +678,26 @@ void PipVideoOverlay::resizeBy(double dx, double dy) {
 void PipVideoOverlay::onPointerBegin(double x, double y) {
   pointerDown_ = false;
   if (expanded_) {
-    pointer_->set_state(Gtk::EVENT_SEQUENCE_DENIED);
+    p_->pointer->set_state(Gtk::EVENT_SEQUENCE_DENIED);
     return;
   }
   pointerDown_ = true;
   pointerMoved_ = false;
-  const double w = window_.get_allocated_width(), h = window_.get_allocated_height();
+  const double w = p_->window.get_allocated_width(), h = p_->window.get_allocated_height();
   pointerResizes_ = controlsVisible_ && x >= w - kGrip && y >= h - kGrip;
-  const GdkEvent* e = pointer_->get_last_event(pointer_->get_current_sequence());
-  pressedButton_ = e ? buttonAt(gtk_get_event_widget(const_cast<GdkEvent*>(e)), GTK_WIDGET(window_.gobj())) : nullptr;
+  const GdkEvent* e = p_->pointer->get_last_event(p_->pointer->get_current_sequence());
+  pressedButton_ = e ? buttonAt(gtk_get_event_widget(const_cast<GdkEvent*>(e)), GTK_WIDGET(p_->window.gobj())) : nullptr;
   double rx = 0, ry = 0;
   if (e && gdk_event_get_root_coords(e, &rx, &ry)) {
     lastRootX_ = rx;
     lastRootY_ = ry;
   }
-  pointer_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+  p_->pointer->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
 }
 
 void PipVideoOverlay::onPointerUpdate() {
   if (!pointerDown_) return;
-  const GdkEvent* e = pointer_->get_last_event(pointer_->get_current_sequence());
+  const GdkEvent* e = p_->pointer->get_last_event(p_->pointer->get_current_sequence());
   double rx = 0, ry = 0;
   if (!e || !gdk_event_get_root_coords(e, &rx, &ry)) return;
   const double dx = rx - lastRootX_, dy = ry - lastRootY_;
@@ -700,32 +721,34 @@ void PipVideoOverlay::onPointerEnd() {
 // ---- layout and painting -------------------------------------------------------------------
 
 void PipVideoOverlay::relayout() {
+  if (!p_) return;
   const bool bound = controller_ && animFrom_.has_value() && session();
-  window_.set_visible(bound);
-  shadow_.set_visible(bound && !expandedShown());
-  backdrop_.set_visible(bound && barrier_);
+  p_->window.set_visible(bound);
+  p_->shadow.set_visible(bound && !expandedShown());
+  p_->backdrop.set_visible(bound && barrier_);
   const bool full = expandedShown();
-  expandedTop_.set_visible(bound && full);
-  expandedBar_.set_visible(bound && full);
-  if (full) floatControls_.hide();
+  p_->expandedTop.set_visible(bound && full);
+  p_->expandedBar.set_visible(bound && full);
+  if (full) p_->floatControls.hide();
   queue_resize();
-  video_.queue_draw();
-  shadow_.queue_draw();
+  p_->video.queue_draw();
+  p_->shadow.queue_draw();
 }
 
 bool PipVideoOverlay::childPosition(Gtk::Widget* child, Gdk::Rectangle& a) {
+  if (!p_) return false;
   const PipSize b = bounds();
-  if (child == &backdrop_) {
+  if (child == &p_->backdrop) {
     a = Gdk::Rectangle(0, 0, static_cast<int>(b.width), static_cast<int>(b.height));
     return true;
   }
   const PipRect r = displayedRect();
-  if (child == &window_) {
+  if (child == &p_->window) {
     a = Gdk::Rectangle(static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
                        std::max(1, static_cast<int>(std::lround(r.width))), std::max(1, static_cast<int>(std::lround(r.height))));
     return true;
   }
-  if (child == &shadow_) {
+  if (child == &p_->shadow) {
     a = Gdk::Rectangle(static_cast<int>(r.x - kShadow), static_cast<int>(r.y - kShadow + 4),
                        std::max(1, static_cast<int>(r.width + 2 * kShadow)), std::max(1, static_cast<int>(r.height + 2 * kShadow)));
     return true;

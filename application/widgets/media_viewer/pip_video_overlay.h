@@ -14,6 +14,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include <memory>
 #include <optional>
 
 #include "application/core/media_viewer/pip_video.h"
@@ -55,17 +56,17 @@ class PipVideoOverlay : public Gtk::Overlay {
   // A tap on the window outside its buttons.
   void tapWindow();
 
-  Gtk::Widget& window() { return window_; }
-  Gtk::Button& closeButton() { return close_; }
-  Gtk::Button& muteButton() { return mute_; }
-  Gtk::Button& fullscreenButton() { return fullscreen_; }
-  Gtk::Button& playButton() { return play_; }
-  Gtk::Button& backFiveButton() { return back5_; }
-  Gtk::Button& neighborButton() { return neighbor_; }
-  Gtk::Button& floatButton() { return xFloat_; }
-  Gtk::Button& expandedPlayButton() { return xPlay_; }
-  Gtk::Label& positionClock() { return xPosition_; }
-  Gtk::Label& durationClock() { return xDuration_; }
+  Gtk::Widget& window();
+  Gtk::Button& closeButton();
+  Gtk::Button& muteButton();
+  Gtk::Button& fullscreenButton();
+  Gtk::Button& playButton();
+  Gtk::Button& backFiveButton();
+  Gtk::Button& neighborButton();
+  Gtk::Button& floatButton();
+  Gtk::Button& expandedPlayButton();
+  Gtk::Label& positionClock();
+  Gtk::Label& durationClock();
 
  private:
   PipVideoNotifier& notifier();
@@ -131,23 +132,28 @@ class PipVideoOverlay : public Gtk::Overlay {
   GtkButton* pressedButton_ = nullptr;
   double lastRootX_ = 0, lastRootY_ = 0;
 
-  Gtk::DrawingArea shadow_;
-  Gtk::EventBox backdrop_;
-  Gtk::EventBox window_;
-  Gtk::Overlay frame_;
-  Gtk::DrawingArea video_;
-  Gtk::Box floatControls_{Gtk::ORIENTATION_VERTICAL, 0};
-  Gtk::Box floatTop_{Gtk::ORIENTATION_HORIZONTAL, 0};
-  Gtk::Grid floatGrid_;
-  Gtk::Button close_, mute_, fullscreen_, play_, back5_, neighbor_;
-  Gtk::Box expandedTop_{Gtk::ORIENTATION_HORIZONTAL, 0};
-  Gtk::Button xClose_, xFloat_;
-  Gtk::Box expandedBar_{Gtk::ORIENTATION_HORIZONTAL, 0};
-  Gtk::Button xPlay_, xMute_;
-  Gtk::Label xPosition_, xDuration_;
-  Gtk::DrawingArea xTrack_;
-  Glib::RefPtr<Gtk::GestureDrag> pointer_;
-  Glib::RefPtr<Gtk::GestureDrag> trackDrag_;
+  // The floating window's widgets, built when the first video comes (most runs never show one).
+  struct Parts {
+    Gtk::DrawingArea shadow;
+    Gtk::EventBox backdrop;
+    Gtk::EventBox window;
+    Gtk::Overlay frame;
+    Gtk::DrawingArea video;
+    Gtk::Box floatControls{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Box floatTop{Gtk::ORIENTATION_HORIZONTAL, 0};
+    Gtk::Grid floatGrid;
+    Gtk::Button close, mute, fullscreen, play, back5, neighbor;
+    Gtk::Box expandedTop{Gtk::ORIENTATION_HORIZONTAL, 0};
+    Gtk::Button xClose, xFloat;
+    Gtk::Box expandedBar{Gtk::ORIENTATION_HORIZONTAL, 0};
+    Gtk::Button xPlay, xMute;
+    Gtk::Label xPosition, xDuration;
+    Gtk::DrawingArea xTrack;
+    Glib::RefPtr<Gtk::GestureDrag> pointer;
+    Glib::RefPtr<Gtk::GestureDrag> trackDrag;
+  };
+  std::unique_ptr<Parts> p_;
+  Parts& parts();
   platform::state::WatchScope scope_;
   platform::Lifetime life_;
 };

@@ -24,7 +24,7 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
 }  // namespace
 
 bool PipVideoOverlay::drawShadow(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = shadow_.get_allocated_width(), h = shadow_.get_allocated_height();
+  const double w = p_->shadow.get_allocated_width(), h = p_->shadow.get_allocated_height();
   const double r = cornerRadius();
   // A soft shadow: rings of falling strength around the window (0x66000000 at its edge).
   for (int i = 0; i < static_cast<int>(kShadow); i += 2) {
@@ -36,7 +36,7 @@ bool PipVideoOverlay::drawShadow(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 bool PipVideoOverlay::drawVideo(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = video_.get_allocated_width(), h = video_.get_allocated_height();
+  const double w = p_->video.get_allocated_width(), h = p_->video.get_allocated_height();
   const double r = cornerRadius();
   roundedRect(cr, 0, 0, w, h, r);
   cr->clip();
@@ -63,7 +63,7 @@ bool PipVideoOverlay::drawVideo(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 bool PipVideoOverlay::drawTrack(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const double w = xTrack_.get_allocated_width(), h = xTrack_.get_allocated_height();
+  const double w = p_->xTrack.get_allocated_width(), h = p_->xTrack.get_allocated_height();
   double fraction = 0;
   if (controller_) {
     const std::int64_t d = controller_->durationMs();

@@ -508,7 +508,10 @@ void dragOn(Gtk::Widget& widget, double x, double y, double dx, double dy) {
 }
 
 TEST_F(PipVideoLocalGuiTest, APointerDragMovesTheWindowAndTheGripResizesItWhileTheControlsShow) {
+  // Until a video comes the overlay holds the pages alone: its window is built with the first.
+  EXPECT_EQ(pip_->get_children().size(), 1u);
   sendToPip({video("a", clip_)}, 0);
+  EXPECT_EQ(pip_->get_children().size(), 4u) << "the pages, the shadow, the backdrop and the window";
   ASSERT_TRUE(pumpUntilDone([&] { return !pip_->animating(); }));
   const vantrel::PipRect start = pip_->displayedRect();
   EXPECT_FALSE(pip_->offeredNeighbor().has_value()) << "a single clip has no neighbour";
