@@ -105,29 +105,12 @@ LivePerfHudHost::LivePerfHudHost(Gtk::Widget& content) : scope_(appProviderConta
   installHudStyles();
   set_name("LivePerfHudHost");
   add(content);
-  card_.get_style_context()->add_class("perf-hud");
-  auto* grip = Gtk::make_managed<Gtk::Image>("view-more-symbolic", Gtk::ICON_SIZE_MENU);
-  grip->get_style_context()->add_class("perf-hud-grip");
-  card_.pack_start(*grip, Gtk::PACK_SHRINK);
-  for (auto* l : {&line1_, &line2_, &line3_}) {
-    l->set_xalign(0);
-    lines_.pack_start(*l, Gtk::PACK_SHRINK);
-  }
-  line1_.get_style_context()->add_class("perf-head");
-  card_.pack_start(lines_, Gtk::PACK_SHRINK);
-  chip_.add(card_);
-  chip_.set_name("LivePerfHudChip");
-  chip_.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK);
-  // The window's show_all leaves the chip alone; its own content is always shown.
-  card_.show_all();
-  chip_.set_no_show_all(true);
-  add_overlay(chip_);
   signal_get_child_position().connect(
       [this](Gtk::Widget* child, Gdk::Rectangle& out) {
-        if (child != &chip_) return false;
+        if (!chip_ || child != &chip_->box) return false;
         int minW = 0, natW = 0, minH = 0, natH = 0;
-        chip_.get_preferred_width(minW, natW);
-        chip_.get_preferred_height_for_width(natW, minH, natH);
+        chip_->box.get_preferred_width(minW, natW);
+        chip_->box.get_preferred_height_for_width(natW, minH, natH);
         // A measured size is taken when both sides are positive and one moved by half a pixel.
         if (natW > 0 && natH > 0 &&
             (std::abs(natW - chipSize_.first) >= 0.5 || std::abs(natH - chipSize_.second) >= 0.5)) {
@@ -143,14 +126,43 @@ LivePerfHudHost::LivePerfHudHost(Gtk::Widget& content) : scope_(appProviderConta
       },
       false);
 
-  chip_.signal_button_press_event().connect([this](GdkEventButton* e) {
+  auto resync = [this](const auto&) { sync(); };
+  scope_.watch(appFeatureFlagsProvider, resync);
+  scope_.watch(performanceHudEnabledProvider, resync);
+  scope_.watch(performanceHudUploadProvider, resync);
+  scope_.watch(performanceHudCompactProvider, resync);
+  signal_realize().connect([this] { sync(); }, true);
+  sync();
+}
+
+LivePerfHudHost::Chip& LivePerfHudHost::ensureChip() {
+  if (chip_) return *chip_;
+  chip_ = std::make_unique<Chip>();
+  chip_->card.get_style_context()->add_class("perf-hud");
+  auto* grip = Gtk::make_managed<Gtk::Image>("view-more-symbolic", Gtk::ICON_SIZE_MENU);
+  grip->get_style_context()->add_class("perf-hud-grip");
+  chip_->card.pack_start(*grip, Gtk::PACK_SHRINK);
+  for (auto* l : {&chip_->line1, &chip_->line2, &chip_->line3}) {
+    l->set_xalign(0);
+    chip_->lines.pack_start(*l, Gtk::PACK_SHRINK);
+  }
+  chip_->line1.get_style_context()->add_class("perf-head");
+  chip_->card.pack_start(chip_->lines, Gtk::PACK_SHRINK);
+  chip_->box.add(chip_->card);
+  chip_->box.set_name("LivePerfHudChip");
+  chip_->box.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::BUTTON1_MOTION_MASK);
+  // The window's show_all leaves the chip alone; its own content is always shown.
+  chip_->card.show_all();
+  chip_->box.set_no_show_all(true);
+  add_overlay(chip_->box);
+  chip_->box.signal_button_press_event().connect([this](GdkEventButton* e) {
     if (e->button != 1) return false;
     pressRoot_ = rootPoint(e->window, e->x, e->y);
     pressChip_ = position_.value_or(std::pair<double, double>{0, 0});
     dragged_ = false;
     return true;
   });
-  chip_.signal_motion_notify_event().connect([this](GdkEventMotion* e) {
+  chip_->box.signal_motion_notify_event().connect([this](GdkEventMotion* e) {
     if (!pressRoot_) return false;
     const auto [rx, ry] = rootPoint(e->window, e->x, e->y);
     const double dx = rx - pressRoot_->first, dy = ry - pressRoot_->second;
@@ -160,7 +172,7 @@ LivePerfHudHost::LivePerfHudHost(Gtk::Widget& content) : scope_(appProviderConta
     moveChip(pressChip_.first + dx, pressChip_.second + dy);
     return true;
   });
-  chip_.signal_button_release_event().connect([this](GdkEventButton* e) {
+  chip_->box.signal_button_release_event().connect([this](GdkEventButton* e) {
     if (e->button != 1 || !pressRoot_) return false;
     pressRoot_.reset();
     auto& c = appProviderContainer();
@@ -174,14 +186,8 @@ LivePerfHudHost::LivePerfHudHost(Gtk::Widget& content) : scope_(appProviderConta
     }
     return true;
   });
-
-  auto resync = [this](const auto&) { sync(); };
-  scope_.watch(appFeatureFlagsProvider, resync);
-  scope_.watch(performanceHudEnabledProvider, resync);
-  scope_.watch(performanceHudUploadProvider, resync);
-  scope_.watch(performanceHudCompactProvider, resync);
-  signal_realize().connect([this] { sync(); }, true);
-  sync();
+  if (compact_) chip_->card.get_style_context()->add_class("compact");
+  return *chip_;
 }
 
 LivePerfHudHost::~LivePerfHudHost() {
@@ -204,7 +210,7 @@ void LivePerfHudHost::place() {
 void LivePerfHudHost::moveChip(double x, double y) {
   const auto [fw, fh] = freeSize();
   position_ = std::pair<double, double>{std::clamp(x, 0.0, fw), std::clamp(y, 0.0, fh)};
-  chip_.queue_resize();
+  if (chip_) chip_->box.queue_resize();
 }
 
 void LivePerfHudHost::sync() {
@@ -231,21 +237,23 @@ void LivePerfHudHost::sync() {
   if (!(shown && upload)) pump_.reset();
   if (compact != compact_) {
     compact_ = compact;
-    if (compact) card_.get_style_context()->add_class("compact");
-    else card_.get_style_context()->remove_class("compact");
+    if (chip_ && compact) chip_->card.get_style_context()->add_class("compact");
+    else if (chip_) chip_->card.get_style_context()->remove_class("compact");
   }
-  chip_.set_visible(shown);
+  if (shown) ensureChip();
+  if (chip_) chip_->box.set_visible(shown);
   if (shown) showSnapshot(monitor.latest());
 }
 
 void LivePerfHudHost::showSnapshot(const LivePerfSnapshot& s) {
   const auto lines = liveHudLines(s, compact_);
-  Gtk::Label* labels[] = {&line1_, &line2_, &line3_};
+  if (!chip_) return;
+  Gtk::Label* labels[] = {&chip_->line1, &chip_->line2, &chip_->line3};
   for (std::size_t i = 0; i < 3; ++i) {
     labels[i]->set_visible(i < lines.size());
     if (i < lines.size()) labels[i]->set_text(lines[i]);
   }
-  auto ctx = line1_.get_style_context();
+  auto ctx = chip_->line1.get_style_context();
   for (const char* cls : {"perf-good", "perf-warn", "perf-bad"}) ctx->remove_class(cls);
   ctx->add_class(liveFpsClass(s.fps));
 }

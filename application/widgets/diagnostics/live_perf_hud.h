@@ -55,7 +55,7 @@ class LivePerfHudHost : public Gtk::Overlay {
   ~LivePerfHudHost() override;
 
   bool hudShown() const { return shown_; }
-  Gtk::EventBox& chip() { return chip_; }
+  Gtk::EventBox& chip() { return ensureChip().box; }
   const LivePerfSharePump* pump() const { return pump_.get(); }
   // The chip's top-left corner in the host (none before its first placement).
   std::optional<std::pair<double, double>> chipPosition() const { return position_; }
@@ -72,10 +72,15 @@ class LivePerfHudHost : public Gtk::Overlay {
   platform::state::WatchScope scope_;
   bool shown_ = false;
   bool compact_ = false;
-  Gtk::EventBox chip_;
-  Gtk::Box card_{Gtk::ORIENTATION_HORIZONTAL, 8};
-  Gtk::Box lines_{Gtk::ORIENTATION_VERTICAL, 1};
-  Gtk::Label line1_, line2_, line3_;
+  // The chip's widgets, built when the HUD first shows (most runs never show it).
+  struct Chip {
+    Gtk::EventBox box;
+    Gtk::Box card{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Box lines{Gtk::ORIENTATION_VERTICAL, 1};
+    Gtk::Label line1, line2, line3;
+  };
+  std::unique_ptr<Chip> chip_;
+  Chip& ensureChip();
   std::optional<std::pair<double, double>> position_;
   std::pair<double, double> chipSize_{196, 88};
   // Dragging: where the press was (root coordinates) and the chip then.

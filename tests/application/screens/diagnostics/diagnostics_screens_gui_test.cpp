@@ -261,6 +261,7 @@ TEST_F(DiagnosticsScreensGuiTest, TheHudComesWithItsSwitchDragsCompactsAndTheLiv
   ASSERT_NE(host, nullptr) << "the root view wraps everything in the HUD host";
   EXPECT_FALSE(host->hudShown());
   EXPECT_FALSE(monitor.active());
+  EXPECT_EQ(host->get_children().size(), 1u) << "the chip is built when the HUD first shows";
   auto* debug = openDiagnostics();
   ASSERT_NE(debug, nullptr);
   EXPECT_FALSE(debug->hudLine().get_visible());
