@@ -23,7 +23,6 @@ SimplePluginRegistry::SimplePluginRegistry(BinaryMessenger& messenger, GtkWidget
     : messenger_(messenger), view_(view) {}
 
 std::shared_ptr<PluginRegistrar> SimplePluginRegistry::registrarForPlugin(const std::string& name) {
-  names_.push_back(name);
   return std::make_shared<SimpleRegistrar>(name, messenger_, view_);
 }
 

@@ -26,17 +26,15 @@ class PluginRegistry {
   virtual std::shared_ptr<PluginRegistrar> registrarForPlugin(const std::string& name) = 0;
 };
 
-// A registry over one messenger and view; remembers the names it handed out, in order.
+// A registry over one messenger and view.
 class SimplePluginRegistry : public PluginRegistry {
  public:
   SimplePluginRegistry(BinaryMessenger& messenger, GtkWidget* view);
   std::shared_ptr<PluginRegistrar> registrarForPlugin(const std::string& name) override;
-  const std::vector<std::string>& registeredNames() const { return names_; }
 
  private:
   BinaryMessenger& messenger_;
   GtkWidget* view_;
-  std::vector<std::string> names_;
 };
 
 }  // namespace engine

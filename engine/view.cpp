@@ -214,10 +214,6 @@ engine::PluginRegistry* engine_view_get_registry(EngineView* view) {
   return view->state->registry.get();
 }
 
-const std::vector<std::string>& engine_view_registered_plugins(EngineView* view) {
-  return view->state->registry->registeredNames();
-}
-
 gboolean engine_view_first_frame_done(EngineView* view) {
   g_return_val_if_fail(ENGINE_IS_VIEW(view), FALSE);
   return view->state->firstFrameDone;

@@ -26,6 +26,4 @@ void engine_view_set_splash_painter(EngineView* view, EngineSplashPainter painte
 gboolean engine_view_application_started(EngineView* view);
 engine::BinaryMessenger* engine_view_get_messenger(EngineView* view);
 engine::PluginRegistry* engine_view_get_registry(EngineView* view);
-// Names handed to plug-ins so far, in order.
-const std::vector<std::string>& engine_view_registered_plugins(EngineView* view);
 gboolean engine_view_first_frame_done(EngineView* view);
