@@ -186,8 +186,14 @@ LivePerfHudHost::Chip& LivePerfHudHost::ensureChip() {
     }
     return true;
   });
-  if (compact_) chip_->card.get_style_context()->add_class("compact");
+  applyCompact();
   return *chip_;
+}
+
+void LivePerfHudHost::applyCompact() {
+  auto ctx = chip_->card.get_style_context();
+  if (compact_) ctx->add_class("compact");
+  else ctx->remove_class("compact");
 }
 
 LivePerfHudHost::~LivePerfHudHost() {
@@ -237,8 +243,7 @@ void LivePerfHudHost::sync() {
   if (!(shown && upload)) pump_.reset();
   if (compact != compact_) {
     compact_ = compact;
-    if (chip_ && compact) chip_->card.get_style_context()->add_class("compact");
-    else if (chip_) chip_->card.get_style_context()->remove_class("compact");
+    if (chip_) applyCompact();
   }
   if (shown) ensureChip();
   if (chip_) chip_->box.set_visible(shown);
@@ -246,8 +251,8 @@ void LivePerfHudHost::sync() {
 }
 
 void LivePerfHudHost::showSnapshot(const LivePerfSnapshot& s) {
-  const auto lines = liveHudLines(s, compact_);
   if (!chip_) return;
+  const auto lines = liveHudLines(s, compact_);
   Gtk::Label* labels[] = {&chip_->line1, &chip_->line2, &chip_->line3};
   for (std::size_t i = 0; i < 3; ++i) {
     labels[i]->set_visible(i < lines.size());

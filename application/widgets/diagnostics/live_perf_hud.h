@@ -81,6 +81,7 @@ class LivePerfHudHost : public Gtk::Overlay {
   };
   std::unique_ptr<Chip> chip_;
   Chip& ensureChip();
+  void applyCompact();  // the card's class for compact_ (the chip is built)
   std::optional<std::pair<double, double>> position_;
   std::pair<double, double> chipSize_{196, 88};
   // Dragging: where the press was (root coordinates) and the chip then.
