@@ -675,6 +675,10 @@ void RecyclingListView::on_size_allocate(Gtk::Allocation& allocation) {
   }
   if (moved) queue_draw();
   layoutRows();
+  // The rows bound beyond the viewport lie outside this window, which clips them anyway. GTK
+  // would take them into the clip and every ancestor's, past the window's edges, and on each
+  // move of those rows repaint everything the ancestors hold (the whole window on home).
+  set_clip(allocation);
 }
 
 void RecyclingListView::on_realize() {

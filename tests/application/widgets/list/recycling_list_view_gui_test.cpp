@@ -367,6 +367,75 @@ TEST_F(RecyclingListViewGuiTest, AChangedRowRepaintsOnlyItself) {
   EXPECT_EQ(list_->visibleKeys(), shown);
 }
 
+// Rows bound beyond the viewport lie outside the list's own window. Were they part of the list's
+// clip, every ancestor's clip would reach past the window and change whenever those rows move,
+// and GTK would repaint everything around the list (on home: the whole window for each message).
+TEST_F(RecyclingListViewGuiTest, RowsBeyondTheViewportNeverRepaintWhatIsBesideTheList) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+  auto* beside = Gtk::make_managed<Gtk::DrawingArea>();
+  beside->set_size_request(200, -1);
+  int besideDraws = 0;
+  beside->signal_draw().connect([&besideDraws](const Cairo::RefPtr<Cairo::Context>&) {
+    ++besideDraws;
+    return false;
+  });
+  keys_ = messageKeys(0, 500);
+  list_ = Gtk::make_managed<RecyclingListView>(rows_, controller_);
+  list_->setKeys(keys_);
+  list_->set_hexpand(true);
+  box->pack_start(*beside, Gtk::PACK_SHRINK);
+  box->pack_start(*list_, Gtk::PACK_EXPAND_WIDGET);
+  window_->add(*box);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*list_));
+  ASSERT_TRUE(pumpUntilDone([&] { return !list_->bindsPending(); })) << "the cache extent was never bound";
+  ASSERT_GT(list_->boundRowCount(), list_->visibleKeys().size()) << "no rows are bound beyond the viewport";
+
+  auto clipOf = [](Gtk::Widget& w) {
+    GtkAllocation c;
+    gtk_widget_get_clip(w.gobj(), &c);
+    return c;
+  };
+  const auto listClip = clipOf(*list_);
+  const auto listPlace = list_->get_allocation();
+  EXPECT_EQ(listClip.y, listPlace.get_y());
+  EXPECT_EQ(listClip.height, listPlace.get_height()) << "the bound rows beyond the viewport are in the list's clip";
+  EXPECT_LE(clipOf(*box).height, window_->get_allocated_height());
+
+  // Scrolling moves every bound row; only the list's own window is painted again. Samples that
+  // another window's expose or a focus change disturbed are taken again.
+  int disturbed = 0;
+  GdkWindow* top = window_->get_window()->gobj();
+  auto countDisturbances = +[](GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    const int type = static_cast<XEvent*>(xevent)->type;
+    if (type == Expose || type == GraphicsExpose || type == FocusIn || type == FocusOut || type == EnterNotify ||
+        type == LeaveNotify)
+      ++*static_cast<int*>(data);
+    return GDK_FILTER_CONTINUE;
+  };
+  gdk_window_add_filter(top, countDisturbances, &disturbed);
+  bool measured = false;
+  for (int attempt = 0; attempt < 10 && !measured; ++attempt) {
+    ASSERT_TRUE(pumpUntilDone([&] { return !list_->bindsPending(); }));
+    disturbed = 0;
+    besideDraws = 0;
+    int listDraws = 0;
+    auto counting = list_->signal_draw().connect([&listDraws](const Cairo::RefPtr<Cairo::Context>&) {
+      ++listDraws;
+      return false;
+    }, false);
+    controller_.jumpTo(controller_.offset() + 40);
+    ASSERT_TRUE(pumpUntilDone([&] { return listDraws > 0 && !list_->bindsPending(); })) << "the list never repainted";
+    ASSERT_TRUE(pumpUntilPainted(*list_));
+    counting.disconnect();
+    if (disturbed > 0) continue;
+    measured = true;
+    EXPECT_EQ(besideDraws, 0) << "the widget beside the list was painted again as the list scrolled";
+  }
+  gdk_window_remove_filter(top, countDisturbances, &disturbed);
+  EXPECT_TRUE(measured) << "every sample was disturbed by other windows";
+}
+
 // Runs of `after` whose keys stood together, in order, in `before` too.
 std::vector<std::pair<std::size_t, std::size_t>> keptRunsOf(const std::vector<std::string>& before,
                                                             const std::vector<std::string>& after) {
