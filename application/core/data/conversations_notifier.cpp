@@ -390,10 +390,9 @@ Task<ConversationList> ConversationsNotifier::build() {
   storedGeneration_ = db->clearGeneration();
   const std::uint64_t refreshesBefore = refreshesStarted_;
   const bool whole = static_cast<std::int64_t>(snapshot->size()) < kFirstScreenful;
-  auto read = platform::runInWorker([rows = std::move(*snapshot)]() mutable {
-    return readConversationList(std::move(rows), nullptr, "conversations snapshot");
-  });
-  ConversationList list = (co_await platform::guarded(*this, std::move(read))).list;
+  // A screenful is read here: the round trip to a worker would land after home's first layout
+  // has begun, and the rows would wait for a second frame.
+  ConversationList list = readConversationList(std::move(*snapshot), nullptr, "conversations snapshot").list;
   if (!whole) {
     setData(ConversationList(list.toEntries(), /*complete=*/false));
     // The rest is read once home's first frame shows the first screenful.

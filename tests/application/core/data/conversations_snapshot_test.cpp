@@ -4,7 +4,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "application/core/shell/home_first_frame.h"
 #include "application/models/social/app_user.h"
 #include "platform/async/async.h"
+#include "platform/async/worker_pool.h"
 #include "platform/state/state.h"
 #include "tests/support/test_env.h"
 
@@ -224,6 +227,39 @@ TEST(ConversationsSnapshotStart, TheRestOfTheStoredListWaitsForHomesFirstFrame) 
   EXPECT_EQ(shown()->size(), 130u);
   vantrel::setHomeFirstFrameHost(false);
   c->dispose();
+}
+
+// The first screenful is listed as the stored rows arrive, with no trip to a worker: a trip would
+// land after home's first layout has begun and cost it a second frame. Shown here while every
+// worker is busy.
+TEST(ConversationsSnapshotStart, TheFirstScreenfulIsListedWhileEveryWorkerIsBusy) {
+  testsupport::TempDir dir;
+  auto db = storedListOf(130, dir);
+  vantrel::setHomeFirstFrameHost(true);
+  vantrel::holdUntilHomeFirstFrame();
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  std::vector<platform::Task<int>> busy;
+  for (std::size_t i = 0; i < platform::workerCount(); ++i)
+    busy.push_back(platform::runInWorker([release] {
+      while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return 0;
+    }));
+
+  platform::state::ProviderContainer c;
+  vantrel::setInput(c, vantrel::localDbInputProvider, db);
+  c.read(conversationsProvider);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!c.read(conversationsProvider).hasValue() && std::chrono::steady_clock::now() < until)
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  const auto* shown = c.read(conversationsProvider).valueOrNull();
+  const std::size_t listed = shown ? shown->size() : 0;
+  release->store(true);
+  for (auto& t : busy) platform::blockOn(std::move(t));
+  ASSERT_NE(shown, nullptr) << "the first screenful waited for a worker";
+  EXPECT_EQ(listed, static_cast<std::size_t>(ConversationsNotifier::kFirstScreenful));
+  vantrel::endHomeFirstFrameHold();
+  vantrel::setHomeFirstFrameHost(false);
+  c.dispose();
 }
 
 }  // namespace
