@@ -30,6 +30,30 @@ using listtest::TextRows;
 
 namespace {
 
+// Counts what other windows on the shared display do to this one (an expose of what lay beneath
+// one of theirs, the focus or the pointer moving between windows): a paint sample with such an
+// event is no measure of the list, so it is taken again.
+class DisplayDisturbances {
+ public:
+  explicit DisplayDisturbances(Gtk::Window& window) : top_(window.get_window()->gobj()) {
+    gdk_window_add_filter(top_, &DisplayDisturbances::filter, &count);
+  }
+  ~DisplayDisturbances() { gdk_window_remove_filter(top_, &DisplayDisturbances::filter, &count); }
+  DisplayDisturbances(const DisplayDisturbances&) = delete;
+  DisplayDisturbances& operator=(const DisplayDisturbances&) = delete;
+  int count = 0;
+
+ private:
+  static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    const int type = static_cast<XEvent*>(xevent)->type;
+    if (type == Expose || type == GraphicsExpose || type == FocusIn || type == FocusOut || type == EnterNotify ||
+        type == LeaveNotify)
+      ++*static_cast<int*>(data);
+    return GDK_FILTER_CONTINUE;
+  }
+  GdkWindow* top_;
+};
+
 class RecyclingListViewGuiTest : public testsupport::GuiTest {
  protected:
   void build(std::vector<std::string> keys, RecyclingListView::Options options = {}) {
@@ -331,37 +355,24 @@ TEST_F(RecyclingListViewGuiTest, AChangedRowRepaintsOnlyItself) {
   }
   ASSERT_TRUE(quiet) << "the rows kept repainting on their own";
 
-  // Other test processes share the display: a window of theirs coming or going over this one
-  // makes the server ask for a repaint of what lay beneath, and the focus or the pointer moving
-  // between windows restyles rows. A sample with such an event is no measure of the list, so it
-  // is taken again.
-  int exposes = 0;
-  GdkWindow* top = window_->get_window()->gobj();
-  auto countExposes = +[](GdkXEvent* xevent, GdkEvent*, gpointer data) {
-    const int type = static_cast<XEvent*>(xevent)->type;
-    if (type == Expose || type == GraphicsExpose || type == FocusIn || type == FocusOut || type == EnterNotify ||
-        type == LeaveNotify)
-      ++*static_cast<int*>(data);
-    return GDK_FILTER_CONTINUE;
-  };
-  gdk_window_add_filter(top, countExposes, &exposes);
+  // Other test processes share the display: a disturbed sample is taken again.
+  DisplayDisturbances disturbances(*window_);
   const char* texts[] = {"Message four", "Message 4"};  // one line each, as before
   bool measured = false;
   for (int attempt = 0; attempt < 10 && !measured; ++attempt) {
-    exposes = 0;
+    disturbances.count = 0;
     draws.clear();
     rows_.overrides["m4"] = texts[attempt % 2];
     list_->applyChanges({.changed = {"m4"}}, ListKeys::of(keys_));
     ASSERT_TRUE(pumpUntilDone([&] { return draws["m4"] > 0; })) << "the changed row was not painted";
     ASSERT_TRUE(nextFrame());  // a paint of the whole list would have come by now
-    if (exposes > 0) continue;
+    if (disturbances.count > 0) continue;
     measured = true;
     for (const auto& key : shown) {
       if (key == "m4") continue;
       EXPECT_EQ(draws[key], 0) << key << " was painted again";
     }
   }
-  gdk_window_remove_filter(top, countExposes, &exposes);
   for (auto& c : counting) c.disconnect();
   EXPECT_TRUE(measured) << "every sample was disturbed by other windows";
   EXPECT_EQ(list_->visibleKeys(), shown);
@@ -402,22 +413,13 @@ TEST_F(RecyclingListViewGuiTest, RowsBeyondTheViewportNeverRepaintWhatIsBesideTh
   EXPECT_EQ(listClip.height, listPlace.get_height()) << "the bound rows beyond the viewport are in the list's clip";
   EXPECT_LE(clipOf(*box).height, window_->get_allocated_height());
 
-  // Scrolling moves every bound row; only the list's own window is painted again. Samples that
-  // another window's expose or a focus change disturbed are taken again.
-  int disturbed = 0;
-  GdkWindow* top = window_->get_window()->gobj();
-  auto countDisturbances = +[](GdkXEvent* xevent, GdkEvent*, gpointer data) {
-    const int type = static_cast<XEvent*>(xevent)->type;
-    if (type == Expose || type == GraphicsExpose || type == FocusIn || type == FocusOut || type == EnterNotify ||
-        type == LeaveNotify)
-      ++*static_cast<int*>(data);
-    return GDK_FILTER_CONTINUE;
-  };
-  gdk_window_add_filter(top, countDisturbances, &disturbed);
+  // Scrolling moves every bound row; only the list's own window is painted again. Disturbed
+  // samples are taken again.
+  DisplayDisturbances disturbances(*window_);
   bool measured = false;
   for (int attempt = 0; attempt < 10 && !measured; ++attempt) {
     ASSERT_TRUE(pumpUntilDone([&] { return !list_->bindsPending(); }));
-    disturbed = 0;
+    disturbances.count = 0;
     besideDraws = 0;
     int listDraws = 0;
     auto counting = list_->signal_draw().connect([&listDraws](const Cairo::RefPtr<Cairo::Context>&) {
@@ -428,11 +430,10 @@ TEST_F(RecyclingListViewGuiTest, RowsBeyondTheViewportNeverRepaintWhatIsBesideTh
     ASSERT_TRUE(pumpUntilDone([&] { return listDraws > 0 && !list_->bindsPending(); })) << "the list never repainted";
     ASSERT_TRUE(pumpUntilPainted(*list_));
     counting.disconnect();
-    if (disturbed > 0) continue;
+    if (disturbances.count > 0) continue;
     measured = true;
     EXPECT_EQ(besideDraws, 0) << "the widget beside the list was painted again as the list scrolled";
   }
-  gdk_window_remove_filter(top, countDisturbances, &disturbed);
   EXPECT_TRUE(measured) << "every sample was disturbed by other windows";
 }
 
