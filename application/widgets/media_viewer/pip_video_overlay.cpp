@@ -95,13 +95,7 @@ PipVideoOverlay::PipVideoOverlay(Gtk::Widget& content) : scope_(appProviderConta
   // The window outlives the pages a new language rebuilds: it sets its own texts again.
   scope_.listen(appLocaleProvider, [this](const std::string*, const std::string&) {
     if (!p_) return;
-    for (auto [b, iconName, size, label] :
-         {std::tuple{&p_->close, "window-close-symbolic", 20, PipText::close},
-          std::tuple{&p_->fullscreen, "view-fullscreen-symbolic", 22, PipText::fullscreen},
-          std::tuple{&p_->back5, "media-seek-backward-symbolic", 22, PipText::backFive},
-          std::tuple{&p_->xClose, "window-close-symbolic", 22, PipText::close},
-          std::tuple{&p_->xFloat, "view-restore-symbolic", 22, PipText::pictureInPicture}})
-      icon(*b, iconName, size, label);
+    labelFixedButtons();
     refreshControls();
   });
   // Signing out ends the video; leaving a chat or the gallery does not.
@@ -134,17 +128,14 @@ PipVideoOverlay::Parts& PipVideoOverlay::parts() {
 
   // Floating controls: close at the top left, then mute | fullscreen, play, back 5 | neighbour.
   hit(p_->close, "pip-close");
-  icon(p_->close, "window-close-symbolic", 20, PipText::close);
   p_->close.set_hexpand(false);
   p_->close.set_size_request(static_cast<int>(kGrip), static_cast<int>(kGrip));
   p_->floatTop.set_size_request(-1, static_cast<int>(kGrip));
   p_->floatTop.pack_start(p_->close, Gtk::PACK_SHRINK);
   hit(p_->mute, "pip-mute");
   hit(p_->fullscreen, "pip-fullscreen");
-  icon(p_->fullscreen, "view-fullscreen-symbolic", 22, PipText::fullscreen);
   hit(p_->play, "pip-play");
   hit(p_->back5, "pip-back-five");
-  icon(p_->back5, "media-seek-backward-symbolic", 22, PipText::backFive);
   hit(p_->neighbor, "pip-neighbor");
   p_->floatGrid.set_row_homogeneous(true);
   p_->floatGrid.set_column_homogeneous(true);
@@ -162,9 +153,7 @@ PipVideoOverlay::Parts& PipVideoOverlay::parts() {
   p_->expandedTop.get_style_context()->add_class("pip-expanded-top");
   p_->expandedTop.set_valign(Gtk::ALIGN_START);
   hit(p_->xClose, "pip-expanded-close");
-  icon(p_->xClose, "window-close-symbolic", 22, PipText::close);
   hit(p_->xFloat, "pip-float");
-  icon(p_->xFloat, "view-restore-symbolic", 22, PipText::pictureInPicture);
   for (auto* b : {&p_->xClose, &p_->xFloat}) {
     b->set_hexpand(false);
     b->set_size_request(40, 40);
@@ -203,6 +192,7 @@ PipVideoOverlay::Parts& PipVideoOverlay::parts() {
   p_->expandedBar.pack_start(p_->xDuration, Gtk::PACK_SHRINK);
   p_->frame.add_overlay(p_->expandedBar);
   p_->window.add(p_->frame);
+  labelFixedButtons();
 
   p_->close.signal_clicked().connect([this] {
     if (controlsVisible_) notifier().close();
@@ -266,6 +256,16 @@ PipVideoOverlay::Parts& PipVideoOverlay::parts() {
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{&p_->floatControls, &p_->expandedTop, &p_->expandedBar})
     w->set_no_show_all(true);
   return *p_;
+}
+
+void PipVideoOverlay::labelFixedButtons() {
+  for (auto [b, iconName, size, label] :
+       {std::tuple{&p_->close, "window-close-symbolic", 20, PipText::close},
+        std::tuple{&p_->fullscreen, "view-fullscreen-symbolic", 22, PipText::fullscreen},
+        std::tuple{&p_->back5, "media-seek-backward-symbolic", 22, PipText::backFive},
+        std::tuple{&p_->xClose, "window-close-symbolic", 22, PipText::close},
+        std::tuple{&p_->xFloat, "view-restore-symbolic", 22, PipText::pictureInPicture}})
+    icon(*b, iconName, size, label);
 }
 
 Gtk::Widget& PipVideoOverlay::window() { return parts().window; }

@@ -93,6 +93,8 @@ class PipVideoOverlay : public Gtk::Overlay {
   void syncKeepScreenOn();
   void onVideoTick();
   void refreshControls();
+  // The icons and texts of the buttons whose look never changes (again on a new language).
+  void labelFixedButtons();
   void relayout();
   bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   void ensureTicks();
