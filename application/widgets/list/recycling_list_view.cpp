@@ -346,14 +346,15 @@ void RecyclingListView::ensureTicking() {
 }
 
 void RecyclingListView::tickWhenIdle() {
-  // Ticking already (a glide, or binds under way): the next tick binds.
-  if (tick_ || tickWhenIdle_.connected()) return;
+  // Ticking already (a glide, or binds under way): the next tick binds, once a first idle let it.
+  if ((tick_ && idleSeen_) || tickWhenIdle_.connected()) return;
   // The frame that shows the rows, and what waits behind it (a page's first frame, the input
   // that came meanwhile), go first: the rows beyond the viewport are not on screen, and binding
   // them a few per frame from the next frame on kept every frame of the list's first second
   // busy. The lowest priority runs once everything else has had its turn.
   tickWhenIdle_ = Glib::signal_idle().connect(
       [this] {
+        if (layoutPass_ > 0 && get_mapped()) idleSeen_ = true;
         if (bindsPending_) ensureTicking();
         return false;
       },
@@ -445,7 +446,9 @@ void RecyclingListView::layoutRows() {
   layout_.setViewport(height);
   // Unmapped, no frames come to bind the rest: everything in range is bound at once.
   const bool limited = get_mapped();
-  int budget = kCacheBindsPerFrame;
+  // Until the main loop has been idle once with the list on screen, the frames are its page's
+  // first ones: rows beyond the viewport would only delay them.
+  int budget = idleSeen_ ? kCacheBindsPerFrame : 0;
   bool deferred = false;
   bindsPending_ = false;
   ++layoutPass_;
@@ -502,10 +505,8 @@ void RecyclingListView::layoutRows() {
     // Placing the rows may find a stale height: then the layout runs again.
     if (!moved && (placed = placeRows())) break;
   }
-  if (deferred) {
-    bindsPending_ = true;
-    tickWhenIdle();
-  }
+  if (deferred) bindsPending_ = true;
+  if (deferred || (limited && !idleSeen_)) tickWhenIdle();
   // A list without a real size yet keeps the request for when it has one.
   if (height > 1) reveal_.reset();
   peakBound_ = std::max(peakBound_, bound_.size());
@@ -709,6 +710,8 @@ void RecyclingListView::on_unrealize() {
 void RecyclingListView::on_map() {
   Gtk::Container::on_map();
   if (window_) window_->show();
+  // Laid out before it was mapped, it bound its whole range then and may not lay out again soon.
+  if (!idleSeen_ && layoutPass_ > 0) tickWhenIdle();
 }
 
 void RecyclingListView::on_unmap() {

@@ -146,7 +146,7 @@ class RecyclingListView : public Gtk::Container {
   void stopMotion();
   void startFling(double velocity);
   void ensureTicking();
-  // Starts the frame ticks that bind the cache extent once the main loop is first idle.
+  // Starts the frame ticks that bind the cache extent once the main loop is next idle.
   void tickWhenIdle();
   bool onTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   void scrollToScreenEdge(bool top);
@@ -184,6 +184,7 @@ class RecyclingListView : public Gtk::Container {
   std::size_t measures_ = 0;
   bool userMotion_ = false;  // the running glide or key animation is the user's
   bool bindsPending_ = false;  // rows in the cache extent wait for a later frame
+  bool idleSeen_ = false;  // the main loop has been idle since the list was first laid out on screen
   sigc::connection wheelRest_;
   sigc::connection tickWhenIdle_;  // the idle callback tickWhenIdle() waits for
 };

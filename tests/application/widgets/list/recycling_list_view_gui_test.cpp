@@ -707,6 +707,53 @@ class CountedRows : public RowFactory {
   int alive = 0;
 };
 
+TEST_F(RecyclingListViewGuiTest, AListOpenedInAShownWindowPaintsOnlyItsScreenfulBeforeTheLoopIsIdle) {
+  // A page opening in a window already on screen, as home does once the list arrives.
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  // Rows as tall as estimated: the first pass places every row where it stays.
+  struct FixedRows : RowFactory {
+    Gtk::Widget* create(int) override {
+      auto* label = Gtk::make_managed<Gtk::Label>();
+      label->set_size_request(-1, 40);
+      return label;
+    }
+    void bind(Gtk::Widget& row, const std::string& key) override { static_cast<Gtk::Label&>(row).set_text(key); }
+    double estimateHeight(const std::string&) const override { return 40; }
+  } rows;
+  keys_ = messageKeys(0, 400);
+  list_ = Gtk::make_managed<RecyclingListView>(rows, controller_, RecyclingListView::Options{});
+  list_->setKeys(keys_);
+  // At each of the window's paints once the list has rows: rows bound, rows the viewport shows.
+  std::vector<std::pair<std::size_t, std::size_t>> painted;
+  auto onPaint = [&] {
+    if (list_->boundRowCount() > 0) painted.emplace_back(list_->boundRowCount(), controller_.visibleKeys().size());
+  };
+  using OnPaint = decltype(onPaint);
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window_->gobj()));
+  ASSERT_NE(clock, nullptr);
+  const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](OnPaint* f) { (*f)(); }), &onPaint);
+  window_->add(*list_);
+  list_->show();
+  auto extentBound = [&] {
+    const auto range = list_->layout().realiseRange(list_->options().cacheExtent);
+    for (std::size_t i = range.first; !range.empty && i <= range.last; ++i) {
+      if (!controller_.rowWidget(list_->layout().keyAt(i))) return false;
+    }
+    return !painted.empty();
+  };
+  const bool done = pumpUntilDone(extentBound);
+  g_signal_handler_disconnect(clock, handler);
+  ASSERT_FALSE(painted.empty()) << "the list never painted";
+  // The first frame binds what it shows and nothing beyond it; the rest follows the idle loop.
+  EXPECT_EQ(painted.front().first, painted.front().second)
+      << painted.front().first << " rows bound for " << painted.front().second << " shown";
+  EXPECT_TRUE(done) << "the rows beyond the viewport were never bound";
+  EXPECT_GT(list_->boundRowCount(), controller_.visibleKeys().size());
+  window_->remove();  // the list goes before the rows' factory
+  list_ = nullptr;
+}
+
 TEST_F(RecyclingListViewGuiTest, TheRowsGoWithAListTheProgramDeletes) {
   CountedRows rows;
   ListScrollController controller;
