@@ -1,7 +1,7 @@
 // Prepares a restored sign-in for the start-up benchmark: signs Demo One in through the
 // application's own session code (credentials in the session's keyring, the local database in
-// the same folders the program uses) and waits until the conversation list is fetched and its
-// snapshot stored. Usage: bench_startup_seed EMAIL PASSWORD MIN_CONVERSATIONS
+// the same folders the program uses) and waits until the conversation list and the user list are
+// fetched and their snapshots stored. Usage: bench_startup_seed EMAIL PASSWORD MIN_CONVERSATIONS
 #include <glib.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "application/core/common/app_provider_container.h"
 #include "application/core/data/conversations_notifier.h"
+#include "application/core/data/users_notifier.h"
 #include "application/core/session/session_state.h"
 #include "platform/async/task.h"
 #include "platform/state/state.h"
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
       60);
   if (!listed) {
     std::fprintf(stderr, "the conversation list never reached %zu entries\n", wanted);
+    return 1;
+  }
+  // A returning user's database holds the user list too: the people strip starts from it.
+  if (!pumpUntil([&] { return container.read(vantrel::usersProvider).hasData(); }, 60)) {
+    std::fprintf(stderr, "the user list never came\n");
     return 1;
   }
   std::printf("seeded %zu conversations\n", container.read(vantrel::conversationsProvider).value().size());
