@@ -25,19 +25,19 @@ constexpr int kRowGap = 12;
 constexpr int kNameGap = 6;
 constexpr int kNameHeight = 16;
 
-void ensureWebAppTileStyles() {
+}  // namespace
+
+void WebAppsHomeSection::ensureStyles() {
   installStyleSheetOnce(R"css(
     .web-app-tile { padding: 0; border-radius: 14px; background: none; border: none; box-shadow: none; min-height: 0; min-width: 0; }
     .web-app-tile-name { font-size: 11pt; font-weight: 700; }
   )css");
 }
 
-}  // namespace
-
 WebAppsHomeSection::WebAppsHomeSection(platform::state::ProviderContainer& container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), scope_(container) {
   ensureHomeStyles();
-  ensureWebAppTileStyles();
+  ensureStyles();
   set_name("WebAppsHomeSection");
   set_margin_start(32);
   set_margin_end(32);

@@ -7,13 +7,21 @@
 
 namespace vantrel {
 
-void installStyleSheetOnce(const char* css) {
+namespace {
+std::set<const char*>& installedSheets() {
   static std::set<const char*> installed;
-  if (!installed.insert(css).second) return;
+  return installed;
+}
+}  // namespace
+
+void installStyleSheetOnce(const char* css) {
+  if (!installedSheets().insert(css).second) return;
   auto provider = Gtk::CssProvider::create();
   provider->load_from_data(css);
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
+
+int styleSheetsInstalled() { return static_cast<int>(installedSheets().size()); }
 
 }  // namespace vantrel

@@ -33,15 +33,6 @@ Pango::AttrList textAttrs(double px, Pango::Weight weight, double letterSpacing 
   return attrs;
 }
 
-void ensureChipStyles() {
-  installStyleSheetOnce(R"css(
-    button.home-weather-chip { padding: 0; min-height: 0; min-width: 0; border: none; border-radius: 12px;
-                               background: none; box-shadow: none; }
-    button.home-weather-chip:hover { background-color: rgba(124, 111, 240, 0.08); }
-    .home-weather-minor { color: #8E86AE; }
-  )css");
-}
-
 // The pulse stands at 0 (nothing starts it), so the pictogram sits half the amplitude above
 // its centred place: (easeInOut(0) - 0.5) x amplitude.
 double bobOffsetAtRest(double amplitude) { return -0.5 * amplitude; }
@@ -87,8 +78,17 @@ bool WeatherPictogramView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
+void HomeWeatherChip::ensureStyles() {
+  installStyleSheetOnce(R"css(
+    button.home-weather-chip { padding: 0; min-height: 0; min-width: 0; border: none; border-radius: 12px;
+                               background: none; box-shadow: none; }
+    button.home-weather-chip:hover { background-color: rgba(124, 111, 240, 0.08); }
+    .home-weather-minor { color: #8E86AE; }
+  )css");
+}
+
 HomeWeatherChip::HomeWeatherChip(platform::state::ProviderContainer& container) : scope_(container) {
-  ensureChipStyles();
+  ensureStyles();
   set_name("HomeWeatherChip");
   get_style_context()->add_class("home-weather-chip");
   set_relief(Gtk::RELIEF_NONE);

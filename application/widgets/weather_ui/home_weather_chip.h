@@ -37,6 +37,8 @@ class HomeWeatherChip : public Gtk::Button {
  public:
   explicit HomeWeatherChip(platform::state::ProviderContainer& container);
   ~HomeWeatherChip() override;
+  // Its style sheet, for a page to install before its first layout.
+  static void ensureStyles();
 
   bool showing() const { return get_visible(); }
   std::string temperatureText() const { return temperature_.get_text(); }

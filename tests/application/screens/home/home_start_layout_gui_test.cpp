@@ -1,12 +1,14 @@
 // How the home builds its layout: at once when it comes into a window that is laid out already
-// (its first frame is the built layout, not an empty page), and the pages of the tabs that do
-// not show (the compact Media Bank and Notes, the expanded Server page) only when their tab
-// first shows.
+// (its first frame is the built layout, not an empty page, and its rows' style sheets are in
+// before it), and the pages of the tabs that do not show (the compact Media Bank and Notes, the
+// expanded Server page) only when their tab first shows.
 #include "tests/application/screens/home/home_screen_gui_fixture.h"
 
 #include "application/screens/admin/stats_screen.h"
 #include "application/screens/journal/notes_screen.h"
 #include "application/screens/media/media_bank_hub_screen.h"
+#include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/weather_ui/home_weather_chip.h"
 
 using namespace vantrel;
 using testsupport::pumpUntilDone;
@@ -48,6 +50,44 @@ TEST_F(HomeGuiTest, HomeComingIntoALaidOutWindowDrawsItsBuiltLayoutInItsFirstFra
   g_signal_remove_emission_hook(realize, hook);
   EXPECT_EQ(homeRealized, 1);
   watch.disconnect();
+}
+
+// Its own process (not a shared-process suite): the sheets are installed once a process.
+class HomeFirstFrameStylesGuiTest : public HomeGuiTest {};
+
+TEST_F(HomeFirstFrameStylesGuiTest, TheHomesFirstLayoutInstallsNoStyleSheet) {
+  // A sheet installed while a frame lays out the rows resets the style of every widget in the
+  // window, and the next frame styles and lays out all of it again.
+  layout(AppLayoutPreference::desktop);
+  mountApp();
+  int atRealize = -1, atFirstFrame = -1;
+  const guint realize = g_signal_lookup("realize", GTK_TYPE_WIDGET);
+  const gulong hook = g_signal_add_emission_hook(
+      realize, 0,
+      +[](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+        auto* widget = Glib::wrap(GTK_WIDGET(g_value_get_object(&params[0])));
+        if (dynamic_cast<HomeScreen*>(widget)) *static_cast<int*>(data) = styleSheetsInstalled();
+        return TRUE;
+      },
+      &atRealize, nullptr);
+  bool chipInFirstFrame = false;
+  auto watch = window_->signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        auto* home = dynamic_cast<HomeScreen*>(app_->visiblePage());
+        if (home && home->get_mapped() && atFirstFrame < 0) {
+          atFirstFrame = styleSheetsInstalled();
+          chipInFirstFrame = testsupport::findWidget<HomeWeatherChip>(home, [](HomeWeatherChip&) { return true; }) != nullptr;
+        }
+        return false;
+      },
+      false);
+  signIn("demo1@example.com");
+  ASSERT_TRUE(pumpUntilDone([&] { return atFirstFrame >= 0; }));
+  watch.disconnect();
+  g_signal_remove_emission_hook(realize, hook);
+  ASSERT_GE(atRealize, 0) << "the home was never realized";
+  ASSERT_TRUE(chipInFirstFrame) << "the first frame should hold the greeting's weather chip";
+  EXPECT_EQ(atFirstFrame, atRealize) << "sheets installed while the home's first frame laid it out";
 }
 
 TEST_F(HomeGuiTest, ATabsPageIsMadeWhenTheTabFirstShowsAndKeptAfter) {
