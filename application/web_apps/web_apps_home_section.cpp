@@ -27,12 +27,14 @@ constexpr int kNameHeight = 16;
 
 }  // namespace
 
-void WebAppsHomeSection::ensureStyles() {
-  installStyleSheetOnce(R"css(
+const char* WebAppsHomeSection::styleSheet() {
+  return R"css(
     .web-app-tile { padding: 0; border-radius: 14px; background: none; border: none; box-shadow: none; min-height: 0; min-width: 0; }
     .web-app-tile-name { font-size: 11pt; font-weight: 700; }
-  )css");
+  )css";
 }
+
+void WebAppsHomeSection::ensureStyles() { installStyleSheetOnce(styleSheet()); }
 
 WebAppsHomeSection::WebAppsHomeSection(platform::state::ProviderContainer& container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), scope_(container) {

@@ -17,7 +17,9 @@ namespace vantrel {
 class WebAppsHomeSection : public Gtk::Box {
  public:
   explicit WebAppsHomeSection(platform::state::ProviderContainer& container);
-  // Its style sheet, for a page to install before its first layout.
+  // Its style sheet, for a page to install before its first layout (with its others:
+  // installStyleSheetsOnce).
+  static const char* styleSheet();
   static void ensureStyles();
   std::vector<std::string> tileNames() const;
   double tileSize() const { return tileSize_; }

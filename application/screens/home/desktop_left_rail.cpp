@@ -37,8 +37,8 @@ constexpr const char* kDivider = "#divider";
 
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 
-void ensureRailStyles() {
-  installStyleSheetOnce(R"css(
+const char* railStyleSheet() {
+  return R"css(
     button.rail-item, button.rail-action { padding: 0; min-height: 0; min-width: 0; border: none;
                                             background: none; box-shadow: none; }
     .rail-ring { border-radius: 999px; border: 2.5px solid transparent; min-width: 44px; min-height: 44px; }
@@ -57,8 +57,10 @@ void ensureRailStyles() {
                          border: 1.5px solid #FFFFFF; font-size: 9.5pt; font-weight: 700; }
     .rail-corner-badge.bugs { background-color: #E53935; box-shadow: 0 1px 4px rgba(229, 57, 53, 0.35); }
     .rail-corner-badge.features { background-color: #EF8A2E; box-shadow: 0 1px 4px rgba(239, 138, 46, 0.35); }
-  )css");
+  )css";
 }
+
+void ensureRailStyles() { installStyleSheetOnce(railStyleSheet()); }
 
 // A module's fixed round picture: a coloured circle with a white icon of 22.
 Gtk::Widget* moduleCircle(const char* styleClass, const char* icon) {
@@ -195,6 +197,8 @@ class RailActionItem : public Gtk::Button {
 };
 
 }  // namespace
+
+const char* DesktopLeftRail::styleSheet() { return railStyleSheet(); }
 
 DesktopLeftRail::DesktopLeftRail(platform::state::ProviderContainer& container, Select select)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), select_(std::move(select)), scope_(container) {

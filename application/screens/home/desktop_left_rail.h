@@ -27,6 +27,8 @@ class DesktopLeftRail : public Gtk::Box, private RowFactory {
  public:
   using Select = std::function<void(std::optional<std::string>)>;
   DesktopLeftRail(platform::state::ProviderContainer& container, Select select);
+  // Its style sheet, for the home to install with its others (installStyleSheetsOnce).
+  static const char* styleSheet();
 
   void setSelection(const std::optional<std::string>& selection);
   RecyclingListView& list() { return *list_; }

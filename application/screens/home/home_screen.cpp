@@ -40,6 +40,10 @@
 #include "application/screens/home/desktop_left_rail.h"
 #include "application/screens/home/home_cards.h"
 #include "application/screens/home/home_list.h"
+#include "application/web_apps/web_apps_home_section.h"
+#include "application/widgets/home/home_styles.h"
+#include "application/widgets/kit/style_sheet.h"
+#include "application/widgets/weather_ui/home_weather_chip.h"
 #include "application/screens/home/share_to_chat_sheet.h"
 #include "application/widgets/home/home_ambient_decor.h"
 #include "application/screens/shell/splash_screen.h"
@@ -84,6 +88,10 @@ void HomeScreen::resetRestoreForTesting() {
 }
 
 HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProviderContainer()) {
+  // Its widgets' sheets in one go, before any of them is built or the page is in the window:
+  // one at a time, each restyled the window again (about 1 ms apiece).
+  installStyleSheetsOnce({homeStyleSheet(), DesktopLeftRail::styleSheet(), HomeWeatherChip::styleSheet(),
+                          WebAppsHomeSection::styleSheet()});
   set_name("HomeScreen");
   get_style_context()->add_class("app-page");
   get_style_context()->add_class("home-screen");

@@ -4,9 +4,8 @@
 
 namespace vantrel {
 
-void ensureHomeStyles() {
-  // Cards paint themselves; the button frame only takes the input.
-  installStyleSheetOnce(R"css(
+const char* homeStyleSheet() {
+  return R"css(
     button.home-banner { padding: 0; min-height: 0; min-width: 0; border: none; background: none; box-shadow: none; }
     button.home-banner:hover { opacity: 0.92; }
     .home-banner-text { font-weight: 600; }
@@ -38,7 +37,9 @@ void ensureHomeStyles() {
     .person-tile-presence.online { font-weight: 600; color: rgba(92, 203, 180, 0.95); }
     .home-row-presence { font-size: 12px; color: #9A93B5; }
     .home-row-presence.online { font-weight: 600; color: rgba(92, 203, 180, 0.95); }
-  )css");
+  )css";
 }
+
+void ensureHomeStyles() { installStyleSheetOnce(homeStyleSheet()); }
 
 }  // namespace vantrel

@@ -3,5 +3,7 @@
 namespace vantrel {
 
 void ensureHomeStyles();
+// The sheet ensureHomeStyles() installs, for a page installing several at once.
+const char* homeStyleSheet();
 
 }  // namespace vantrel

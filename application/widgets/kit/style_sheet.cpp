@@ -4,6 +4,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include <set>
+#include <string>
 
 namespace vantrel {
 
@@ -14,8 +15,14 @@ std::set<const char*>& installedSheets() {
 }
 }  // namespace
 
-void installStyleSheetOnce(const char* css) {
-  if (!installedSheets().insert(css).second) return;
+void installStyleSheetOnce(const char* css) { installStyleSheetsOnce({css}); }
+
+void installStyleSheetsOnce(std::initializer_list<const char*> sheets) {
+  // In their order, as separate providers added one after another would rank them.
+  std::string css;
+  for (const char* sheet : sheets)
+    if (installedSheets().insert(sheet).second) css.append(sheet).append("\n");
+  if (css.empty()) return;
   auto provider = Gtk::CssProvider::create();
   provider->load_from_data(css);
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,

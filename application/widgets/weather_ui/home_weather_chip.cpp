@@ -78,14 +78,16 @@ bool WeatherPictogramView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
-void HomeWeatherChip::ensureStyles() {
-  installStyleSheetOnce(R"css(
+const char* HomeWeatherChip::styleSheet() {
+  return R"css(
     button.home-weather-chip { padding: 0; min-height: 0; min-width: 0; border: none; border-radius: 12px;
                                background: none; box-shadow: none; }
     button.home-weather-chip:hover { background-color: rgba(124, 111, 240, 0.08); }
     .home-weather-minor { color: #8E86AE; }
-  )css");
+  )css";
 }
+
+void HomeWeatherChip::ensureStyles() { installStyleSheetOnce(styleSheet()); }
 
 HomeWeatherChip::HomeWeatherChip(platform::state::ProviderContainer& container) : scope_(container) {
   ensureStyles();

@@ -1,11 +1,12 @@
 // The shared kit under a real display: pull-to-refresh, frosted chrome, the glass button, the
-// pastel button, the app-bar back controls and the toast's fallback bar.
+// pastel button, the app-bar back controls, the toast's fallback bar and the screen's style sheets.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,7 @@
 #include "application/widgets/kit/frosted_chrome.h"
 #include "application/widgets/kit/mobile_glass_fab.h"
 #include "application/widgets/kit/pastel_icon_button.h"
+#include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/vantrel_refresh_indicator.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "platform/async/clock.h"
@@ -510,4 +512,24 @@ TEST_F(KitGuiTest, AThemeWritesGtksDarkPreferenceOnlyWhenItDiffers) {
   counting.disconnect();
   before.apply();
   settings->property_gtk_application_prefer_dark_theme() = saved;
+}
+
+TEST_F(KitGuiTest, StyleSheetsInstalledTogetherRankInTheirOrderAndOnce) {
+  static const char* const kFirst = ".kit-sheet-probe { color: rgb(16, 0, 0); }";
+  static const char* const kSecond = ".kit-sheet-probe { color: rgb(48, 0, 0); }";
+  Gtk::Label probe("probe");
+  probe.get_style_context()->add_class("kit-sheet-probe");
+  window_->add(probe);
+  window_->show_all();
+  auto red = [&] { return static_cast<int>(std::lround(probe.get_style_context()->get_color().get_red() * 255)); };
+  const int before = styleSheetsInstalled();
+  installStyleSheetsOnce({kFirst, kSecond});
+  EXPECT_EQ(styleSheetsInstalled(), before + 2);
+  EXPECT_EQ(red(), 48) << "the later sheet of the two wins, as it would added after the first";
+  // Asked for again: nothing new is added, so the first cannot rise above the second.
+  installStyleSheetOnce(kFirst);
+  installStyleSheetsOnce({kSecond, kFirst});
+  EXPECT_EQ(styleSheetsInstalled(), before + 2);
+  EXPECT_EQ(red(), 48);
+  window_->remove();
 }
