@@ -85,6 +85,14 @@ class RecyclingListViewGuiTest : public testsupport::GuiTest {
     auto a = placeOf(key);
     return a.get_y() >= 0 && a.get_y() + a.get_height() <= viewport() && row->get_mapped();
   }
+  // Every row of the cache extent has its widget.
+  bool cacheExtentBound() const {
+    const auto range = list_->layout().realiseRange(list_->options().cacheExtent);
+    for (std::size_t i = range.first; !range.empty && i <= range.last; ++i) {
+      if (!controller_.rowWidget(list_->layout().keyAt(i))) return false;
+    }
+    return true;
+  }
   // The most rows the viewport and the cache extent on both sides can hold at the smallest row.
   std::size_t realisedBound() const {
     int smallest = 1 << 30;
@@ -226,14 +234,7 @@ TEST_F(RecyclingListViewGuiTest, AnOlderPageBeyondTheViewportIsBoundOverSeveralF
   keys_.insert(keys_.end(), page.begin(), page.end());
   list_->applyChanges({.inserted = page}, ListKeys::of(keys_));
   // Done once every row of the cache extent is bound.
-  auto extentBound = [&] {
-    const auto range = list_->layout().realiseRange(list_->options().cacheExtent);
-    for (std::size_t i = range.first; !range.empty && i <= range.last; ++i) {
-      if (!controller_.rowWidget(list_->layout().keyAt(i))) return false;
-    }
-    return !boundPerFrame.empty();
-  };
-  const bool done = pumpUntilDone(extentBound);
+  const bool done = pumpUntilDone([&] { return !boundPerFrame.empty() && cacheExtentBound(); });
   g_signal_handler_disconnect(clock, handler);
   ASSERT_TRUE(done) << "the rows beyond the viewport were never all bound";
   ASSERT_FALSE(boundPerFrame.empty());
@@ -735,14 +736,7 @@ TEST_F(RecyclingListViewGuiTest, AListOpenedInAShownWindowPaintsOnlyItsScreenful
   const gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](OnPaint* f) { (*f)(); }), &onPaint);
   window_->add(*list_);
   list_->show();
-  auto extentBound = [&] {
-    const auto range = list_->layout().realiseRange(list_->options().cacheExtent);
-    for (std::size_t i = range.first; !range.empty && i <= range.last; ++i) {
-      if (!controller_.rowWidget(list_->layout().keyAt(i))) return false;
-    }
-    return !painted.empty();
-  };
-  const bool done = pumpUntilDone(extentBound);
+  const bool done = pumpUntilDone([&] { return !painted.empty() && cacheExtentBound(); });
   g_signal_handler_disconnect(clock, handler);
   ASSERT_FALSE(painted.empty()) << "the list never painted";
   // The first frame binds what it shows and nothing beyond it; the rest follows the idle loop.
