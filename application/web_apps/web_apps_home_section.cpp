@@ -34,12 +34,10 @@ const char* WebAppsHomeSection::styleSheet() {
   )css";
 }
 
-void WebAppsHomeSection::ensureStyles() { installStyleSheetOnce(styleSheet()); }
-
 WebAppsHomeSection::WebAppsHomeSection(platform::state::ProviderContainer& container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), scope_(container) {
   ensureHomeStyles();
-  ensureStyles();
+  installStyleSheetOnce(styleSheet());
   set_name("WebAppsHomeSection");
   set_margin_start(32);
   set_margin_end(32);

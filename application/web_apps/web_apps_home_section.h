@@ -17,10 +17,9 @@ namespace vantrel {
 class WebAppsHomeSection : public Gtk::Box {
  public:
   explicit WebAppsHomeSection(platform::state::ProviderContainer& container);
-  // Its style sheet, for a page to install before its first layout (with its others:
-  // installStyleSheetsOnce).
+  // Its style sheet, for a page to install with its others before building them
+  // (installStyleSheetsOnce).
   static const char* styleSheet();
-  static void ensureStyles();
   std::vector<std::string> tileNames() const;
   double tileSize() const { return tileSize_; }
   // Each tile's left edge and top, in the tile area.

@@ -37,31 +37,6 @@ constexpr const char* kDivider = "#divider";
 
 std::string tr(const char* en, const char* hu) { return AppLocalizations::of().pick(en, hu); }
 
-const char* railStyleSheet() {
-  return R"css(
-    button.rail-item, button.rail-action { padding: 0; min-height: 0; min-width: 0; border: none;
-                                            background: none; box-shadow: none; }
-    .rail-ring { border-radius: 999px; border: 2.5px solid transparent; min-width: 44px; min-height: 44px; }
-    button.rail-item.selected .rail-ring { border-color: #7C6FF0; }
-    .rail-module { border-radius: 999px; min-width: 45px; min-height: 45px; color: #FFFFFF; }
-    .rail-module.media-bank { background-color: #1B9AAA; }
-    .rail-module.board { background-color: #FF9800; }
-    .rail-module.notes { background-color: #C83290; }
-    .rail-module.home { background-color: rgba(124, 111, 240, 0.14); border: 1px solid rgba(124, 111, 240, 0.28);
-                        color: rgba(124, 111, 240, 0.92); min-width: 43px; min-height: 43px; }
-    .rail-action-circle { border-radius: 999px; min-width: 43px; min-height: 43px; background-color: #FFFFFF;
-                          border: 1px solid rgba(202, 196, 208, 0.55); color: #49454F; }
-    .rail-unread-badge { background-color: #E53935; color: #FFFFFF; border-radius: 10px; min-width: 16px;
-                         min-height: 16px; padding: 1px 4px; font-size: 9pt; font-weight: 700; }
-    .rail-corner-badge { color: #FFFFFF; border-radius: 9px; min-width: 17px; min-height: 17px; padding: 2px 5px;
-                         border: 1.5px solid #FFFFFF; font-size: 9.5pt; font-weight: 700; }
-    .rail-corner-badge.bugs { background-color: #E53935; box-shadow: 0 1px 4px rgba(229, 57, 53, 0.35); }
-    .rail-corner-badge.features { background-color: #EF8A2E; box-shadow: 0 1px 4px rgba(239, 138, 46, 0.35); }
-  )css";
-}
-
-void ensureRailStyles() { installStyleSheetOnce(railStyleSheet()); }
-
 // A module's fixed round picture: a coloured circle with a white icon of 22.
 Gtk::Widget* moduleCircle(const char* styleClass, const char* icon) {
   auto* circle = Gtk::make_managed<Gtk::Box>();
@@ -198,11 +173,32 @@ class RailActionItem : public Gtk::Button {
 
 }  // namespace
 
-const char* DesktopLeftRail::styleSheet() { return railStyleSheet(); }
+const char* DesktopLeftRail::styleSheet() {
+  return R"css(
+    button.rail-item, button.rail-action { padding: 0; min-height: 0; min-width: 0; border: none;
+                                            background: none; box-shadow: none; }
+    .rail-ring { border-radius: 999px; border: 2.5px solid transparent; min-width: 44px; min-height: 44px; }
+    button.rail-item.selected .rail-ring { border-color: #7C6FF0; }
+    .rail-module { border-radius: 999px; min-width: 45px; min-height: 45px; color: #FFFFFF; }
+    .rail-module.media-bank { background-color: #1B9AAA; }
+    .rail-module.board { background-color: #FF9800; }
+    .rail-module.notes { background-color: #C83290; }
+    .rail-module.home { background-color: rgba(124, 111, 240, 0.14); border: 1px solid rgba(124, 111, 240, 0.28);
+                        color: rgba(124, 111, 240, 0.92); min-width: 43px; min-height: 43px; }
+    .rail-action-circle { border-radius: 999px; min-width: 43px; min-height: 43px; background-color: #FFFFFF;
+                          border: 1px solid rgba(202, 196, 208, 0.55); color: #49454F; }
+    .rail-unread-badge { background-color: #E53935; color: #FFFFFF; border-radius: 10px; min-width: 16px;
+                         min-height: 16px; padding: 1px 4px; font-size: 9pt; font-weight: 700; }
+    .rail-corner-badge { color: #FFFFFF; border-radius: 9px; min-width: 17px; min-height: 17px; padding: 2px 5px;
+                         border: 1.5px solid #FFFFFF; font-size: 9.5pt; font-weight: 700; }
+    .rail-corner-badge.bugs { background-color: #E53935; box-shadow: 0 1px 4px rgba(229, 57, 53, 0.35); }
+    .rail-corner-badge.features { background-color: #EF8A2E; box-shadow: 0 1px 4px rgba(239, 138, 46, 0.35); }
+  )css";
+}
 
 DesktopLeftRail::DesktopLeftRail(platform::state::ProviderContainer& container, Select select)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), select_(std::move(select)), scope_(container) {
-  ensureRailStyles();
+  installStyleSheetOnce(styleSheet());
   set_name("DesktopLeftRail");
   get_style_context()->add_class("desktop-left-rail");
   set_hexpand(false);

@@ -27,7 +27,8 @@ class DesktopLeftRail : public Gtk::Box, private RowFactory {
  public:
   using Select = std::function<void(std::optional<std::string>)>;
   DesktopLeftRail(platform::state::ProviderContainer& container, Select select);
-  // Its style sheet, for the home to install with its others (installStyleSheetsOnce).
+  // Its style sheet, for a page to install with its others before building them
+  // (installStyleSheetsOnce).
   static const char* styleSheet();
 
   void setSelection(const std::optional<std::string>& selection);

@@ -239,12 +239,6 @@ class PeopleRow : public HomeContentFadeIn {
 HomeList::HomeList(platform::state::ProviderContainer& container, Options options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), options_(std::move(options)), scope_(container) {
   set_name("HomeList");
-  // The rows' style sheets go in before the list's first layout: a sheet added while a frame lays
-  // out the rows resets the style of every widget in the window, and the next frame styles and
-  // lays out the whole window again.
-  ensureHomeStyles();
-  HomeWeatherChip::ensureStyles();
-  WebAppsHomeSection::ensureStyles();
   list_ = Gtk::make_managed<RecyclingListView>(static_cast<RowFactory&>(*this), scroll_, RecyclingListView::Options{.reversed = false});
   list_->set_vexpand(true);
   if (options_.compact) {

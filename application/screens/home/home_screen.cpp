@@ -88,8 +88,9 @@ void HomeScreen::resetRestoreForTesting() {
 }
 
 HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProviderContainer()) {
-  // Its widgets' sheets in one go, before any of them is built or the page is in the window:
-  // one at a time, each restyled the window again (about 1 ms apiece).
+  // Its widgets' sheets in one go, before any of them is built or the page is in the window. Each
+  // sheet added restyles the whole window (about 1 ms apiece); one added by a row its list binds
+  // in the first frame's layout made a second frame style and lay out the whole window again.
   installStyleSheetsOnce({homeStyleSheet(), DesktopLeftRail::styleSheet(), HomeWeatherChip::styleSheet(),
                           WebAppsHomeSection::styleSheet()});
   set_name("HomeScreen");

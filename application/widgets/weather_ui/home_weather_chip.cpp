@@ -87,10 +87,8 @@ const char* HomeWeatherChip::styleSheet() {
   )css";
 }
 
-void HomeWeatherChip::ensureStyles() { installStyleSheetOnce(styleSheet()); }
-
 HomeWeatherChip::HomeWeatherChip(platform::state::ProviderContainer& container) : scope_(container) {
-  ensureStyles();
+  installStyleSheetOnce(styleSheet());
   set_name("HomeWeatherChip");
   get_style_context()->add_class("home-weather-chip");
   set_relief(Gtk::RELIEF_NONE);

@@ -37,10 +37,9 @@ class HomeWeatherChip : public Gtk::Button {
  public:
   explicit HomeWeatherChip(platform::state::ProviderContainer& container);
   ~HomeWeatherChip() override;
-  // Its style sheet, for a page to install before its first layout (with its others:
-  // installStyleSheetsOnce).
+  // Its style sheet, for a page to install with its others before building them
+  // (installStyleSheetsOnce).
   static const char* styleSheet();
-  static void ensureStyles();
 
   bool showing() const { return get_visible(); }
   std::string temperatureText() const { return temperature_.get_text(); }
