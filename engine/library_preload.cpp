@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/startup_marks.h"
+
 namespace engine {
 namespace {
 
@@ -42,8 +44,7 @@ void startLibraryPreload(const std::string& path) {
     std::thread([path] {
       // Both references are kept for the process's life, as the view's own open is. The marks
       // show in a start-up trace how much of the load the first frame covers.
-      const char* on = g_getenv("VANTREL_STARTUP_MARKS");
-      const bool marks = on && *on == '1';
+      const bool marks = startupMarksEnabled();
       if (marks) g_print("startup-mark preload-start %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
       for (const char* name : kOpenedThroughGModule) g_module_open(name, GModuleFlags(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
       dlopen(path.c_str(), applicationLibraryLoadFlags());

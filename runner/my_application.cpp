@@ -12,6 +12,7 @@
 
 #include "engine/library_preload.h"
 #include "engine/project.h"
+#include "engine/startup_marks.h"
 #include "engine/view.h"
 #include "packages/brennic_ui/splash_backdrop.h"
 #include "runner/keyring_prefetch.h"
@@ -219,9 +220,8 @@ void firstFrameCb(EngineView* view, gpointer data) {
   }
   // Lets start-up be measured from outside without a window manager's help; the application
   // prints its later milestones the same way.
-  const char* marks = g_getenv("VANTREL_STARTUP_MARKS");
   const char* exitAfterMark = g_getenv("VANTREL_EXIT_AFTER_MARK");
-  if (marks && *marks == '1') {
+  if (engine::startupMarksEnabled()) {
     g_print("startup-mark first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
     fflush(stdout);
   }

@@ -15,14 +15,6 @@ std::set<std::string>& printed() {
 }
 }  // namespace
 
-bool startupMarksEnabled() {
-  static const bool on = [] {
-    const char* v = g_getenv("VANTREL_STARTUP_MARKS");
-    return v && *v == '1';
-  }();
-  return on;
-}
-
 void startupMark(const std::string& name) {
   if (!startupMarksEnabled() || !printed().insert(name).second) return;
   std::printf("startup-mark %s %" G_GINT64_FORMAT "\n", name.c_str(), g_get_monotonic_time());

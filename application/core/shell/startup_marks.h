@@ -7,9 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "engine/startup_marks.h"
+
 namespace vantrel {
 
-bool startupMarksEnabled();
+using engine::startupMarksEnabled;
 // Prints `name` (first time only) and quits when it is the awaited one.
 void startupMark(const std::string& name);
 // Marks `name` once `widget` has drawn, `ready()` holds (checked after each draw and each
