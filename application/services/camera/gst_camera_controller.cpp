@@ -50,6 +50,16 @@ GstClockTime frameDuration(GstCaps* caps) {
   return gst_util_uint64_scale_int(GST_SECOND, den, num);
 }
 
+// The recording's source stamps a frame with its clock as the frame comes in. Until it plays, its
+// base time is not set yet and the stamp is the clock's own time (the machine's uptime): a frame
+// let in then puts the file's picture hours after its sound, and the file will not play.
+bool isPlaying(GstElement* e) {
+  GST_OBJECT_LOCK(e);
+  const bool playing = GST_STATE(e) == GST_STATE_PLAYING;
+  GST_OBJECT_UNLOCK(e);
+  return playing;
+}
+
 // The elements of these factories, in order, or none at all when one is missing.
 std::vector<GstElement*> makeAll(std::initializer_list<const char*> factories) {
   std::vector<GstElement*> out;
@@ -210,7 +220,7 @@ struct CameraController::Pipeline : WatchedPipeline {
     GstSample* sample = gst_app_sink_pull_sample(sink);
     if (!sample) return GST_FLOW_OK;
     std::lock_guard lock(self->tapMutex);
-    if (self->tapTarget) {
+    if (self->tapTarget && isPlaying(GST_ELEMENT(self->tapTarget))) {
       if (!self->tapCapsSet) {
         GstCaps* caps = gst_sample_get_caps(sample);
         gst_app_src_set_caps(self->tapTarget, caps);
