@@ -60,6 +60,9 @@ void startApplication(EngineView* self) {
   if (st->started) return;
   st->started = true;
   const std::string& path = st->host->project().libraryPath();
+  // The open below waits for the library's load on its own thread. The icon theme, which the
+  // first page's first layout would read otherwise, is read meanwhile.
+  if (GtkIconTheme* theme = gtk_icon_theme_get_default()) gtk_icon_theme_has_icon(theme, "image-missing");
   st->library = dlopen(path.c_str(), engine::applicationLibraryLoadFlags());
   if (!st->library) {
     g_warning("Engine: cannot load application library %s: %s", path.c_str(), dlerror());
