@@ -131,6 +131,16 @@ void WebAppsHomeSection::relayout(int offered) {
   }
 }
 
+Gtk::SizeRequestMode WebAppsHomeSection::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void WebAppsHomeSection::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  // Measured at the width it is about to get, the tiles are laid out for it now: the allocation
+  // that follows finds them in place, instead of laying them out (and the list below them) again
+  // a frame later.
+  if (!tiles_.empty()) const_cast<WebAppsHomeSection*>(this)->relayout(width + 64);
+  Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+}
+
 void WebAppsHomeSection::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
   const int offered = allocation.get_width() + 64;  // the section's own margins

@@ -26,6 +26,8 @@ class WebAppsHomeSection : public Gtk::Box {
   std::vector<std::pair<int, int>> tilePositions() const;
 
  protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:

@@ -3,6 +3,8 @@
 // deleting, and the pages drawn in both themes and languages.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/web_apps/app_maker_editor_screen.h"
 #include "application/web_apps/settings_app_maker_screen.h"
@@ -245,6 +247,43 @@ TEST_F(WebAppsHomeSectionGuiTest, TilesFollowTheSizeRuleTheSwitchHidesThemAndATa
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->entry().id, "app_2");
   EXPECT_EQ(viewer->entry().url, "https://app2.example");
+}
+
+class WebAppsHomeSectionWideGuiTest : public WebAppsGuiTest {
+ protected:
+  WebAppsHomeSectionWideGuiTest() : WebAppsGuiTest(720, 500) {}
+};
+
+// A section built with its catalog before it has a width lays its tiles out for the width it is
+// measured at: its first drawn frame shows them where they stay, not laid out for a guessed width
+// and moved (with everything below them) a frame later.
+TEST_F(WebAppsHomeSectionWideGuiTest, TheFirstDrawnFrameHasTheTilesWhereTheyStay) {
+  json entries = json::array();
+  for (int i = 0; i < 6; ++i) entries.push_back(appMakerEntry(i));
+  seed(entries, 4);
+  ASSERT_TRUE(pumpUntilDone([&] { return apps().catalog.entries.size() == 6; }));
+  auto* section = Gtk::make_managed<WebAppsHomeSection>(*container_);
+  ASSERT_EQ(section->tileNames().size(), 6u);
+  std::optional<double> firstSize;
+  std::vector<std::pair<int, int>> firstAt;
+  section->signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>&) {
+        if (!firstSize) firstSize = section->tileSize(), firstAt = section->tilePositions();
+        return false;
+      },
+      false);
+  auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  page->pack_start(*section, Gtk::PACK_SHRINK);
+  nav_->stack().add(*page, "home-section");
+  nav_->stack().set_visible_child(*page);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilDone([&] { return firstSize.has_value(); }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  // 720 offered, not the 400 a section without a width starts from (whose second tile is at 93).
+  ASSERT_EQ(section->tilePositions().size(), 6u);
+  EXPECT_GT(section->tilePositions()[1].first, 93);
+  EXPECT_EQ(*firstSize, section->tileSize());
+  EXPECT_EQ(firstAt, section->tilePositions());
 }
 
 }  // namespace
