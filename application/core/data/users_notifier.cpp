@@ -92,6 +92,10 @@ Task<RecordVector<AppUser>> UsersNotifier::build() {
       if (connected) refreshUsers().detach();
     });
   }
+  // The stored list waits for home's first frame too: that frame shows the people strip's
+  // placeholder, and the list's parse and the strip's and rail's rebinding would otherwise come
+  // between the frame and the main loop's first idle.
+  co_await platform::guarded(*this, afterHomeFirstFrame());
   auto db = localDbOf(ref());
   auto snapshot = co_await platform::guarded(*this, loadSnapshotFrom(db, kSnapshotKey));
   if (!snapshot) co_return co_await fetch();

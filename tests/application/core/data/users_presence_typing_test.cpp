@@ -2,6 +2,7 @@
 #include "application/core/data/connections_notifier.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/data/users_notifier.h"
+#include "application/core/shell/home_first_frame.h"
 #include "support/fake_clock_steps.h"
 #include "support/shared_state_fixture.h"
 
@@ -49,6 +50,32 @@ TEST_F(UsersStateTest, SnapshotUsersShowOfflineUntilTheServerAnswers) {
   ASSERT_TRUE(u.has_value());
   EXPECT_FALSE(u->online);
   EXPECT_FALSE(u->lastSeenAt.has_value());
+}
+
+// On a restored start home's first frame shows the people strip's placeholder: the stored list
+// is read (and parsed, and the strip rebound) only once that frame ends the hold.
+TEST_F(UsersStateTest, TheStoredListWaitsForHomesFirstFrame) {
+  signIn("demo1@example.com", false);
+  json snap = {{"id", "u_held"}, {"email", "h@example.com"}};
+  platform::blockOn(db_->init());
+  platform::blockOn(db_->saveSnapshot("users", {snap}));
+  auto api = vantrel::ApiClient::create();
+  g_setenv("VANTREL_SERVER_URL", "http://127.0.0.1:9", TRUE);
+  api->configure(token_, std::nullopt);
+  g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  vantrel::setHomeFirstFrameHost(true);
+  vantrel::holdUntilHomeFirstFrame();
+  vantrel::setInput(*container_, vantrel::apiClientInputProvider, api);
+  container_->read(vantrel::usersProvider);
+  // Whatever the database's worker and the main loop had to do meanwhile is done.
+  platform::blockOn(db_->loadSnapshot("users"));
+  pumpFor(100ms);
+  EXPECT_TRUE(container_->read(vantrel::usersProvider).isLoading());
+  vantrel::endHomeFirstFrameHold();
+  vantrel::setHomeFirstFrameHost(false);
+  ASSERT_TRUE(waitForValue(vantrel::usersProvider).hasData());
+  EXPECT_TRUE(user("u_held").has_value());
+  ASSERT_TRUE(testsupport::settleRealWork());
 }
 
 // As for the conversation list: a users refresh answered after the sign-out's clear stores nothing.
