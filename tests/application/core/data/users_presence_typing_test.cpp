@@ -19,6 +19,18 @@ class UsersStateTest : public testsupport::SharedStateTest {
   std::optional<AppUser> user(const std::string& id) {
     return vantrel::lookupAppUser(container_->read(vantrel::usersProvider).valueOrNull(), id);
   }
+  // Signed in as demo1 with `user` as the stored list, and an API client whose server cannot be
+  // reached: the background refresh fails and keeps the stored list.
+  std::shared_ptr<vantrel::ApiClient> storedUserWithoutServer(const json& user) {
+    signIn("demo1@example.com", false);
+    platform::blockOn(db_->init());
+    platform::blockOn(db_->saveSnapshot("users", {user}));
+    auto api = vantrel::ApiClient::create();
+    g_setenv("VANTREL_SERVER_URL", "http://127.0.0.1:9", TRUE);
+    api->configure(token_, std::nullopt);
+    g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+    return api;
+  }
   vantrel::ConnectionsNotifier& connections() {
     return platform::state::notifierOf(*container_, vantrel::connectionsProvider);
   }
@@ -35,14 +47,8 @@ class UsersStateTest : public testsupport::SharedStateTest {
 };
 
 TEST_F(UsersStateTest, SnapshotUsersShowOfflineUntilTheServerAnswers) {
-  signIn("demo1@example.com", false);
-  json snap = {{"id", "u_snap"}, {"email", "s@example.com"}, {"online", true}, {"lastSeenAt", "2024-01-01T10:00:00Z"}};
-  platform::blockOn(db_->init());
-  platform::blockOn(db_->saveSnapshot("users", {snap}));
-  auto api = vantrel::ApiClient::create();
-  g_setenv("VANTREL_SERVER_URL", "http://127.0.0.1:9", TRUE);
-  api->configure(token_, std::nullopt);
-  g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  auto api = storedUserWithoutServer(
+      {{"id", "u_snap"}, {"email", "s@example.com"}, {"online", true}, {"lastSeenAt", "2024-01-01T10:00:00Z"}});
   vantrel::setInput(*container_, vantrel::apiClientInputProvider, api);
   ASSERT_TRUE(waitForValue(vantrel::usersProvider).hasData());
   ASSERT_TRUE(testsupport::settleRealWork());  // the background refresh fails and keeps the snapshot
@@ -55,14 +61,7 @@ TEST_F(UsersStateTest, SnapshotUsersShowOfflineUntilTheServerAnswers) {
 // On a restored start home's first frame shows the people strip's placeholder: the stored list
 // is read (and parsed, and the strip rebound) only once that frame ends the hold.
 TEST_F(UsersStateTest, TheStoredListWaitsForHomesFirstFrame) {
-  signIn("demo1@example.com", false);
-  json snap = {{"id", "u_held"}, {"email", "h@example.com"}};
-  platform::blockOn(db_->init());
-  platform::blockOn(db_->saveSnapshot("users", {snap}));
-  auto api = vantrel::ApiClient::create();
-  g_setenv("VANTREL_SERVER_URL", "http://127.0.0.1:9", TRUE);
-  api->configure(token_, std::nullopt);
-  g_setenv("VANTREL_SERVER_URL", server_->url().c_str(), TRUE);
+  auto api = storedUserWithoutServer({{"id", "u_held"}, {"email", "h@example.com"}});
   vantrel::setHomeFirstFrameHost(true);
   vantrel::holdUntilHomeFirstFrame();
   vantrel::setInput(*container_, vantrel::apiClientInputProvider, api);
