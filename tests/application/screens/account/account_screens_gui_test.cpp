@@ -483,6 +483,12 @@ class SetupScreenGuiTest : public AccountGuiTest {
     auto* screen = dynamic_cast<SetupScreen*>(app_->visiblePage());
     EXPECT_TRUE(screen);
     EXPECT_TRUE(pumpUntilDone([&] { return screen->stage() != SetupStage::checking; }));
+    // The store is made usable behind the sign-in screen: a test that ended first (on a busy
+    // machine) would leave the open, and its time limit, running.
+    EXPECT_TRUE(pumpUntilDone([&] {
+      auto db = container_.read(localDbInputProvider);
+      return db && db->isOpen();
+    }));
     return *screen;
   }
   bool signedInHome() {
