@@ -225,7 +225,7 @@ void firstFrameCb(EngineView* view, gpointer data) {
     g_print("startup-mark first-frame %" G_GINT64_FORMAT "\n", g_get_monotonic_time());
     fflush(stdout);
   }
-  // The icon theme is read only once the loop is idle, and the icon decoded on a thread: neither
+  // The window's icon is looked up only once the loop is idle, and decoded on a thread: neither
   // the splash nor the first page shows it, and the application library loads right after this
   // frame.
   if (!watcher) setWindowIconsWhenIdle(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);

@@ -21,6 +21,9 @@ namespace vantrel {
 
 namespace {
 
+constexpr int kSideMargin = 32;
+// The tiles are laid out for the width offered to the section, its own margins included.
+constexpr int kOwnMargins = 2 * kSideMargin;
 constexpr int kRowGap = 12;
 constexpr int kNameGap = 6;
 constexpr int kNameHeight = 16;
@@ -39,8 +42,8 @@ WebAppsHomeSection::WebAppsHomeSection(platform::state::ProviderContainer& conta
   ensureHomeStyles();
   installStyleSheetOnce(styleSheet());
   set_name("WebAppsHomeSection");
-  set_margin_start(32);
-  set_margin_end(32);
+  set_margin_start(kSideMargin);
+  set_margin_end(kSideMargin);
   set_margin_top(12);
   set_margin_bottom(12);
   auto* title = Gtk::make_managed<Gtk::Label>(webAppText(WebAppText::webApps));
@@ -105,7 +108,7 @@ void WebAppsHomeSection::update() {
     area_.put(*tile, 0, 0);
   }
   laidOutWidth_ = -1;
-  relayout(get_allocated_width() > 1 ? get_allocated_width() + 64 : 400);
+  relayout(get_allocated_width() > 1 ? get_allocated_width() + kOwnMargins : 400);
   show_all();
 }
 
@@ -137,19 +140,19 @@ void WebAppsHomeSection::get_preferred_height_for_width_vfunc(int width, int& mi
   // Measured at the width it is about to get, the tiles are laid out for it now: the allocation
   // that follows finds them in place, instead of laying them out (and the list below them) again
   // a frame later.
-  if (!tiles_.empty()) const_cast<WebAppsHomeSection*>(this)->relayout(width + 64);
+  if (!tiles_.empty()) const_cast<WebAppsHomeSection*>(this)->relayout(width + kOwnMargins);
   Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
 }
 
 void WebAppsHomeSection::on_size_allocate(Gtk::Allocation& allocation) {
   Gtk::Box::on_size_allocate(allocation);
-  const int offered = allocation.get_width() + 64;  // the section's own margins
+  const int offered = allocation.get_width() + kOwnMargins;
   if (offered == laidOutWidth_ || relayoutQueued_ || tiles_.empty()) return;
   relayoutQueued_ = true;
   platform::postToMain([this, life = lifetime_.token(), offered] {
     if (life.expired()) return;
     relayoutQueued_ = false;
-    relayout(std::max(offered, get_allocated_width() + 64));
+    relayout(std::max(offered, get_allocated_width() + kOwnMargins));
   });
 }
 
