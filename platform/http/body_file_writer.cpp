@@ -37,6 +37,48 @@ void letPoolGoWhenQuiet() {
   });
 }
 
+// Threads of ended bodies wait here for the next body: a list answer after every new message
+// would otherwise start and join a thread of its own on the main thread each time. A thread
+// that waited kPoolKeep in vain ends.
+struct ThreadPool {
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<std::function<void()>> bodies;
+  std::size_t idle = 0;
+};
+
+ThreadPool& threadPool() {
+  static auto* pool = new ThreadPool;  // never destroyed: its threads may still wait at exit
+  return *pool;
+}
+
+void runOnPooledThread(std::function<void()> body) {
+  auto& pool = threadPool();
+  {
+    std::lock_guard lock(pool.m);
+    pool.bodies.push_back(std::move(body));
+    if (pool.idle >= pool.bodies.size()) {
+      pool.cv.notify_one();
+      return;
+    }
+  }
+  std::thread([&pool] {
+    std::unique_lock lock(pool.m);
+    for (;;) {
+      ++pool.idle;
+      const bool came = pool.cv.wait_for(lock, BodyFileWriter::kPoolKeep, [&] { return !pool.bodies.empty(); });
+      --pool.idle;
+      if (!came) return;
+      auto next = std::move(pool.bodies.front());
+      pool.bodies.pop_front();
+      lock.unlock();
+      next();
+      next = nullptr;
+      lock.lock();
+    }
+  }).detach();
+}
+
 }  // namespace
 
 BodyFileWriter::BodyFileWriter(int fd, GMainContext* context, std::shared_ptr<BodyFileObserver> observer)
@@ -52,16 +94,22 @@ BodyFileWriter::BodyFileWriter(int fd, GMainContext* context, std::shared_ptr<Bo
   // Left uninitialised: every byte written out was read into first.
   while (storage_.size() < kBuffers) storage_.emplace_back(new char[kBufferBytes]);
   for (auto& b : storage_) free_.push_back(b.get());
-  thread_ = std::thread([this] { run(); });
+  runOnPooledThread([this] {
+    run();
+    std::lock_guard lock(m_);
+    ended_ = true;
+    cv_.notify_all();
+  });
 }
 
 BodyFileWriter::~BodyFileWriter() {
   {
-    std::lock_guard lock(m_);
+    std::unique_lock lock(m_);
     stopping_ = true;
+    cv_.notify_all();
+    // The pooled thread is done with this writer once it says so.
+    cv_.wait(lock, [&] { return ended_; });
   }
-  cv_.notify_all();
-  thread_.join();
   if (fd_ >= 0) ::close(fd_);
   g_main_context_unref(context_);
   auto& pool = bufferPool();

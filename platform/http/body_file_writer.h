@@ -1,5 +1,5 @@
 #pragma once
-// Writes a streamed response body to its file on a thread of its own, so the main loop goes on
+// Writes a streamed response body to its file on a thread of its own (pooled between bodies), so the main loop goes on
 // reading the socket while the disk catches up. The body travels in a few reused buffers: the
 // reader takes a free one, fills it and queues it; the writer hands it back once written. No
 // more than kBuffers * kBufferBytes of a body is ever in memory.
@@ -69,8 +69,8 @@ class BodyFileWriter {
   std::function<void(std::optional<std::string>)> onFinished_;
   bool finishing_ = false;
   bool stopping_ = false;
+  bool ended_ = false;  // the thread has left run() for good
   std::optional<std::string> failure_;
-  std::thread thread_;
 };
 
 }  // namespace platform::http

@@ -260,6 +260,7 @@ struct Exchange {
     writer->finish([ex](std::optional<std::string> failure) {
       ExchangePtr owned(ex);
       owned->sink.reset();
+      owned->response.bodyInFile = true;
       if (failure) return owned->fail(FailureKind::unknown, "The download could not be written", *failure);
       if (g_cancellable_is_cancelled(owned->cancellable)) return owned->failCancelledIfSo();
       owned->finishBody();
@@ -394,6 +395,10 @@ struct Exchange {
     const guint status = soup_message_get_status(msg);
     const auto file = request.extras.find(kBodyFileExtra);
     if (file == request.extras.end() || !file->is_string() || status < 200 || status > 299) return true;
+    if (const auto from = request.extras.find(kBodyFileFromExtra);
+        from != request.extras.end() && from->is_number_unsigned() && announced >= 0 &&
+        static_cast<std::uint64_t>(announced) < from->get<std::uint64_t>())
+      return true;
     const std::string path = file->get<std::string>();
     std::shared_ptr<BodyFileObserver> observer;
     if (auto id = request.extras.find(kBodyObserverExtra); id != request.extras.end() && id->is_number_unsigned()) {

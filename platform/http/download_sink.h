@@ -23,6 +23,9 @@ inline constexpr const char* kBodyFileResumeExtra = "bodyFileResume";
 // extras["bodyObserverId"]: an id from `addBodyObserver`; the observer sees every byte written to
 // the body file, in file order, on the writer's thread (a digest computed while the body streams).
 inline constexpr const char* kBodyObserverExtra = "bodyObserverId";
+// extras["bodyFileFrom"] = N: a 2xx body announced shorter than N bytes stays in memory
+// (`Response::body`) and no file is made; `Response::bodyInFile` tells which it was.
+inline constexpr const char* kBodyFileFromExtra = "bodyFileFrom";
 
 inline constexpr std::int64_t kBodyFileBacklogBytes = 1024 * 1024;
 

@@ -89,6 +89,7 @@ struct Response {
   std::string reason;
   Headers headers;
   std::string body;                    // raw bytes as received
+  bool bodyInFile = false;             // a 2xx body went to the request's body file instead
   nlohmann::json data;                 // decoded JSON body; null when empty or not JSON
 };
 

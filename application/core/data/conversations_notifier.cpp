@@ -75,6 +75,10 @@ Task<void> refreshWhileListed(std::weak_ptr<void> life, ConversationsNotifier& s
 // stored. Later refreshes of a list of ordinary size reuse what their predecessors freed, so for
 // them this runs once a process; an answer of many MB is handed back after every refresh.
 constexpr std::size_t kReleaseHeapAfterBytes = 256u * 1024;
+// A list of ordinary size is read in memory: a file to make, write, read and remove costs the
+// main loop more than its bytes do.
+constexpr std::size_t kListAnswerInMemoryBelow = 256u * 1024;
+constexpr std::size_t kOrderFreedOnWorkerFrom = 256;
 constexpr std::size_t kReleaseHeapAlwaysAfterBytes = 4u * 1024 * 1024;
 bool releaseHeapAfter(std::size_t bytes) {
   static bool seen = false;  // main loop only
@@ -88,15 +92,23 @@ bool releaseHeapAfter(std::size_t bytes) {
 // be made (the answer is then read in memory). A name carries the process id and a counter;
 // answers an ended process left behind (it stopped while reading one) are removed when this
 // process first uses the folder. Main loop only.
+std::set<fs::path>& swept() {
+  static std::set<fs::path> folders;
+  return folders;
+}
 std::optional<fs::path> answersDir() {
   const fs::path d = fs::path(g_get_user_cache_dir()) / "one.brennic.vantrel" / "list_answers";
   std::error_code ec;
+  // The folder as it was made: one look, not a fresh make (five calls to the file system) before
+  // every refresh.
+  if (const auto st = fs::symlink_status(d, ec); !ec && fs::is_directory(st) &&
+      (st.permissions() & fs::perms::all) == fs::perms::owner_all && swept().count(d))
+    return d;
   fs::create_directories(d, ec);
   if (ec || fs::is_symlink(fs::symlink_status(d, ec)) || !fs::is_directory(d, ec)) return std::nullopt;
   fs::permissions(d, fs::perms::owner_all, fs::perm_options::replace, ec);
   if (ec) return std::nullopt;
-  static std::set<fs::path> swept;
-  if (swept.insert(d).second) {
+  if (swept().insert(d).second) {
     const auto now = fs::file_time_type::clock::now();
     for (const auto& e : fs::directory_iterator(d, ec)) {
       std::error_code ignored;
@@ -154,18 +166,25 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // The answer (tens of MB for thousands of conversations at hostile sizes) goes to a private
   // file as it arrives and is read from there, never whole in memory: a refresh beside the list
   // it replaces then costs about the records it makes.
-  const std::optional<fs::path> answer = newAnswerFile();
-  std::string body;  // the answer in memory when no file could be made for it
+  std::optional<fs::path> answer = newAnswerFile();
+  std::string body;  // the answer in memory when it is short or no file could be made for it
   std::size_t answerBytes = 0;
   if (answer) {
     try {
-      auto call = apiGetIntoFile(*api, "/api/conversations", answer->string(), kMaxListAnswerBytes);
-      co_await std::move(call);
-      std::error_code ec;
-      answerBytes = static_cast<std::size_t>(fs::file_size(*answer, ec));
-      if (ec) throw StateError("Conversation list answer missing");
+      auto call = apiGetIntoFile(*api, "/api/conversations", answer->string(), kMaxListAnswerBytes,
+                                 kListAnswerInMemoryBelow);
+      auto res = co_await std::move(call);
+      if (res.bodyInFile) {
+        std::error_code ec;
+        answerBytes = static_cast<std::size_t>(fs::file_size(*answer, ec));
+        if (ec) throw StateError("Conversation list answer missing");
+      } else {
+        answer.reset();
+        body = std::move(res.body);
+        answerBytes = body.size();
+      }
     } catch (...) {
-      removeAnswerFile(*answer);
+      if (answer) removeAnswerFile(*answer);
       throw;
     }
   } else {
@@ -249,6 +268,12 @@ Task<ConversationList> ConversationsNotifier::fetch() {
       co_await db->writeSnapshotRows(kSnapshotKey, std::move(changes), account);
     }
   }
+  // The ids of an answer that changed nothing stored: thousands of frees, off the loop too.
+  if (update.order.size() > kOrderFreedOnWorkerFrom)
+    platform::runInWorker([order = std::move(update.order)]() mutable {
+      std::vector<std::string>().swap(order);
+      return 0;
+    }).detach();
   if (releaseHeap) platform::releaseFreedHeapWhenQuiet();
   co_return std::move(update.list);
 }

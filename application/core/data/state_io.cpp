@@ -36,11 +36,13 @@ platform::Task<platform::http::Response> apiGetBytes(ApiClient& api, std::string
 }
 
 platform::Task<platform::http::Response> apiGetIntoFile(ApiClient& api, std::string path, std::string file,
-                                                        std::optional<std::size_t> maxBodyBytes) {
+                                                        std::optional<std::size_t> maxBodyBytes,
+                                                        std::size_t inMemoryBelow) {
   platform::http::RequestOptions options;
   options.responseType = platform::http::ResponseType::bytes;
   options.maxBodyBytes = maxBodyBytes;
   options.extras[platform::http::kBodyFileExtra] = std::move(file);
+  if (inMemoryBelow > 0) options.extras[platform::http::kBodyFileFromExtra] = inMemoryBelow;
   return api.http().get(std::move(path), std::move(options));
 }
 

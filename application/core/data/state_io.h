@@ -32,9 +32,11 @@ platform::Task<platform::http::Response> apiGet(ApiClient& api, std::string path
 platform::Task<platform::http::Response> apiGetBytes(ApiClient& api, std::string path,
                                                      std::optional<std::size_t> maxBodyBytes = std::nullopt);
 // The same with a successful answer's body written into `file` as it arrives (which must not
-// exist yet; the caller removes it, after a failure too), never whole in memory.
+// exist yet; the caller removes it, after a failure too), never whole in memory; one announced
+// shorter than `inMemoryBelow` bytes stays in `body` instead (then `bodyInFile` is false).
 platform::Task<platform::http::Response> apiGetIntoFile(ApiClient& api, std::string path, std::string file,
-                                                        std::optional<std::size_t> maxBodyBytes = std::nullopt);
+                                                        std::optional<std::size_t> maxBodyBytes = std::nullopt,
+                                                        std::size_t inMemoryBelow = 0);
 platform::Task<platform::http::Response> apiPost(ApiClient& api, std::string path,
                                                  std::optional<nlohmann::json> body = std::nullopt);
 // A JSON body sent with its keys in the order given (the plain form sorts them).

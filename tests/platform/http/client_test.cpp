@@ -3,7 +3,10 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/async/async.h"
+#include "platform/http/download_sink.h"
 #include "platform/http/path_segment.h"
 #include "support/test_env.h"
 #include "support/devserver_fixture.h"
@@ -143,7 +146,7 @@ TEST_F(HttpClientTest, InterceptorsRunInOrderAndMayResolveFailures) {
                                             "b:request", "a:error", "b:error"}));
 }
 
-TEST_F(HttpClientTest, MultipartUploadFromDiskThenRangedGetAndHead) {
+TEST_F(HttpClientTest, MultipartUploadFromDiskThenRangedStreamedGetsAndHead) {
   testsupport::TempDir dir;
   std::string content;
   for (int i = 0; i < 300000; ++i) content += static_cast<char>('a' + i % 26);
@@ -179,6 +182,22 @@ TEST_F(HttpClientTest, MultipartUploadFromDiskThenRangedGetAndHead) {
 
   auto missing = failureOf(client.postMultipart("/api/media/upload", MultipartBody::fromFile("file", (dir.path() / "gone").string(), "gone")));
   EXPECT_EQ(missing.kind, FailureKind::unknown);
+
+  // Streamed to a file, unless the answer is announced shorter than the caller's bound.
+  for (const std::uint64_t from : {std::uint64_t{0}, content.size() + 1, std::uint64_t{content.size()}}) {
+    SCOPED_TRACE(from);
+    const auto into = dir.path() / ("streamed-" + std::to_string(from));
+    RequestOptions streamed;
+    streamed.responseType = ResponseType::bytes;
+    streamed.extras[kBodyFileExtra] = into.string();
+    if (from > 0) streamed.extras[kBodyFileFromExtra] = from;
+    auto got = run(client.get(url, streamed));
+    const bool inMemory = from > content.size();
+    EXPECT_EQ(got.bodyInFile, !inMemory);
+    EXPECT_EQ(std::filesystem::exists(into), !inMemory);
+    EXPECT_EQ(inMemory ? got.body : testsupport::readFile(into), content);
+    if (!inMemory) EXPECT_TRUE(got.body.empty());
+  }
 }
 
 }  // namespace
