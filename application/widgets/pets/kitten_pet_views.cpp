@@ -270,7 +270,9 @@ void KittenPetZoneActivityLine::render() {
     markup += spanOf(" · " + *since, c.restColour, 400, c.fontPx);
     plain_ += " · " + *since;
   }
-  set_markup(markup);
+  // The ticks of an unchanged age (most of them) change nothing on screen: a new markup would
+  // still lay home out again.
+  if (markup != get_label().raw()) set_markup(markup);
   if (redrawn_) redrawn_(plain_);
 }
 
