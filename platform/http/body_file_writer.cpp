@@ -120,6 +120,7 @@ BodyFileWriter::~BodyFileWriter() {
   }
   // The pool is kept while downloads follow each other, and let go once they have stopped.
   if (platform::isMainThread()) letPoolGoWhenQuiet();
+  else platform::postToMain([] { letPoolGoWhenQuiet(); });
 }
 
 char* BodyFileWriter::takeBuffer() {

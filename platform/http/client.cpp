@@ -13,6 +13,10 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/async/completer.h"
@@ -38,12 +42,7 @@ struct Client::Impl {
   std::vector<std::shared_ptr<Interceptor>> interceptors;
   SoupSession* session = nullptr;
 
-  Impl() {
-    // No session user agent: libsoup would overwrite a request's own one with it. Six
-    // connections per host: an upload keeps two busy (a chunk acknowledged, the next on the
-    // wire), and the other calls must not queue behind it.
-    session = soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, "max-conns-per-host", 6, nullptr);
-  }
+  Impl();
   ~Impl() {
     soup_session_abort(session);
     g_object_unref(session);
@@ -108,6 +107,8 @@ struct Exchange {
   std::int64_t announced = -1;
   std::uint64_t progressId = 0;
   Response response;
+  GMainContext* context = nullptr;  // where its callbacks and timers run; none: the main one
+  bool offMain = false;             // on the network thread
   guint timer = 0;
   guint totalTimer = 0;
   std::optional<FailureKind> timedOut;
@@ -128,7 +129,7 @@ struct Exchange {
     --liveExchanges;
     cancelSubscription.cancel();
     disarm();
-    if (totalTimer) g_source_remove(totalTimer);
+    if (totalTimer) removeSource(totalTimer);
     if (msg) {
       g_signal_handlers_disconnect_by_data(msg, this);
       g_object_unref(msg);
@@ -137,8 +138,20 @@ struct Exchange {
     g_object_unref(cancellable);
   }
 
+  // Timers on the exchange's own context (g_timeout_add and g_source_remove know only the main one).
+  guint addTimeout(guint ms, GSourceFunc fn, gpointer data, GDestroyNotify notify) {
+    GSource* source = g_timeout_source_new(ms);
+    g_source_set_callback(source, fn, data, notify);
+    const guint id = g_source_attach(source, context);
+    g_source_unref(source);
+    return id;
+  }
+  void removeSource(guint id) {
+    if (GSource* source = g_main_context_find_source_by_id(context, id)) g_source_destroy(source);
+  }
+
   void disarm() {
-    if (timer) g_source_remove(timer);
+    if (timer) removeSource(timer);
     timer = 0;
   }
 
@@ -150,8 +163,8 @@ struct Exchange {
       Exchange* ex;
       FailureKind kind;
     };
-    timer = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
+    timer = addTimeout(
+        static_cast<guint>(limit.count()),
         [](gpointer data) -> gboolean {
           auto* f = static_cast<Fire*>(data);
           f->ex->timer = 0;
@@ -164,8 +177,8 @@ struct Exchange {
 
   void armTotal() {
     if (totalTimeout.count() <= 0) return;
-    totalTimer = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(totalTimeout.count()),
+    totalTimer = addTimeout(
+        static_cast<guint>(totalTimeout.count()),
         [](gpointer data) -> gboolean {
           auto* ex = static_cast<Exchange*>(data);
           ex->totalTimer = 0;
@@ -495,6 +508,71 @@ void applyBody(Exchange& ex, SoupMessage* msg, const Request& r) {
   }
 }
 
+SoupSession* newSession() {
+  // No session user agent: libsoup would overwrite a request's own one with it. Six
+  // connections per host: an upload keeps two busy (a chunk acknowledged, the next on the
+  // wire), and the other calls must not queue behind it.
+  return soup_session_new_with_options("timeout", 0u, "idle-timeout", 60u, "max-conns-per-host", 6, nullptr);
+}
+
+// Plain reads (a GET or HEAD without progress reports, observers or a cancel token) go out and
+// come back on a thread of their own: the session's I/O, the answer's reading and its file
+// writes then never take turns of the main loop, which only builds the request and takes the
+// result. Started with the first such read, it lives as long as the process.
+struct NetworkThread {
+  GMainContext* context = g_main_context_new();
+  SoupSession* session = nullptr;
+
+  static NetworkThread& get() {
+    static NetworkThread* net = [] {
+      auto* n = new NetworkThread;  // never destroyed: the thread runs until the process ends
+      static std::mutex m;  // outlive the start: the thread still holds them as this returns
+      static std::condition_variable cv;
+      static bool ready = false;
+      std::thread([n] {
+        g_main_context_push_thread_default(n->context);
+        SoupSession* session = newSession();
+        GMainLoop* loop = g_main_loop_new(n->context, FALSE);
+        {
+          std::lock_guard lock(m);
+          n->session = session;
+          ready = true;
+          cv.notify_all();
+        }
+        g_main_loop_run(loop);
+      }).detach();
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return ready; });
+      return n;
+    }();
+    return *net;
+  }
+
+  // Runs fn on the thread.
+  void post(std::function<void()> fn) {
+    auto* held = new std::function<void()>(std::move(fn));
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, context);
+    g_source_unref(source);
+  }
+};
+
+bool readsOffMain(const Request& r, const Exchange& ex) {
+  if (r.method != Method::get && r.method != Method::head) return false;
+  if (r.jsonBody || r.rawBody || r.multipart || r.extras.contains(kHeldBodyExtra)) return false;
+  // Progress reports and observers are called where their owners live, on the main loop.
+  if (ex.progressId != 0 || r.extras.contains(kBodyObserverExtra) || r.extras.contains(kSendProgressExtra)) return false;
+  return !r.cancel.canBeCancelled();
+}
+
 Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Request& request) {
   auto ex = std::make_unique<Exchange>();
   ex->request = request;
@@ -548,7 +626,7 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
                      ex->headersWritten = true;
                      // Before this request's body starts: from the second request of the
                      // process on, a held body then goes out in large writes.
-                     useLargeHeldBodyWrites();
+                     if (!ex->offMain) useLargeHeldBodyWrites();
                      ex->arm(ex->sendTimeout, FailureKind::sendTimeout);
                    }),
                    ex.get());
@@ -586,6 +664,18 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
                      if (target) g_uri_unref(target);
                    }),
                    ex.get());
+  if (readsOffMain(request, *ex)) {
+    auto& net = NetworkThread::get();
+    ex->offMain = true;
+    ex->context = net.context;
+    net.post([inFlight = ex.release(), session = net.session] {
+      inFlight->arm(inFlight->connectTimeout, FailureKind::connectionTimeout);
+      inFlight->armTotal();
+      soup_session_send_async(session, inFlight->msg, G_PRIORITY_DEFAULT, inFlight->cancellable, &Exchange::onSent,
+                              inFlight);
+    });
+    return task;
+  }
   ex->arm(ex->connectTimeout, FailureKind::connectionTimeout);
   ex->armTotal();
   Exchange* inFlight = ex.release();
@@ -630,6 +720,8 @@ Task<Response> runPipeline(std::shared_ptr<Client::Impl> impl, Request request) 
 }
 
 }  // namespace
+
+Client::Impl::Impl() : session(newSession()) {}
 
 Client::Client(ClientOptions options) : impl_(std::make_shared<Impl>()) { impl_->options = std::move(options); }
 Client::~Client() = default;

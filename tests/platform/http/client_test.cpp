@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "platform/async/async.h"
 #include "platform/http/download_sink.h"
@@ -198,6 +199,15 @@ TEST_F(HttpClientTest, MultipartUploadFromDiskThenRangedStreamedGetsAndHead) {
     EXPECT_EQ(inMemory ? got.body : testsupport::readFile(into), content);
     if (!inMemory) EXPECT_TRUE(got.body.empty());
   }
+
+  // A plain read goes on while the main loop does nothing: it is sent, read and ended off it.
+  RequestOptions plain;
+  plain.responseType = ResponseType::bytes;
+  auto alone = client.get(url, plain);
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (exchangesInFlight() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(exchangesInFlight(), 0u) << "the read waited for the main loop";
+  EXPECT_EQ(run(std::move(alone)).body, content);
 }
 
 }  // namespace
