@@ -90,6 +90,21 @@ AsyncErrorHandler& handlerSlot() {
 
 }  // namespace
 
+void postToContext(GMainContext* context, std::function<void()> fn) {
+  auto* held = new std::function<void()>(std::move(fn));
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_source_attach(source, context);
+  g_source_unref(source);
+}
+
 bool isMainThread() {
   // The process's first thread, whose id is the process's: the library may be loaded on another.
   static thread_local const bool main = gettid() == getpid();

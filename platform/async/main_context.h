@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <utility>
 
+typedef struct _GMainContext GMainContext;
+
 namespace platform {
 
 // The main context is GLib's default main context; everything that touches state runs there.
@@ -43,6 +45,10 @@ template <class F>
 void postToMain(F&& fn) {
   detail::postJob(detail::makeJob(std::forward<F>(fn)));
 }
+
+// Runs fn on `context` (another thread's loop) from any thread: as an attached source, never
+// g_main_context_invoke, which runs fn right in the caller whenever no thread holds the context.
+void postToContext(GMainContext* context, std::function<void()> fn);
 
 // Dispatches whatever is ready on the main context without blocking (tests and fake clocks).
 void drainMainContext(int maxIterations = 10000);

@@ -174,22 +174,7 @@ std::optional<std::string> BodyFileWriter::failure() const {
   return failure_;
 }
 
-void BodyFileWriter::post(std::function<void()> fn) {
-  // An attached source, never g_main_context_invoke: that would run `fn` right here on the
-  // writer's thread whenever no thread holds the context at that moment.
-  auto* held = new std::function<void()>(std::move(fn));
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(
-      source,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  g_source_attach(source, context_);
-  g_source_unref(source);
-}
+void BodyFileWriter::post(std::function<void()> fn) { platform::postToContext(context_, std::move(fn)); }
 
 void BodyFileWriter::run() {
   std::unique_lock lock(m_);

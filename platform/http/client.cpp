@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/async/completer.h"
+#include "platform/async/main_context.h"
 #include "platform/http/body_file_writer.h"
 #include "platform/http/download_sink.h"
 #include "platform/http/held_body.h"
@@ -548,21 +549,7 @@ struct NetworkThread {
     return *net;
   }
 
-  // Runs fn on the thread.
-  void post(std::function<void()> fn) {
-    auto* held = new std::function<void()>(std::move(fn));
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(
-        source,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-    g_source_attach(source, context);
-    g_source_unref(source);
-  }
+  void post(std::function<void()> fn) { platform::postToContext(context, std::move(fn)); }
 };
 
 bool readsOffMain(const Request& r, const Exchange& ex) {
