@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/async/main_context.h"
 #include "platform/async/timer.h"

@@ -1,8 +1,8 @@
 #pragma once
-// Writes a streamed response body to its file on a thread of its own (pooled between bodies), so the main loop goes on
-// reading the socket while the disk catches up. The body travels in a few reused buffers: the
-// reader takes a free one, fills it and queues it; the writer hands it back once written. No
-// more than kBuffers * kBufferBytes of a body is ever in memory.
+// Writes a streamed response body to its file on a thread of its own (pooled between bodies), so
+// the main loop goes on reading the socket while the disk catches up. The body travels in a few
+// reused buffers: the reader takes a free one, fills it and queues it; the writer hands it back
+// once written. No more than kBuffers * kBufferBytes of a body is ever in memory.
 #include <glib.h>
 
 #include <chrono>
@@ -14,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/http/download_sink.h"

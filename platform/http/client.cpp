@@ -108,8 +108,7 @@ struct Exchange {
   std::int64_t announced = -1;
   std::uint64_t progressId = 0;
   Response response;
-  GMainContext* context = nullptr;  // where its callbacks and timers run; none: the main one
-  bool offMain = false;             // on the network thread
+  GMainContext* context = nullptr;  // where its callbacks and timers run; none: the main loop's
   guint timer = 0;
   guint totalTimer = 0;
   std::optional<FailureKind> timedOut;
@@ -548,8 +547,6 @@ struct NetworkThread {
     }();
     return *net;
   }
-
-  void post(std::function<void()> fn) { platform::postToContext(context, std::move(fn)); }
 };
 
 bool readsOffMain(const Request& r, const Exchange& ex) {
@@ -613,7 +610,7 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
                      ex->headersWritten = true;
                      // Before this request's body starts: from the second request of the
                      // process on, a held body then goes out in large writes.
-                     if (!ex->offMain) useLargeHeldBodyWrites();
+                     if (!ex->context) useLargeHeldBodyWrites();
                      ex->arm(ex->sendTimeout, FailureKind::sendTimeout);
                    }),
                    ex.get());
@@ -653,9 +650,8 @@ Task<Response> transport(const std::shared_ptr<Client::Impl>& impl, const Reques
                    ex.get());
   if (readsOffMain(request, *ex)) {
     auto& net = NetworkThread::get();
-    ex->offMain = true;
     ex->context = net.context;
-    net.post([inFlight = ex.release(), session = net.session] {
+    platform::postToContext(net.context, [inFlight = ex.release(), session = net.session] {
       inFlight->arm(inFlight->connectTimeout, FailureKind::connectionTimeout);
       inFlight->armTotal();
       soup_session_send_async(session, inFlight->msg, G_PRIORITY_DEFAULT, inFlight->cancellable, &Exchange::onSent,
