@@ -24,6 +24,31 @@ namespace vantrel {
 
 namespace {
 
+// Holds the connection's page cache at a few pages while it lives; the size it had comes back.
+class ScanCache {
+ public:
+  explicit ScanCache(SqliteDatabase& db) : db_(db), kept_(size(db)) {
+    db_.exec("PRAGMA cache_size = " + std::to_string(kScanCachePages));
+  }
+  ~ScanCache() {
+    try {
+      db_.exec("PRAGMA cache_size = " + std::to_string(kept_));
+    } catch (const std::exception&) {
+    }
+  }
+  ScanCache(const ScanCache&) = delete;
+  ScanCache& operator=(const ScanCache&) = delete;
+
+ private:
+  static constexpr int kScanCachePages = 16;
+  static std::int64_t size(SqliteDatabase& db) {
+    auto st = db.prepareUncached("PRAGMA cache_size");
+    return st.step() ? st.integer(0) : -2000;  // SQLite's default: 2,000 KiB
+  }
+  SqliteDatabase& db_;
+  std::int64_t kept_;
+};
+
 using Json = nlohmann::json;
 using local_db_detail::decodeJson;
 using local_db_detail::decodeObject;
@@ -138,6 +163,9 @@ int LocalDbEngine::purgeUnreadableSealedRows() {
   int purged = 0;
   int journalPurged = 0;
   try {
+    // The pass reads every row once, seconds after start-up: through a cache of a few pages, or
+    // it would leave the whole file's pages in memory until the file is next quiet.
+    const ScanCache small(*db_);
     for (const Table& t : kTables) {
       std::vector<std::string> unreadable;
       std::vector<std::pair<std::string, std::string>> clear;  // unsent work written without the key

@@ -3,6 +3,7 @@
 #include "application/core/local_db/local_db_engine.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <random>
@@ -181,6 +182,27 @@ TEST_F(LocalDbEngineTest, PurgeAfterKeyChangeDeletesOnlyRowsTheNewKeyCannotOpen)
   EXPECT_EQ(column("SELECT id FROM outbox"), std::vector<std::string>{"tmp2"});
   EXPECT_EQ(count("personal_vault_items"), 1) << "the vault is not purged";
   EXPECT_EQ(engine_->purgeUnreadableSealedRows(), 0);
+}
+
+// The pass opens every stored row seconds after start-up: it reads them through a few pages of
+// cache, not the file's worth, and leaves the connection's cache size as it found it.
+TEST_F(LocalDbEngineTest, PurgeReadsEveryRowThroughASmallCacheAndLeavesItsSizeAsItWas) {
+  auto& db = open(ChatLocalCrypto::withKey(ChatLocalCrypto::randomKey()));
+  std::vector<json> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back(messageRow("m" + std::to_string(i), "c1", 1000 + i, std::string(600, 'a' + i % 26)));
+  db.upsertMessages(rows);
+  sqlite3* handle = db.database().handle();
+  auto cacheSize = [&] { return column("PRAGMA cache_size").at(0); };
+  const std::string before = cacheSize();
+  sqlite3_db_release_memory(handle);
+
+  EXPECT_EQ(db.purgeUnreadableSealedRows(), 0);
+  int used = 0, highwater = 0;
+  ASSERT_EQ(sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0), SQLITE_OK);
+  EXPECT_LT(used, 256 * 1024) << "the pass left the file's pages in the cache";
+  EXPECT_EQ(cacheSize(), before);
+  EXPECT_EQ(count("messages"), 3000);
 }
 
 TEST_F(LocalDbEngineTest, ProvisionalKeyPurgesNothingAndKeepsItsUnsentWorkInClear) {
