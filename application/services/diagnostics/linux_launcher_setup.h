@@ -4,6 +4,7 @@
 // beside the executable, a desktop entry and the icon in the user's hicolor theme), and records
 // for which executable path it did so. Also the Lomiri shell test and the notification icon.
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ namespace vantrel {
 inline constexpr const char* kLauncherInstalledKey = "linux_launcher_installed_v10";
 inline constexpr const char* kLauncherExePathKey = "linux_launcher_exe_path";
 inline constexpr const char* kLauncherAppId = "one.brennic.vantrel";
+// How long after start-up (home drawn, on a restored sign-in) the launcher is checked.
+inline constexpr std::chrono::seconds kLauncherCheckDelay{3};
 inline constexpr std::array<int, 7> kLauncherIconSizes{16, 32, 48, 64, 128, 256, 512};
 
 struct LauncherPaths {
