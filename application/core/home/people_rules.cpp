@@ -15,12 +15,18 @@ bool peopleOrderLess(const AppUser& a, const AppUser& b) {
   return a.displayName < b.displayName;
 }
 
+std::vector<const AppUser*> activePeopleInOrder(const std::vector<AppUser>& users, const std::string& meId) {
+  std::vector<const AppUser*> out;
+  for (const auto& u : users) {
+    if (u.id != meId && u.isActive) out.push_back(&u);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const AppUser* a, const AppUser* b) { return peopleOrderLess(*a, *b); });
+  return out;
+}
+
 std::vector<AppUser> sortedActivePeople(const std::vector<AppUser>& users, const std::string& meId) {
   std::vector<AppUser> out;
-  for (const auto& u : users) {
-    if (u.id != meId && u.isActive) out.push_back(u);
-  }
-  std::stable_sort(out.begin(), out.end(), peopleOrderLess);
+  for (const AppUser* u : activePeopleInOrder(users, meId)) out.push_back(*u);
   return out;
 }
 

@@ -16,6 +16,8 @@ std::string firstNameOf(const std::string& displayName);
 bool peopleOrderLess(const AppUser& a, const AppUser& b);
 // The active users other than `meId`, in the people order.
 std::vector<AppUser> sortedActivePeople(const std::vector<AppUser>& users, const std::string& meId);
+// The same order without copying anyone: the entries point into `users`.
+std::vector<const AppUser*> activePeopleInOrder(const std::vector<AppUser>& users, const std::string& meId);
 // Whether sortedActivePeople would list anyone; without copying or sorting the users, so the
 // home's rows can ask on every change of a long list.
 bool hasActivePeople(const std::vector<AppUser>& users, const std::string& meId);

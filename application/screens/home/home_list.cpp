@@ -547,7 +547,7 @@ Gtk::Widget* HomeList::create(int kind) {
       // Near the end of what is made, the next batch of tiles.
       auto more = [this, row] {
         const auto adj = row->scroller.get_hadjustment();
-        if (row->scrolling && peopleShown_ < people_.size() &&
+        if (row->scrolling && peopleShown_ < peopleIds_.size() &&
             adj->get_value() + adj->get_page_size() >= adj->get_upper() - 240)
           addPeopleTiles(row->scrollRow, row->scrollTiles, peopleShown_ + kPeopleBatch);
       };
@@ -599,19 +599,36 @@ Gtk::Widget* HomeList::makePersonTile(const AppUser& person, int width, bool fil
   return Gtk::make_managed<PersonTile>(container_, person, std::move(o));
 }
 
-void HomeList::ensurePeopleKeys(std::size_t upTo) {
-  const std::size_t n = std::min(upTo, people_.size());
-  peopleKeys_.reserve(n);
-  while (peopleKeys_.size() < n)
-    peopleKeys_.push_back(PersonTile::lookKey(container_, people_[peopleKeys_.size()], !options_.compact));
+std::vector<const AppUser*> HomeList::peopleUpTo(std::size_t upTo) const {
+  const std::size_t n = std::min(upTo, peopleIds_.size());
+  std::vector<const AppUser*> out;
+  const auto* users = container_.read(usersProvider).valueOrNull();
+  if (!users || n == 0) return out;
+  std::unordered_map<std::string_view, const AppUser*> byId;
+  byId.reserve(users->size());
+  for (const auto& u : *users) byId.emplace(u.id, &u);
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto it = byId.find(peopleIds_[i]);
+    if (it == byId.end()) break;
+    out.push_back(it->second);
+  }
+  return out;
+}
+
+void HomeList::ensurePeopleKeys(const std::vector<const AppUser*>& people) {
+  peopleKeys_.reserve(people.size());
+  while (peopleKeys_.size() < people.size())
+    peopleKeys_.push_back(PersonTile::lookKey(container_, *people[peopleKeys_.size()], !options_.compact));
 }
 
 void HomeList::addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown, std::size_t upTo) {
-  const std::size_t n = std::min(upTo, people_.size());
-  ensurePeopleKeys(n);
+  const auto people = peopleUpTo(upTo);
+  ensurePeopleKeys(people);
+  const std::size_t n = people.size();
   const std::vector<std::string> keys(peopleKeys_.begin(), peopleKeys_.begin() + static_cast<std::ptrdiff_t>(n));
   std::map<std::string, const AppUser*> byKey;
-  for (std::size_t i = 0; i < n; ++i) byKey.emplace(keys[i], &people_[i]);
+  for (std::size_t i = 0; i < n; ++i) byKey.emplace(keys[i], people[i]);
   syncKeyedChildren(row, shown, keys, [&](const std::string& key) { return makePersonTile(*byKey.at(key), 76, false); });
   peopleShown_ = n;
 }
@@ -621,14 +638,16 @@ void HomeList::bindPeople(Gtk::Widget& widget) {
   const auto me = container_.read(sessionProvider).me;
   const auto* users = container_.read(usersProvider).valueOrNull();
   const std::size_t keep = std::max(peopleShown_, kPeopleBatch);
-  people_ = users ? sortedActivePeople(*users, me ? me->id : "") : std::vector<AppUser>{};
+  peopleIds_.clear();
+  if (users)
+    for (const AppUser* person : activePeopleInOrder(*users, me ? me->id : "")) peopleIds_.push_back(person->id);
   // A change of users or of the fixed rows remakes only the tiles that would look different.
   // Keys are made for the people that get tiles, not for every user: each costs lookups in the
   // users and connections lists, and thousands of them made every bind of this row take tens of ms.
   peopleKeys_.clear();
   // The desktop strip always scrolls; the compact row centres one tile, shares the width among
   // two to four, and scrolls from five.
-  const auto layout = options_.compact ? mobilePeopleRowLayout(people_.size()) : MobilePeopleRowLayout::scrolling;
+  const auto layout = options_.compact ? mobilePeopleRowLayout(peopleIds_.size()) : MobilePeopleRowLayout::scrolling;
   if (row.layout != layout) {
     // A removed managed child is not freed by its parent; each tile goes with its widgets.
     discardChildren(row.scrollRow);
@@ -642,15 +661,16 @@ void HomeList::bindPeople(Gtk::Widget& widget) {
     addPeopleTiles(row.scrollRow, row.scrollTiles, keep);
     return;
   }
-  peopleShown_ = people_.size();
-  ensurePeopleKeys(people_.size());
+  const auto people = peopleUpTo(peopleIds_.size());
+  peopleShown_ = people.size();
+  ensurePeopleKeys(people);
   if (row.fixedKeys == peopleKeys_) return;
   discardChildren(row.fixedRow);
   row.fixedKeys = peopleKeys_;
   const bool shared = layout == MobilePeopleRowLayout::shared;
   row.fixedRow.set_homogeneous(shared);
-  for (const auto& person : people_) {
-    auto* tile = makePersonTile(person, 76, shared);
+  for (const AppUser* person : people) {
+    auto* tile = makePersonTile(*person, 76, shared);
     if (shared) {
       row.fixedRow.pack_start(*tile, Gtk::PACK_EXPAND_WIDGET);
     } else {

@@ -77,8 +77,11 @@ class HomeList : public Gtk::Box, private RowFactory {
   void openActions(const Conversation& c, Gtk::Widget* row);
   // The people strip makes its tiles a batch at a time, as the strip scrolls towards its end.
   void addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown, std::size_t upTo);
-  // Makes the look keys of people_ up to `upTo` (those made already stay).
-  void ensurePeopleKeys(std::size_t upTo);
+  // Makes the look keys of `people`, the strip's first ones (those made already stay).
+  void ensurePeopleKeys(const std::vector<const AppUser*>& people);
+  // The first `upTo` people of the strip as the users list has them now; a person the list no
+  // longer holds ends it (the list's change rebinds the strip).
+  std::vector<const AppUser*> peopleUpTo(std::size_t upTo) const;
   Gtk::Widget* makePersonTile(const AppUser& person, int width, bool fill);
   void bindPeople(Gtk::Widget& widget);
 
@@ -96,8 +99,10 @@ class HomeList : public Gtk::Box, private RowFactory {
   // Whether the requests banner shows, kept until the connections change: every new message
   // reads the fixed rows again.
   mutable std::optional<bool> requestsBanner_;
-  std::vector<AppUser> people_;  // the strip's people, in order; the first peopleShown_ have tiles
-  std::vector<std::string> peopleKeys_;  // per person of people_ up to the last with a tile: what it shows
+  // The strip's people, in order, by id (thousands of copies of them would stay in memory); the
+  // first peopleShown_ have tiles.
+  std::vector<std::string> peopleIds_;
+  std::vector<std::string> peopleKeys_;  // per person up to the last with a tile: what it shows
   std::size_t peopleShown_ = 0;
   enum class ListState { loading, error, empty, data } state_ = ListState::loading;
 };
