@@ -233,6 +233,8 @@ class AsyncNotifier {
   virtual Task<T> build() = 0;
 
   const AsyncValue<T>& state() const { return element_->peek(); }
+  // The state when one was published, else none (state() throws then).
+  const AsyncValue<T>* stateOrNull() const { return element_ && element_->hasValue() ? &element_->peek() : nullptr; }
   void setState(AsyncValue<T> next) {
     platform::assertMainThread("AsyncNotifier::setState");
     if (element_) element_->publish(std::move(next));

@@ -55,11 +55,9 @@ bool nonEmpty(const std::optional<std::string>& s) { return s && !s->empty(); }
 HomeWeatherNotifier::HomeWeatherNotifier() = default;
 
 const HomeWeatherState* HomeWeatherNotifier::shown() const {
-  try {
-    return state().valueOrNull();
-  } catch (const std::logic_error&) {
-    return nullptr;  // a first load that finished without waiting: nothing published yet
-  }
+  // None during a first load that finished without waiting: nothing published yet.
+  const auto* current = stateOrNull();
+  return current ? current->valueOrNull() : nullptr;
 }
 HomeWeatherNotifier::~HomeWeatherNotifier() { poll_.cancel(); }
 
