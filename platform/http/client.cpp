@@ -294,7 +294,10 @@ struct Exchange {
         },
         &response);
     // A failure's body is read either way: it carries the server's error message.
-    const bool failed = response.status < 200 || response.status > 299;
+    const auto answer = request.extras.find(kAnswerStatusExtra);
+    const bool answered = answer != request.extras.end() && answer->is_number_integer() &&
+                          answer->get<int>() == response.status;
+    const bool failed = (response.status < 200 || response.status > 299) && !answered;
     if (request.responseType == ResponseType::json || failed) response.data = json::parseOrNull(response.body);
     if (failed) {
       std::string text = "The server answered " + std::to_string(response.status);

@@ -57,6 +57,11 @@ const char* methodName(Method m);
 // What the caller wants back: the decoded JSON body (default) or the raw bytes only.
 enum class ResponseType { json, bytes };
 
+// extras["answerStatus"] = N: an answer with status N is returned like a 2xx one (its body read
+// and decoded) instead of failing the call, for a status that is an expected answer (404: "there
+// is none yet"), which would otherwise cost an exception at every interceptor.
+inline constexpr const char* kAnswerStatusExtra = "answerStatus";
+
 struct Request {
   Method method = Method::get;
   std::string baseUrl;  // prepended unless `path` is already absolute
@@ -68,7 +73,8 @@ struct Request {
   // (retries, the exchange) and libsoup all use the one buffer.
   std::shared_ptr<const std::string> rawBody;
   std::shared_ptr<MultipartBody> multipart;
-  // Per-request flags carried through the pipeline (for example "retried", "silentApiError").
+  // Per-request flags carried through the pipeline (for example "retried", "silentApiError";
+  // kAnswerStatusExtra).
   nlohmann::json extras = nlohmann::json::object();
   std::optional<std::chrono::milliseconds> connectTimeout;
   std::optional<std::chrono::milliseconds> sendTimeout;

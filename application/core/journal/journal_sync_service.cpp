@@ -222,11 +222,12 @@ platform::Task<std::optional<json>> JournalSyncService::fetchVaultWrap(platform:
     try {
       platform::http::RequestOptions options;
       options.extras["silentApiError"] = true;
+      options.extras[platform::http::kAnswerStatusExtra] = 404;  // no vault yet
       auto request4 = client.get("/api/journal/vault", std::move(options));
       auto res = co_await step(std::move(request4));
+      if (res.status == 404) co_return std::nullopt;
       co_return res.data;
     } catch (const platform::http::RequestFailure& f) {
-      if (f.status() == 404) co_return std::nullopt;
       failure = std::current_exception();
       bool transient = (f.status() && *f.status() >= 500) || isTransientUploadError(failure);
       if (!transient) throw;

@@ -58,6 +58,15 @@ TEST_F(HttpClientTest, JsonAnswersAndStatusFailures) {
   EXPECT_EQ(echo.response->status, 502);
   EXPECT_EQ(echo.response->data["body"]["x"], 1);
   EXPECT_EQ(echo.response->data["error"], "a b&c");
+
+  // A status the caller names as an answer comes back as one, decoded; any other still fails.
+  RequestOptions answer;
+  answer.extras[kAnswerStatusExtra] = 404;
+  auto none = run(client.get("/api/does-not-exist", answer));
+  EXPECT_EQ(none.status, 404);
+  EXPECT_EQ(none.data["error"], "Not found");
+  answer.query = {{"status", "502"}};
+  EXPECT_EQ(failureOf(client.post("/api/dev/echo", nlohmann::json::object(), answer)).response->status, 502);
 }
 
 TEST_F(HttpClientTest, TransportFailureKinds) {
