@@ -26,6 +26,15 @@ void* LazyLibrary::symbol(const char* name) {
   return fn;
 }
 
+std::string besideThisLibrary(const std::string& file) {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&besideThisLibrary), &info) && info.dli_fname) {
+    const std::string self = info.dli_fname;
+    if (const auto slash = self.rfind('/'); slash != std::string::npos) return self.substr(0, slash + 1) + file;
+  }
+  return file;
+}
+
 namespace lazy_calls {
 
 void missing(const char* soname, const char* name) {

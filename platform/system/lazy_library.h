@@ -33,4 +33,9 @@ class LazyLibrary {
   void* handle_ = nullptr;
 };
 
+// `file` in the folder of the library this code was linked into: a module shipped beside it.
+// A path, not a bare name: the loader would search the caller's run path for a name, and under a
+// sanitizer the caller is the sanitizer's own library.
+std::string besideThisLibrary(const std::string& file);
+
 }  // namespace platform

@@ -1,19 +1,29 @@
 #include "application/core/pet_health/vetrane_dates.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <utility>
 #include <regex>
+#include <stdexcept>
 
 #include <glib.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/timezone.h>
+
+#include "application/core/pet_health/vetrane_date_format_icu.h"
+#include "platform/system/lazy_calls.h"
 
 namespace vantrel {
+
+namespace dates_icu {
+inline const char* modulePath() {
+  static const std::string path = platform::besideThisLibrary("libvantrel_dates_icu.so");
+  return path.c_str();
+}
+#define VANTREL_DATES_ICU_CALLS(X) X(vantrel_format_date_skeleton)
+VANTREL_LAZY_CALLS(modulePath(), VANTREL_DATES_ICU_CALLS)
+}  // namespace dates_icu
 
 namespace {
 
@@ -117,33 +127,19 @@ VetraneDate vetraneAddDays(VetraneDate d, int n) { return year_month_day{sys_day
 
 std::string vetraneFormatSkeleton(system_clock::time_point t, const char* skeleton, const char* locale,
                                   const char* zone) {
-  // A pattern generator costs milliseconds to make: one formatter per skeleton and locale, kept
-  // for the process (the views format on the main loop only).
-  static std::map<std::pair<std::string, std::string>, std::unique_ptr<icu::SimpleDateFormat>> formats;
-  auto& fmt = formats[{skeleton, locale}];
-  if (!fmt) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale loc(locale);
-    std::unique_ptr<icu::DateTimePatternGenerator> gen(icu::DateTimePatternGenerator::createInstance(loc, status));
-    if (U_FAILURE(status)) return {};
-    const icu::UnicodeString pattern = gen->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
-    if (U_FAILURE(status)) return {};
-    auto made = std::make_unique<icu::SimpleDateFormat>(pattern, loc, status);
-    if (U_FAILURE(status)) return {};
-    fmt = std::move(made);
+  const auto ms = duration_cast<milliseconds>(t.time_since_epoch()).count();
+  try {
+    std::string out(64, '\0');
+    std::size_t n = dates_icu::vantrel_format_date_skeleton(ms, skeleton, locale, zone, out.data(), out.size());
+    if (n > out.size()) {
+      out.resize(n);
+      n = dates_icu::vantrel_format_date_skeleton(ms, skeleton, locale, zone, out.data(), out.size());
+    }
+    out.resize(std::min(n, out.size()));
+    return out;
+  } catch (const std::runtime_error&) {
+    return {};  // the module is missing: logged once when it was looked for
   }
-  // The zone as it is now, so a test or the user changing it is followed.
-  std::unique_ptr<icu::TimeZone> named;
-  if (zone && *zone) {
-    named.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
-    if (*named == icu::TimeZone::getUnknown()) named.reset();
-  }
-  fmt->adoptTimeZone(named ? named.release() : icu::TimeZone::detectHostTimeZone());
-  icu::UnicodeString out;
-  fmt->format(static_cast<UDate>(duration_cast<milliseconds>(t.time_since_epoch()).count()), out);
-  std::string utf8;
-  out.toUTF8String(utf8);
-  return utf8;
 }
 
 std::string vetraneFormatDate(VetraneDate d) {
