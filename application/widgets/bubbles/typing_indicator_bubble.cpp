@@ -1,7 +1,7 @@
 #include "application/widgets/bubbles/typing_indicator_bubble.h"
+#include "application/widgets/emoji/lottie_calls.h"
 
 #include <gdkmm/frameclock.h>
-#include <rlottie_capi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,18 +22,19 @@ TypingIndicatorLottie::TypingIndicatorLottie(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   const std::string json = s.str();
-  anim_ = lottie_animation_from_data(json.c_str(), path.c_str(), "");
+  if (!rlottie::available()) return;  // logged once when it was looked for
+  anim_ = rlottie::lottie_animation_from_data(json.c_str(), path.c_str(), "");
   if (!anim_) return;
-  frames_ = lottie_animation_get_totalframe(anim_);
-  fps_ = lottie_animation_get_framerate(anim_);
+  frames_ = rlottie::lottie_animation_get_totalframe(anim_);
+  fps_ = rlottie::lottie_animation_get_framerate(anim_);
   size_t w = 0, h = 0;
-  lottie_animation_get_size(anim_, &w, &h);
+  rlottie::lottie_animation_get_size(anim_, &w, &h);
   width_ = static_cast<int>(w);
   height_ = static_cast<int>(h);
 }
 
 TypingIndicatorLottie::~TypingIndicatorLottie() {
-  if (anim_) lottie_animation_destroy(anim_);
+  if (anim_) rlottie::lottie_animation_destroy(anim_);
 }
 
 double TypingIndicatorLottie::durationSeconds() const { return fps_ > 0 ? frames_ / fps_ : 1; }
@@ -44,7 +45,7 @@ void TypingIndicatorLottie::paint(cairo_t* cr, double x, double y, double w, dou
   const int pw = std::max(1, static_cast<int>(std::ceil(width_ * sc * 2))), ph = std::max(1, static_cast<int>(std::ceil(height_ * sc * 2)));
   std::vector<std::uint32_t> buffer(static_cast<std::size_t>(pw) * ph);
   const std::size_t frame = static_cast<std::size_t>(std::fmod(seconds * fps_, static_cast<double>(frames_)));
-  lottie_animation_render(anim_, frame, buffer.data(), pw, ph, pw * 4);
+  rlottie::lottie_animation_render(anim_, frame, buffer.data(), pw, ph, pw * 4);
   cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buffer.data()), CAIRO_FORMAT_ARGB32, pw, ph, pw * 4);
   cairo_save(cr);
   cairo_translate(cr, x + (w - width_ * sc) / 2, y + (h - height_ * sc) / 2);

@@ -1,6 +1,6 @@
 #include "application/widgets/emoji/emoji_lottie.h"
+#include "application/widgets/emoji/lottie_calls.h"
 
-#include <rlottie_capi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +24,12 @@ EmojiLottie::EmojiLottie(const std::string& assetPath) {
   // The key keeps rlottie's own cache off: each player owns its composition. Image assets (the
   // packs' animations play their stills) resolve against the file's folder.
   const std::string folder = path.substr(0, path.rfind('/') + 1);
-  anim_ = lottie_animation_from_data(json.c_str(), "", folder.c_str());
+  if (!rlottie::available()) return;  // logged once when it was looked for
+  anim_ = rlottie::lottie_animation_from_data(json.c_str(), "", folder.c_str());
   if (anim_) {
-    frames_ = lottie_animation_get_totalframe(anim_);
+    frames_ = rlottie::lottie_animation_get_totalframe(anim_);
     std::size_t w = 0, h = 0;
-    lottie_animation_get_size(anim_, &w, &h);
+    rlottie::lottie_animation_get_size(anim_, &w, &h);
     nativeSide_ = static_cast<int>(std::max(w, h));
   }
 }
@@ -39,7 +40,7 @@ cairo_surface_t* renderFrame(Lottie_Animation_S* anim, std::size_t frame, int px
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
   cairo_surface_flush(s);
   // rlottie writes premultiplied BGRA rows, which is cairo's ARGB32 on little-endian hosts.
-  lottie_animation_render(anim, frame, reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s)),
+  rlottie::lottie_animation_render(anim, frame, reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s)),
                           static_cast<std::size_t>(px), static_cast<std::size_t>(px),
                           static_cast<std::size_t>(cairo_image_surface_get_stride(s)));
   cairo_surface_mark_dirty(s);
@@ -50,7 +51,7 @@ cairo_surface_t* renderFrame(Lottie_Animation_S* anim, std::size_t frame, int px
 
 EmojiLottie::~EmojiLottie() {
   if (cached_) cairo_surface_destroy(cached_);
-  if (anim_) lottie_animation_destroy(anim_);
+  if (anim_) rlottie::lottie_animation_destroy(anim_);
 }
 
 void EmojiLottie::paint(cairo_t* cr, double x, double y, double side, double progress, int scale) {
