@@ -10,7 +10,8 @@ phase (APP_MESSAGE_PERF_CALLS: its call graphs, default fp; dwarf,16384 where li
 frame pointers).
 
 Each run is one process of `vantrel` with a restored sign-in whose snapshot holds the
-conversations, from exec to its home mark, then left to settle. Demo Two then writes to Demo One
+conversations, from exec to its home mark, then left to settle; a first start before the runs
+does the home's one-time work. Demo Two then writes to Demo One
 through the devserver one message at a time, each alone (the gap is longer than the list's
 wait for messages to pause, so every message pays for whatever follows it, as a single
 message in use does), and the program's processor time is read from /proc before and after:
@@ -90,6 +91,30 @@ def seed(env, n):
         raise SystemExit("seeding failed: " + out.stderr.strip())
 
 
+def first_start(env):
+    """A first start in the home, left to run until its one-time work is done (the desktop
+    launcher is written a few seconds after home, once per home): the measured runs are later
+    starts, as nearly every start in use is, and that work never falls into their idle phase."""
+    proc = subprocess.Popen(["taskset", "-c", cpus, sb.vantrel], env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    reached = threading.Event()
+
+    def drain():
+        for line in proc.stdout:
+            if line.split()[:2] == ["startup-mark", "home"]:
+                reached.set()
+
+    reader = threading.Thread(target=drain, daemon=True)
+    reader.start()
+    try:
+        if not reached.wait(60):
+            raise SystemExit("vantrel never reached home within 60 s")
+        time.sleep(6)
+        settle(proc.pid)
+    finally:
+        sb.stop_program(proc, reader)
+
+
 def one_run(env, url, chat, n):
     err = open(os.environ["APP_MESSAGE_STDERR"], "a") if os.environ.get("APP_MESSAGE_STDERR") else subprocess.DEVNULL
     proc = subprocess.Popen(["taskset", "-c", cpus, sb.vantrel], env=env, stdout=subprocess.PIPE, stderr=err, text=True)
@@ -147,7 +172,7 @@ def main():
         seed(env, n)
         # The first GTK program on the display, and warm caches.
         sb.run_once([sb.bare], env, "first-frame")
-        sb.run_once([sb.vantrel], env, "home")
+        first_start(env)
         for _ in range(runs):
             print(json.dumps(one_run(env, url, chat, n)), flush=True)
     finally:

@@ -350,11 +350,6 @@ class Family {
     members_.emplace(arg, std::move(p));
     return ref;
   }
-  template <class F>
-  void forEachMember(F fn) const {
-    for (auto& [arg, p] : members_) fn(arg, *p);
-  }
-
  private:
   Make make_;
   ProviderBase::Options options_;
