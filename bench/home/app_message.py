@@ -91,32 +91,8 @@ def seed(env, n):
         raise SystemExit("seeding failed: " + out.stderr.strip())
 
 
-def first_start(env):
-    """A first start in the home, left to run until its one-time work is done (the desktop
-    launcher is written a few seconds after home, once per home): the measured runs are later
-    starts, as nearly every start in use is, and that work never falls into their idle phase."""
-    proc = subprocess.Popen(["taskset", "-c", cpus, sb.vantrel], env=env, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
-    reached = threading.Event()
-
-    def drain():
-        for line in proc.stdout:
-            if line.split()[:2] == ["startup-mark", "home"]:
-                reached.set()
-
-    reader = threading.Thread(target=drain, daemon=True)
-    reader.start()
-    try:
-        if not reached.wait(60):
-            raise SystemExit("vantrel never reached home within 60 s")
-        time.sleep(6)
-        settle(proc.pid)
-    finally:
-        sb.stop_program(proc, reader)
-
-
-def one_run(env, url, chat, n):
-    err = open(os.environ["APP_MESSAGE_STDERR"], "a") if os.environ.get("APP_MESSAGE_STDERR") else subprocess.DEVNULL
+def start_to_home(env, err=subprocess.DEVNULL):
+    """`vantrel` started on the bench's cores, once it printed its home mark: (process, reader)."""
     proc = subprocess.Popen(["taskset", "-c", cpus, sb.vantrel], env=env, stdout=subprocess.PIPE, stderr=err, text=True)
     reached = threading.Event()
 
@@ -128,9 +104,28 @@ def one_run(env, url, chat, n):
 
     reader = threading.Thread(target=drain, daemon=True)
     reader.start()
+    if not reached.wait(60):
+        sb.stop_program(proc, reader)
+        raise SystemExit("vantrel never reached home within 60 s")
+    return proc, reader
+
+
+def first_start(env):
+    """A first start in the home, left to run until its one-time work is done (the desktop
+    launcher is written a few seconds after home, once per home): the measured runs are later
+    starts, as nearly every start in use is, and that work never falls into their idle phase."""
+    proc, reader = start_to_home(env)
     try:
-        if not reached.wait(60):
-            raise SystemExit("vantrel never reached home within 60 s")
+        time.sleep(6)
+        settle(proc.pid)
+    finally:
+        sb.stop_program(proc, reader)
+
+
+def one_run(env, url, chat, n):
+    err = open(os.environ["APP_MESSAGE_STDERR"], "a") if os.environ.get("APP_MESSAGE_STDERR") else subprocess.DEVNULL
+    proc, reader = start_to_home(env, err)
+    try:
         settle(proc.pid)
         a = cpu_ms(proc.pid)
         time.sleep(count * gap)
