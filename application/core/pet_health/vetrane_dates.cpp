@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <map>
-#include <memory>
-#include <utility>
 #include <regex>
 #include <stdexcept>
 

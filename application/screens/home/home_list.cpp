@@ -549,7 +549,7 @@ Gtk::Widget* HomeList::create(int kind) {
         const auto adj = row->scroller.get_hadjustment();
         if (row->scrolling && peopleShown_ < peopleIds_.size() &&
             adj->get_value() + adj->get_page_size() >= adj->get_upper() - 240)
-          addPeopleTiles(row->scrollRow, row->scrollTiles, peopleShown_ + kPeopleBatch);
+          addPeopleTiles(row->scrollRow, row->scrollTiles, peopleUpTo(peopleShown_ + kPeopleBatch));
       };
       row->scroller.get_hadjustment()->signal_value_changed().connect(more);
       row->scroller.get_hadjustment()->signal_changed().connect(more);
@@ -622,8 +622,8 @@ void HomeList::ensurePeopleKeys(const std::vector<const AppUser*>& people) {
     peopleKeys_.push_back(PersonTile::lookKey(container_, *people[peopleKeys_.size()], !options_.compact));
 }
 
-void HomeList::addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown, std::size_t upTo) {
-  const auto people = peopleUpTo(upTo);
+void HomeList::addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown,
+                              const std::vector<const AppUser*>& people) {
   ensurePeopleKeys(people);
   const std::size_t n = people.size();
   const std::vector<std::string> keys(peopleKeys_.begin(), peopleKeys_.begin() + static_cast<std::ptrdiff_t>(n));
@@ -638,9 +638,12 @@ void HomeList::bindPeople(Gtk::Widget& widget) {
   const auto me = container_.read(sessionProvider).me;
   const auto* users = container_.read(usersProvider).valueOrNull();
   const std::size_t keep = std::max(peopleShown_, kPeopleBatch);
+  // Read from the list as it is now; later batches look their people up by id (peopleUpTo).
+  std::vector<const AppUser*> people;
+  if (users) people = activePeopleInOrder(*users, me ? me->id : "");
   peopleIds_.clear();
-  if (users)
-    for (const AppUser* person : activePeopleInOrder(*users, me ? me->id : "")) peopleIds_.push_back(person->id);
+  peopleIds_.reserve(people.size());
+  for (const AppUser* person : people) peopleIds_.push_back(person->id);
   // A change of users or of the fixed rows remakes only the tiles that would look different.
   // Keys are made for the people that get tiles, not for every user: each costs lookups in the
   // users and connections lists, and thousands of them made every bind of this row take tens of ms.
@@ -658,10 +661,10 @@ void HomeList::bindPeople(Gtk::Widget& widget) {
     row.setScrolling(layout == MobilePeopleRowLayout::scrolling);
   }
   if (layout == MobilePeopleRowLayout::scrolling) {
-    addPeopleTiles(row.scrollRow, row.scrollTiles, keep);
+    people.resize(std::min(keep, people.size()));
+    addPeopleTiles(row.scrollRow, row.scrollTiles, people);
     return;
   }
-  const auto people = peopleUpTo(peopleIds_.size());
   peopleShown_ = people.size();
   ensurePeopleKeys(people);
   if (row.fixedKeys == peopleKeys_) return;

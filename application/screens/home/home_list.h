@@ -75,8 +75,10 @@ class HomeList : public Gtk::Box, private RowFactory {
   Keys computeKeys() const;
   ListKeys listKeys() const;
   void openActions(const Conversation& c, Gtk::Widget* row);
-  // The people strip makes its tiles a batch at a time, as the strip scrolls towards its end.
-  void addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown, std::size_t upTo);
+  // The people strip makes its tiles a batch at a time, as the strip scrolls towards its end:
+  // `people` are its first ones, up to the end of the batch.
+  void addPeopleTiles(Gtk::Box& row, std::map<std::string, Gtk::Widget*>& shown,
+                      const std::vector<const AppUser*>& people);
   // Makes the look keys of `people`, the strip's first ones (those made already stay).
   void ensurePeopleKeys(const std::vector<const AppUser*>& people);
   // The first `upTo` people of the strip as the users list has them now; a person the list no

@@ -1,7 +1,6 @@
 #include "application/widgets/emoji/emoji_lottie.h"
 #include "application/widgets/emoji/lottie_calls.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
