@@ -43,8 +43,20 @@ struct Connection {
         platform::postToMain([] { platform::releaseFreedHeapWhenQuiet(); });
     });
   }
+  ~Connection() {
+    worker.finish();
+    close();
+  }
+  // Once the worker has stopped: the file takes in its log and closes, and leaves a note for the
+  // next open that it was left whole.
+  void close() {
+    if (!engine) return;
+    engine.reset();
+    noteCleanClose(path, wholeCheckedAt);
+  }
   std::string path;
   std::unique_ptr<LocalDbEngine> engine;  // worker thread only
+  std::int64_t wholeCheckedAt = 0;        // of the open, for the close note; worker thread only
   std::atomic<uint64_t> clears{0};        // bumped when a clear is issued
   // Frees the rows of written batches: about as long as writing them, which the next statement
   // need not wait for. Declared before the worker, whose last jobs hand it rows while it stops.
@@ -80,7 +92,7 @@ void finishOpenConnectionsAtExit() {
     c->worker.finish();
     // Closed, the file takes in its write-ahead log and the log goes: left open, the log kept all
     // that every run since the last checkpoint wrote, and each start read it all back first.
-    c->engine.reset();
+    c->close();
   }
 }
 
@@ -137,6 +149,7 @@ platform::Task<void> LocalDb::init() {
     co_await conn->worker.run([c = conn.get()] {
       if (c->engine) return;
       auto opened = openLocalDbFile(c->path);
+      c->wholeCheckedAt = opened.wholeCheckedAt;
       c->engine = std::make_unique<LocalDbEngine>(std::move(opened.db));
     });
     state->conn = std::move(conn);
@@ -155,6 +168,7 @@ platform::Task<void> LocalDb::openAhead() {
     co_await conn->worker.run([c = conn.get()] {
       if (c->engine) return;
       auto opened = openLocalDbFile(c->path);
+      c->wholeCheckedAt = opened.wholeCheckedAt;
       c->engine = std::make_unique<LocalDbEngine>(std::move(opened.db));
     });
   } catch (...) {

@@ -1,12 +1,15 @@
 #include "application/core/local_db/local_db_schema.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "application/core/local_db/local_db_log.h"
 
@@ -235,11 +238,69 @@ void restore(SqliteDatabase& db, const SalvagedRows& s, LocalDbOpenResult& resul
   tx.commit();
 }
 
-LocalDbOpenResult openChecked(const std::string& path) {
+std::int64_t unixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// How often a start reads every page although the last close left the file as it found it:
+// damage that changes no size or time (a failing disk) is still found within a week.
+constexpr std::int64_t kWholeCheckAtLeastEvery = 7 * 24 * 3600;
+
+std::string closeNotePath(const std::string& path) { return path + ".closed"; }
+
+// What a close note compares: the same file (device and inode), size and modification time.
+struct FileLook {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, modifiedNs = 0;
+  bool operator==(const FileLook&) const = default;
+};
+
+std::optional<FileLook> lookOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileLook{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::int64_t>(st.st_size),
+                  static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// The note the last close left, taken (removed) so that it speaks for one open only: when it
+// still describes the file, when that close found every page sound last (Unix seconds).
+std::optional<std::int64_t> takeCloseNote(const std::string& path) {
+  const std::string notePath = closeNotePath(path);
+  std::string text;
+  {
+    std::ifstream in(notePath);
+    if (!in) return std::nullopt;
+    std::getline(in, text);
+  }
+  std::error_code ec;
+  fs::remove(notePath, ec);
+  if (ec) return std::nullopt;  // a note that stays would speak for later opens too
+  std::istringstream fields(text);
+  std::string version;
+  FileLook noted;
+  std::int64_t checkedAt = 0;
+  if (!(fields >> version >> noted.device >> noted.inode >> noted.size >> noted.modifiedNs >> checkedAt) ||
+      version != "v1")
+    return std::nullopt;
+  if (fs::exists(path + "-wal", ec) || ec) return std::nullopt;
+  const auto now = lookOf(path);
+  if (!now || !(*now == noted)) return std::nullopt;
+  return checkedAt;
+}
+
+LocalDbOpenResult openChecked(const std::string& path, std::optional<std::int64_t> soundAt) {
   LocalDbOpenResult result;
   result.db = std::make_unique<SqliteDatabase>(path);
   configure(*result.db);
-  checkIntegrity(*result.db);
+  const std::int64_t now = unixNow();
+  result.checkedWholeFile = !soundAt || *soundAt > now || now - *soundAt >= kWholeCheckAtLeastEvery;
+  if (result.checkedWholeFile) {
+    checkIntegrity(*result.db);
+    result.wholeCheckedAt = now;
+  } else {
+    result.wholeCheckedAt = *soundAt;
+  }
   migrate(*result.db, result);
   return result;
 }
@@ -288,8 +349,9 @@ LocalDbOpenResult openLocalDbFile(const std::string& path) {
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
   }
   keepPrivate(path);
+  const auto soundAt = takeCloseNote(path);
   try {
-    auto opened = openChecked(path);
+    auto opened = openChecked(path, soundAt);
     keepPrivate(path);
     return opened;
   } catch (const SqliteError& e) {
@@ -302,7 +364,7 @@ LocalDbOpenResult openLocalDbFile(const std::string& path) {
     std::string aside = path + ".corrupt-" + timestampSuffix();
     moveAside(path, aside);
     keepPrivate(path);
-    LocalDbOpenResult result = openChecked(path);
+    LocalDbOpenResult result = openChecked(path, std::nullopt);
     keepPrivate(path);
     result.movedAsideTo = aside;
     restore(*result.db, rows, result);
@@ -314,6 +376,31 @@ LocalDbOpenResult openLocalDbFile(const std::string& path) {
     localDbWarn(line);
     return result;
   }
+}
+
+void noteCleanClose(const std::string& path, std::int64_t wholeCheckedAt) {
+  std::error_code ec;
+  // A log left beside the file holds pages the file lacks: no note, the next open checks it all.
+  if (fs::exists(path + "-wal", ec) || ec) return;
+  const auto look = lookOf(path);
+  if (!look) return;
+  const std::string notePath = closeNotePath(path);
+  const std::string partial = notePath + ".partial";
+  {
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string text = "v1 " + std::to_string(look->device) + " " + std::to_string(look->inode) + " " +
+                             std::to_string(look->size) + " " + std::to_string(look->modifiedNs) + " " +
+                             std::to_string(wholeCheckedAt) + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (!written) {
+      fs::remove(partial, ec);
+      return;
+    }
+  }
+  fs::rename(partial, notePath, ec);
+  if (ec) fs::remove(partial, ec);
 }
 
 }  // namespace vantrel

@@ -1,7 +1,9 @@
 // Damaged files and a process killed in the middle of a write.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -108,6 +110,68 @@ TEST_F(LocalDbRecoveryTest, DamagedPagesInTheMiddleAreDetectedAtOpen) {
   EXPECT_EQ(r.salvagedOutboxRows, 2);
   LocalDbEngine db(std::move(r.db));
   EXPECT_EQ(db.outboxCount(std::nullopt), 2);
+}
+
+// A clean close's note spares the next open reading every page, only while the file is as the
+// close left it; a changed, truncated or damaged file, or a week-old whole check, is read whole.
+TEST_F(LocalDbRecoveryTest, CloseNoteSkipsTheWholeCheckOnlyForTheFileAsItWasLeft) {
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
+  struct Case {
+    const char* name;
+    std::int64_t checkedAgo;
+    std::function<void(const std::string&)> afterClose;
+    bool wholeCheck;
+    bool movedAside;
+  };
+  const auto damageMiddle = [](const std::string& file) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(fs::file_size(file) / 2));
+    std::string junk(3 * 4096, '\x5a');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  };
+  const Case cases[] = {
+      {"as left", 3600, nullptr, false, false},
+      {"pages damaged after the close", 3600, damageMiddle, true, true},
+      {"truncated after the close", 3600, [](const std::string& file) { fs::resize_file(file, fs::file_size(file) / 2); },
+       true, true},
+      {"replaced by a copy", 3600,
+       [](const std::string& file) {
+         fs::copy_file(file, file + ".copy");
+         fs::rename(file + ".copy", file);
+       },
+       true, false},
+      {"a log left beside it", 3600, [](const std::string& file) { testsupport::writeFile(file + "-wal", ""); }, true,
+       false},
+      {"last whole check a week ago", 7 * 24 * 3600, nullptr, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+    buildPopulatedFile(nullptr);
+    noteCleanClose(path(), now - c.checkedAgo);
+    if (c.afterClose) c.afterClose(path());
+    auto r = openLocalDbFile(path());
+    EXPECT_EQ(r.checkedWholeFile, c.wholeCheck);
+    EXPECT_EQ(r.movedAsideTo.has_value(), c.movedAside);
+    if (c.wholeCheck) {
+      EXPECT_GE(r.wholeCheckedAt, now);
+    } else {
+      EXPECT_EQ(r.wholeCheckedAt, now - c.checkedAgo) << "the close carries the last whole check on";
+    }
+    EXPECT_FALSE(fs::exists(path() + ".closed")) << "the note speaks for one open only";
+    LocalDbEngine db(std::move(r.db));
+    EXPECT_EQ(db.outboxCount(std::nullopt), 2);
+  }
+}
+
+TEST_F(LocalDbRecoveryTest, AnOpenWithoutACloseSinceChecksTheWholeFileAgain) {
+  buildPopulatedFile(nullptr);
+  noteCleanClose(path(), std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count());
+  EXPECT_FALSE(openLocalDbFile(path()).checkedWholeFile);
+  // That run ended without closing (killed): it left no note.
+  EXPECT_TRUE(openLocalDbFile(path()).checkedWholeFile);
 }
 
 TEST_F(LocalDbRecoveryTest, UnusableDirectoryThrowsFromOpen) {

@@ -13,6 +13,7 @@
 #include "application/core/secure_storage/app_secure_storage.h"
 #include "application/core/session/keyring_watch.h"
 #include "application/core/session/session_state.h"
+#include "application/core/local_db/local_db_schema.h"
 #include "application/core/local_db/sqlite_database.h"
 #include "application/core/local_crypto/chat_local_crypto.h"
 #include "application/core/local_crypto/sealing_key_source.h"
@@ -84,6 +85,21 @@ class LocalDbTest : public ::testing::Test {
   testsupport::TempDir dir_{"vantrel_localdb_"};
   LogCapture log_;
 };
+
+// Closing the store leaves the note that spares the next start reading every page of the file.
+TEST_F(LocalDbTest, ClosedStoreLetsTheNextOpenSkipTheWholeCheck) {
+  const std::string file = (dir_.path() / "vantrel.db").string();
+  {
+    LocalDb db(dir_.path().string());
+    blockOn(db.init());
+    ASSERT_TRUE(db.isOpen());
+    blockOn(db.enqueueOutbox("c1", "t1", json::object()));
+  }
+  ASSERT_TRUE(std::filesystem::exists(file + ".closed"));
+  auto reopened = openLocalDbFile(file);
+  EXPECT_FALSE(reopened.checkedWholeFile);
+  EXPECT_FALSE(reopened.movedAsideTo);
+}
 
 TEST_F(LocalDbTest, ClosedStoreGivesEmptyResultsAndDropsWrites) {
   LocalDb db(dir_.path().string());
