@@ -2,6 +2,7 @@
 
 #include <gdkmm/frameclock.h>
 #include <gdkmm/general.h>
+#include <glibmm/main.h>
 
 #include <cmath>
 
@@ -22,16 +23,18 @@ double pingPong(double elapsedMs, double periodMs) {
 
 }  // namespace
 
-BirdLoader::BirdLoader(double size, std::string semanticLabel) : size_(size) {
+BirdLoader::BirdLoader(double size, std::string semanticLabel, std::chrono::milliseconds layersAfter)
+    : size_(size), layersAfter_(layersAfter) {
   set_size_request(static_cast<int>(std::round(size)), static_cast<int>(std::round(size * 1.28)));
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   if (!semanticLabel.empty())
     if (auto acc = get_accessible()) acc->set_name(semanticLabel);
-  loadLayers();
+  if (layersAfter_ <= std::chrono::milliseconds::zero()) loadLayers();
 }
 
 BirdLoader::~BirdLoader() {
+  layersTimer_.disconnect();
   // Freed with a destroyed parent, the widget (and its tick) is already gone.
   if (tick_ && gobj()) remove_tick_callback(tick_);
 }
@@ -39,6 +42,8 @@ BirdLoader::~BirdLoader() {
 double BirdLoader::bobOffset(double bob, double size) { return std::sin(bob * M_PI) * size * 0.045; }
 
 void BirdLoader::loadLayers() {
+  if (layersRequested_) return;
+  layersRequested_ = true;
   int px = static_cast<int>(std::ceil(size_ * 2));  // crisp at scale 2
   auto layer = [this, px](const char* asset, Glib::RefPtr<Gdk::Pixbuf> BirdLoader::*slot) {
     loadPixbufInBackground(packageAssetPath(asset), px, life_.token(), [this, slot](Glib::RefPtr<Gdk::Pixbuf> pb) {
@@ -54,9 +59,18 @@ void BirdLoader::loadLayers() {
 void BirdLoader::on_map() {
   Gtk::DrawingArea::on_map();
   updateClock();
+  if (!layersRequested_ && !layersTimer_.connected()) {
+    layersTimer_ = Glib::signal_timeout().connect(
+        [this] {
+          loadLayers();
+          return false;
+        },
+        static_cast<unsigned>(layersAfter_.count()));
+  }
 }
 
 void BirdLoader::on_unmap() {
+  layersTimer_.disconnect();  // counted again from the next map
   if (tick_) remove_tick_callback(tick_);
   tick_ = 0;
   Gtk::DrawingArea::on_unmap();

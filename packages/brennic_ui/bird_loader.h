@@ -3,6 +3,7 @@
 // bobs and beats its wings. size wide, 1.28 x size high.
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +14,10 @@ namespace brennic_ui {
 
 class BirdLoader : public Gtk::DrawingArea {
  public:
-  explicit BirdLoader(double size, std::string semanticLabel = {});
+  // layersAfter: its pictures are decoded once it has been on screen that long (a bird shown only
+  // for a moment, the splash before a restored home, never decodes them); zero: at once.
+  explicit BirdLoader(double size, std::string semanticLabel = {},
+                      std::chrono::milliseconds layersAfter = std::chrono::milliseconds::zero());
   ~BirdLoader() override;
   double size() const { return size_; }
   // The wing angle (radians) and vertical offset (px) for clock values in 0..1 (already eased).
@@ -26,6 +30,7 @@ class BirdLoader : public Gtk::DrawingArea {
   static WingTurns wingTurns(double flap) { return {wingAngle(flap), wingAngle(flap)}; }
   static double bobOffset(double bob, double size);
   bool animating() const { return tick_ != 0; }
+  bool layersRequested() const { return layersRequested_; }
   // Draws the bird scaled about its centre (the pull-to-refresh grows it in).
   void setDrawScale(double scale) {
     scale_ = scale;
@@ -49,6 +54,9 @@ class BirdLoader : public Gtk::DrawingArea {
   guint tick_ = 0;
   gint64 start_ = 0;
   double bob_ = 0, flap_ = 0, scale_ = 1.0;
+  std::chrono::milliseconds layersAfter_;
+  bool layersRequested_ = false;
+  sigc::connection layersTimer_;
   platform::Lifetime life_;
 };
 

@@ -1,6 +1,7 @@
 #include "application/screens/shell/splash_screen.h"
 
 #include <gdkmm/frameclock.h>
+#include <glibmm/main.h>
 #include <pangomm/layout.h>
 
 #include <algorithm>
@@ -42,11 +43,15 @@ SplashScreen::SplashScreen(AppIdentityOption identity, bool playIntro)
   add(background_);
   centre_.signal_draw().connect(sigc::mem_fun(*this, &SplashScreen::drawCentre));
   add_overlay(centre_);
-  bird_ = std::make_unique<brennic_ui::BirdLoader>(64, AppLocalizations::of().splashStartingVantrel());
+  // Behind a restored sign-in the splash shows for a moment, fading in: its pictures are decoded
+  // only when it stays, and take no turns from the start-up behind it.
+  bird_ = std::make_unique<brennic_ui::BirdLoader>(64, AppLocalizations::of().splashStartingVantrel(),
+                                                   kPicturesAfter);
   bird_->set_valign(Gtk::ALIGN_END);
   bird_->set_margin_bottom(48);
   add_overlay(*bird_);
-  loadIcon();
+  signal_map().connect(sigc::mem_fun(*this, &SplashScreen::loadIconWhenShownAWhile));
+  signal_unmap().connect([this] { iconTimer_.disconnect(); });
   setProgress(playIntro ? 0 : 1);
   if (playIntro) {
     tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
@@ -64,24 +69,38 @@ SplashScreen::SplashScreen(AppIdentityOption identity, bool playIntro)
 }
 
 SplashScreen::~SplashScreen() {
+  iconTimer_.disconnect();
   removeTickCallback(*this, tick_);
 }
 
 void SplashScreen::setIdentity(const AppIdentityOption& identity) {
   identity_ = identity;
   centreCache_.clear();
-  loadIcon();
+  if (iconRequested()) loadIcon();  // else the first one, once the splash has stayed, is of this identity
+}
+
+void SplashScreen::loadIconWhenShownAWhile() {
+  if (iconRequested() || iconTimer_.connected()) return;
+  iconTimer_ = Glib::signal_timeout().connect(
+      [this] {
+        loadIcon();
+        return false;
+      },
+      static_cast<unsigned>(kPicturesAfter.count()));
 }
 
 void SplashScreen::loadIcon() {
-  // Decoded on a worker; the first frame shows the gradient and the name at once.
-  [](SplashScreen* self, std::weak_ptr<void> alive, platform::Task<Glib::RefPtr<Gdk::Pixbuf>> decode)
-      -> platform::Task<void> {
+  // Decoded on a worker; the frames meanwhile show the gradient and the name. Only the latest
+  // decode asked for shows: an earlier identity's icon arriving late is dropped.
+  const int generation = ++iconGeneration_;
+  [](SplashScreen* self, int generation, std::weak_ptr<void> alive,
+     platform::Task<Glib::RefPtr<Gdk::Pixbuf>> decode) -> platform::Task<void> {
     auto pb = co_await platform::guarded(std::move(alive), std::move(decode));
+    if (generation != self->iconGeneration_) co_return;
     self->icon_ = std::move(pb);
     self->centreCache_.clear();
     self->centre_.queue_draw();
-  }(this, life_.token(), decodeIdentityIconInBackground(identity_, false, 192))
+  }(this, generation, life_.token(), decodeIdentityIconInBackground(identity_, false, 192))
       .detach();
 }
 

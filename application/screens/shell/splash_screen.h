@@ -1,12 +1,13 @@
 #pragma once
 // What the user sees while the session starts: the identity's icon and name on a soft gradient,
 // growing in, with the bird loader at the bottom.
-#include <string_view>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/overlay.h>
 
+#include <chrono>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "application/core/shell/app_identity.h"
@@ -21,6 +22,10 @@ namespace vantrel {
 class SplashScreen : public Gtk::Overlay {
  public:
   static constexpr std::string_view kPageType = "SplashScreen";
+  // How long the splash shows before its pictures (the icon, the bird's layers) are decoded.
+  static constexpr std::chrono::milliseconds kPicturesAfter{200};
+  const brennic_ui::BirdLoader& bird() const { return *bird_; }
+  bool iconRequested() const { return iconGeneration_ > 0; }
   SplashScreen(AppIdentityOption identity, bool playIntro);
   ~SplashScreen() override;
   void setIdentity(const AppIdentityOption& identity);
@@ -53,8 +58,11 @@ class SplashScreen : public Gtk::Overlay {
   double progress_ = 1;
   guint tick_ = 0;
   gint64 start_ = 0;
+  int iconGeneration_ = 0;  // of the latest icon decode asked for; none yet while 0
+  sigc::connection iconTimer_;
   platform::Lifetime life_;
   void loadIcon();
+  void loadIconWhenShownAWhile();
 };
 
 }  // namespace vantrel

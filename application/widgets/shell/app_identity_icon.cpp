@@ -68,17 +68,25 @@ platform::Task<Glib::RefPtr<Gdk::Pixbuf>> decodeIdentityIconInBackground(const A
   });
 }
 
-Glib::RefPtr<Gdk::Pixbuf> loadIdentityIcon(const AppIdentityOption& option, bool dark, int px) {
+platform::Task<Glib::RefPtr<Gdk::Pixbuf>> identityIcon(const AppIdentityOption& option, bool dark, int px) {
   const std::string path = resolveAppAsset(option.iconFor(dark));
-  std::shared_future<Glib::RefPtr<Gdk::Pixbuf>> ahead;
+  std::shared_future<Glib::RefPtr<Gdk::Pixbuf>> kept;
   {
     std::lock_guard lock(decodedMutex());
-    if (decoded().path == path && decoded().px >= px) ahead = decoded().picture;
+    if (decoded().path == path && decoded().px >= px) kept = decoded().picture;
   }
-  // Decoded by now, as a rule (the splash starts it); a wait is never longer than decoding here.
-  if (ahead.valid())
-    if (auto picture = ahead.get()) return picture;
-  return decodeIdentityIcon(path, px);
+  if (kept.valid()) {
+    if (kept.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      if (auto picture = kept.get()) return platform::readyTask(std::move(picture));
+    } else {
+      // The worker waits for the decode under way, never the main loop.
+      return platform::runInWorker([kept, path, px] {
+        if (auto picture = kept.get()) return picture;
+        return decodeIdentityIcon(path, px);
+      });
+    }
+  }
+  return decodeIdentityIconInBackground(option, dark, px);
 }
 
 void drawRoundedIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
@@ -103,8 +111,17 @@ AppIdentityIcon::AppIdentityIcon(const AppIdentityOption& option, double size, b
 }
 
 void AppIdentityIcon::setOption(const AppIdentityOption& option) {
-  icon_ = loadIdentityIcon(option, dark_, static_cast<int>(std::ceil(size_ * 2)));
-  queue_draw();
+  // The screen's first frame never waits for a decode: the icon shows once it is decoded (at once
+  // when a splash that stayed has it already).
+  const int generation = ++generation_;
+  [](AppIdentityIcon* self, int generation, std::weak_ptr<void> alive,
+     platform::Task<Glib::RefPtr<Gdk::Pixbuf>> load) -> platform::Task<void> {
+    auto picture = co_await platform::guarded(std::move(alive), std::move(load));
+    if (generation != self->generation_) co_return;
+    self->icon_ = std::move(picture);
+    self->queue_draw();
+  }(this, generation, life_.token(), identityIcon(option, dark_, static_cast<int>(std::ceil(size_ * 2))))
+      .detach();
 }
 
 bool AppIdentityIcon::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -47,6 +47,7 @@
 #include "runner/plugins/plugins.h"
 #include "support/capture_uncaught.h"
 #include "support/devserver_fixture.h"
+#include "application/widgets/shell/app_identity_icon.h"
 #include "support/gui_helpers.h"
 #include "support/widget_snapshot.h"
 #include "support/no_keyring.h"
@@ -483,6 +484,9 @@ class SetupScreenGuiTest : public AccountGuiTest {
     auto* screen = dynamic_cast<SetupScreen*>(app_->visiblePage());
     EXPECT_TRUE(screen);
     EXPECT_TRUE(pumpUntilDone([&] { return screen->stage() != SetupStage::checking; }));
+    // Its icon is decoded behind it; the pictures compared show it.
+    auto* icon = testsupport::findWidget<AppIdentityIcon>(screen, [](AppIdentityIcon&) { return true; });
+    EXPECT_TRUE(icon && pumpUntilDone([&] { return icon->showsIcon(); }));
     // The store is made usable behind the sign-in screen: a test that ended first (on a busy
     // machine) would leave the open, and its time limit, running.
     EXPECT_TRUE(pumpUntilDone([&] {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 
 #include "application/core/shell/app_identity.h"
 #include "application/screens/shell/splash_screen.h"
+#include "packages/brennic_ui/bird_loader.h"
 #include "support/gui_helpers.h"
 
 using namespace vantrel;
@@ -49,6 +51,27 @@ TEST_F(SplashScreenGuiTest, IntroFramesRepaintOnlyTheGrowingGroup) {
   const int frames = static_cast<int>(painted.size());
   EXPECT_GE(small, 3) << frames << " frames";
   EXPECT_LE(frames - small, std::max(3, frames / 4)) << frames << " frames";
+}
+
+// The icon and the bird's pictures are decoded once the splash has stayed on screen a while: one
+// that goes at once (before a restored home) costs the start-up no decoding.
+TEST_F(SplashScreenGuiTest, PicturesAreDecodedOnlyForASplashThatStays) {
+  Gtk::Window& window = *window_;
+  window.set_default_size(1280, 720);
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* brief = Gtk::make_managed<SplashScreen>(appIdentityOption(0), false);
+  auto* staying = Gtk::make_managed<SplashScreen>(appIdentityOption(0), false);
+  box->pack_start(*brief, Gtk::PACK_EXPAND_WIDGET);
+  box->pack_start(*staying, Gtk::PACK_EXPAND_WIDGET);
+  window.add(*box);
+  window.show_all();
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return staying->get_mapped() && brief->get_mapped(); }));
+  EXPECT_FALSE(staying->bird().layersRequested()) << "decoded before the splash had stayed";
+  EXPECT_FALSE(staying->iconRequested()) << "decoded before the splash had stayed";
+  brief->hide();
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return staying->bird().layersRequested() && staying->iconRequested(); }));
+  EXPECT_FALSE(brief->bird().layersRequested());
+  EXPECT_FALSE(brief->iconRequested());
 }
 
 }  // namespace
