@@ -102,7 +102,6 @@ platform::Task<void> LivePerfSharePump::flush() {
 }
 
 LivePerfHudHost::LivePerfHudHost(Gtk::Widget& content) : scope_(appProviderContainer()) {
-  installHudStyles();
   set_name("LivePerfHudHost");
   add(content);
   signal_get_child_position().connect(
@@ -137,6 +136,8 @@ LivePerfHudHost::LivePerfHudHost(Gtk::Widget& content) : scope_(appProviderConta
 
 LivePerfHudHost::Chip& LivePerfHudHost::ensureChip() {
   if (chip_) return *chip_;
+  // Its styles go in with the chip: every start builds the host, the chip shows only when asked for.
+  installHudStyles();
   chip_ = std::make_unique<Chip>();
   chip_->card.get_style_context()->add_class("perf-hud");
   auto* grip = Gtk::make_managed<Gtk::Image>("view-more-symbolic", Gtk::ICON_SIZE_MENU);

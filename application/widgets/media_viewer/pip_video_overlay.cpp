@@ -85,7 +85,6 @@ GtkButton* buttonAt(GtkWidget* w, GtkWidget* stop) {
 }  // namespace
 
 PipVideoOverlay::PipVideoOverlay(Gtk::Widget& content) : scope_(appProviderContainer()) {
-  ensureStyles();
   set_name("PipVideoOverlay");
   add(content);
 
@@ -107,6 +106,8 @@ PipVideoOverlay::PipVideoOverlay(Gtk::Widget& content) : scope_(appProviderConta
 
 PipVideoOverlay::Parts& PipVideoOverlay::parts() {
   if (p_) return *p_;
+  // Its styles go in with its first parts: every start builds the overlay, few ever show it.
+  ensureStyles();
   p_ = std::make_unique<Parts>();
   p_->shadow.set_name("pip-video-shadow");
   p_->shadow.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) { return drawShadow(cr); });
