@@ -1,11 +1,13 @@
 #include "platform/json/bounded_json.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -37,20 +39,33 @@ int escapedUnit(std::string_view text, std::size_t i) {
   return v;
 }
 
+// The offset of the quote that ends the string whose contents begin at `from` (just past its
+// opening quote), or npos when the text ends first. Strings are most of a list answer: the next
+// quote is found with memchr, and it ends the string unless an odd run of backslashes precedes it.
+std::size_t stringEnd(std::string_view text, std::size_t from) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin + from;
+  while (p < end) {
+    const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+    if (!quote) return std::string_view::npos;
+    const char* run = quote;
+    while (run > p && run[-1] == '\\') --run;
+    if ((quote - run) % 2 == 0) return static_cast<std::size_t>(quote - begin);
+    p = quote + 1;
+  }
+  return std::string_view::npos;
+}
+
 // The offset of the bracket that closes the one at `open`, or npos when the text ends first.
 // Brackets are only counted (the parser judges the rest); strings and their escapes are skipped.
 std::size_t matchingClose(std::string_view text, std::size_t open) {
   std::size_t nesting = 0;
-  bool inString = false;
   for (std::size_t i = open; i < text.size(); ++i) {
     const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
+    if (c == '"') {
+      i = stringEnd(text, i + 1);
+      if (i == std::string_view::npos) return i;
     } else if (c == '[' || c == '{') {
       ++nesting;
     } else if ((c == ']' || c == '}') && --nesting == 0) {

@@ -39,6 +39,12 @@ TEST(BoundedJson, ListElementsComeOneAtATime) {
       {"not a list", R"({"items":{"a":1}})", ListOutcome::noList, {}},
       {"a list at the top", R"([{"items":[1]}])", ListOutcome::noList, {}},
       {"half an emoji", R"({"items":["a\ud83d"]})", ListOutcome::ok, {"a\xEF\xBF\xBD"}},
+      // An element's extent is found past its strings: quotes behind odd and even runs of
+      // backslashes, and brackets inside strings, neither end nor open anything.
+      {"strings that hold quotes, backslashes and brackets",
+       R"({"items":[{"a":"x\"]}\\","b":"\\\"[{"},["\\",{"c":"}\\\\"}],"]\"\\"],"after":1})", ListOutcome::ok,
+       {json{{"a", "x\"]}\\"}, {"b", "\\\"[{"}}, json::array({"\\", json{{"c", "}\\\\"}}}), "]\"\\"}},
+      {"a string cut short inside an element", R"({"items":[{"a":"x\"}])", ListOutcome::invalid, {}},
       {"cut short", R"({"items":[1,2)", ListOutcome::invalid, {1, 2}},
       {"too deep", "{\"items\":[" + nested(kMaxDepth) + "]}", ListOutcome::tooDeep, {}},
   };
@@ -94,6 +100,12 @@ TEST(BoundedJson, AListInAFileReadsAsTheTextDoes) {
       {"objects and plain values", R"({"n":1,"items":[{"id":"a"},2,"s"],"o":[9]})", ListOutcome::ok,
        {json::parse(R"({"id":"a"})"), 2, "s"}},
       {"half an emoji", R"({"items":["a\ud83d"]})", ListOutcome::ok, {"a\xEF\xBF\xBD"}},
+      // An element's extent is found past its strings: quotes behind odd and even runs of
+      // backslashes, and brackets inside strings, neither end nor open anything.
+      {"strings that hold quotes, backslashes and brackets",
+       R"({"items":[{"a":"x\"]}\\","b":"\\\"[{"},["\\",{"c":"}\\\\"}],"]\"\\"],"after":1})", ListOutcome::ok,
+       {json{{"a", "x\"]}\\"}, {"b", "\\\"[{"}}, json::array({"\\", json{{"c", "}\\\\"}}}), "]\"\\"}},
+      {"a string cut short inside an element", R"({"items":[{"a":"x\"}])", ListOutcome::invalid, {}},
       {"cut short", R"({"items":[1,2)", ListOutcome::invalid, {1, 2}},
       {"too deep", "{\"items\":[" + nested(kMaxDepth) + "]}", ListOutcome::tooDeep, {}},
       {"no such key", R"({"other":[1]})", ListOutcome::noList, {}},
