@@ -1,6 +1,5 @@
 #include "platform/json/bounded_json.h"
 
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -448,12 +447,13 @@ class ListWalk {
   // Past one string, from its opening quote.
   bool skipString() {
     if (!take('"')) return false;
-    while (at_ < text_.size()) {
-      const char c = text_[at_++];
-      if (c == '"') return true;
-      if (c == '\\') ++at_;
+    const std::size_t end = stringEnd(text_, at_);
+    if (end == std::string_view::npos) {
+      at_ = text_.size();
+      return false;
     }
-    return false;
+    at_ = end + 1;
+    return true;
   }
   // Past one value: a string, a container up to its closing bracket, or a bare word or number up
   // to what ends it. Only its extent is found here; its parse judges the rest.

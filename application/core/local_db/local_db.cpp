@@ -47,6 +47,13 @@ struct Connection {
     worker.finish();
     close();
   }
+  // On the worker; once only, whoever asks first (the open ahead or init).
+  void open() {
+    if (engine) return;
+    auto opened = openLocalDbFile(path);
+    wholeCheckedAt = opened.wholeCheckedAt;
+    engine = std::make_unique<LocalDbEngine>(std::move(opened.db));
+  }
   // Once the worker has stopped: the file takes in its log and closes, and leaves a note for the
   // next open that it was left whole.
   void close() {
@@ -146,12 +153,7 @@ platform::Task<void> LocalDb::init() {
   std::string path = state->directory + "/vantrel.db";
   auto conn = connectionFor(path);
   try {
-    co_await conn->worker.run([c = conn.get()] {
-      if (c->engine) return;
-      auto opened = openLocalDbFile(c->path);
-      c->wholeCheckedAt = opened.wholeCheckedAt;
-      c->engine = std::make_unique<LocalDbEngine>(std::move(opened.db));
-    });
+    co_await conn->worker.run([c = conn.get()] { c->open(); });
     state->conn = std::move(conn);
     state->ahead.reset();
   } catch (...) {
@@ -165,12 +167,7 @@ platform::Task<void> LocalDb::openAhead() {
   auto conn = connectionFor(state->directory + "/vantrel.db");
   state->ahead = conn;
   try {
-    co_await conn->worker.run([c = conn.get()] {
-      if (c->engine) return;
-      auto opened = openLocalDbFile(c->path);
-      c->wholeCheckedAt = opened.wholeCheckedAt;
-      c->engine = std::make_unique<LocalDbEngine>(std::move(opened.db));
-    });
+    co_await conn->worker.run([c = conn.get()] { c->open(); });
   } catch (...) {
     // init() opens again and says why it could not.
   }
