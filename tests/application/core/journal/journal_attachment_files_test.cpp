@@ -112,9 +112,12 @@ TEST_F(JournalAttachmentFilesTest, ASealedFileOpensUnderNoOtherNameAfterNoChange
   EXPECT_FALSE(fs::exists(dev.dir.path() / "opened.bin")) << "nothing unverified is handed out";
 
   {
+    // Flipped, not overwritten: a fixed byte is already there once in 256 sealings.
     std::fstream f(JournalAttachmentFiles::sealedPath(mine), std::ios::binary | std::ios::in | std::ios::out);
+    f.seekg(100);
+    const char was = static_cast<char>(f.get());
     f.seekp(100);
-    f.put('\x5a');
+    f.put(static_cast<char>(~was));
   }
   EXPECT_EQ(reopened(dev, mine.string()), std::nullopt) << "one byte changed";
   EXPECT_THROW(JournalAttachmentFiles::sealForServer(mine, JournalBytes(32, 3), dir / "upload.enc"), JournalAuthFailure);

@@ -1,6 +1,7 @@
 // Damaged files and a process killed in the middle of a write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -125,10 +126,16 @@ TEST_F(LocalDbRecoveryTest, CloseNoteSkipsTheWholeCheckOnlyForTheFileAsItWasLeft
     bool movedAside;
   };
   const auto damageMiddle = [](const std::string& file) {
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(static_cast<std::streamoff>(fs::file_size(file) / 2));
-    std::string junk(3 * 4096, '\x5a');
-    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    const auto closedAt = fs::last_write_time(file);
+    {
+      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(static_cast<std::streamoff>(fs::file_size(file) / 2));
+      std::string junk(3 * 4096, '\x5a');
+      f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    // Damage on disk comes later than the close; a write within the same clock tick (some ms on
+    // kernels with coarse file times) would carry the close's time.
+    fs::last_write_time(file, std::max(fs::last_write_time(file), closedAt + std::chrono::seconds(1)));
   };
   const Case cases[] = {
       {"as left", 3600, nullptr, false, false},

@@ -64,11 +64,18 @@ TEST_F(SplashScreenGuiTest, PicturesAreDecodedOnlyForASplashThatStays) {
   box->pack_start(*brief, Gtk::PACK_EXPAND_WIDGET);
   box->pack_start(*staying, Gtk::PACK_EXPAND_WIDGET);
   window.add(*box);
+  // Read as each is mapped, not after a pump: a loaded machine may take longer than the delay to
+  // come back from one.
+  bool requestedAtMap = true;
+  staying->signal_map().connect([&] { requestedAtMap = staying->bird().layersRequested() || staying->iconRequested(); },
+                                true);
+  brief->signal_map().connect([&] { brief->hide(); }, true);  // gone as soon as it shows
+  bool briefShown = false;
+  brief->signal_map().connect([&] { briefShown = true; }, false);
   window.show_all();
-  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return staying->get_mapped() && brief->get_mapped(); }));
-  EXPECT_FALSE(staying->bird().layersRequested()) << "decoded before the splash had stayed";
-  EXPECT_FALSE(staying->iconRequested()) << "decoded before the splash had stayed";
-  brief->hide();
+  ASSERT_TRUE(testsupport::pumpUntilDone([&] { return staying->get_mapped() && briefShown; }));
+  EXPECT_FALSE(requestedAtMap) << "decoded before the splash had stayed";
+  EXPECT_FALSE(brief->get_mapped());
   ASSERT_TRUE(testsupport::pumpUntilDone([&] { return staying->bird().layersRequested() && staying->iconRequested(); }));
   EXPECT_FALSE(brief->bird().layersRequested());
   EXPECT_FALSE(brief->iconRequested());
