@@ -38,8 +38,8 @@ class StreamClosed : public std::runtime_error {
 };
 
 // The result of a guarded coroutine whose owner went away before it could resume (see
-// guarded()). Never reported as an uncaught error.
-class OwnerGone : public std::runtime_error {
+// guarded()). Never reported as an uncaught error. Final: a task tells it by its exact type.
+class OwnerGone final : public std::runtime_error {
  public:
   OwnerGone() : std::runtime_error("Owner gone") {}
 };

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <coroutine>
 #include <exception>
+#include <typeinfo>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -112,6 +113,12 @@ class TaskState final : public TaskStateBase {
 
  private:
   static bool isOwnerGone(const std::exception_ptr& e) {
+#if defined(__GLIBCXX__)
+    // libstdc++ names the type an exception_ptr holds: no throw just to ask. Each failed task
+    // otherwise unwound once more, reading the libraries' unwind tables in.
+    const std::type_info* held = e.__cxa_exception_type();
+    return held && *held == typeid(OwnerGone);
+#else
     try {
       std::rethrow_exception(e);
     } catch (const OwnerGone&) {
@@ -119,6 +126,7 @@ class TaskState final : public TaskStateBase {
     } catch (...) {
       return false;
     }
+#endif
   }
 
   std::variant<std::monostate, Stored<T>, std::exception_ptr> result_;

@@ -1,6 +1,7 @@
 #include "application/core/data/conversation_list.h"
 
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <unordered_set>
@@ -276,6 +277,91 @@ std::uint64_t conversationDigest(const nlohmann::json& element) {
   } catch (const ParseError&) {
     return 0;
   }
+}
+
+namespace {
+
+// Four lanes of 8-byte words, each multiplied and rotated, folded together and avalanched at the
+// end (the rounds of the well-known 64-bit hash of that shape).
+constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull,
+                        kP4 = 0x85EBCA77C2B2AE63ull, kP5 = 0x27D4EB2F165667C5ull;
+std::uint64_t rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+std::uint64_t word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+std::uint64_t mixLane(std::uint64_t acc, std::uint64_t input) { return rotl(acc + input * kP2, 31) * kP1; }
+std::uint64_t merge(std::uint64_t h, std::uint64_t lane) { return (h ^ mixLane(0, lane)) * kP1 + kP4; }
+
+std::uint64_t textHash(std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t h;
+  if (n >= 32) {
+    std::uint64_t a = kP1 + kP2, b = kP2, c = 0, d = 0 - kP1;
+    for (; n >= 32; p += 32, n -= 32) {
+      a = mixLane(a, word(p));
+      b = mixLane(b, word(p + 8));
+      c = mixLane(c, word(p + 16));
+      d = mixLane(d, word(p + 24));
+    }
+    h = rotl(a, 1) + rotl(b, 7) + rotl(c, 12) + rotl(d, 18);
+    h = merge(merge(merge(merge(h, a), b), c), d);
+  } else {
+    h = kP5;
+  }
+  h += text.size();
+  for (; n >= 8; p += 8, n -= 8) h = rotl(h ^ mixLane(0, word(p)), 27) * kP1 + kP4;
+  for (; n > 0; ++p, --n) h = rotl(h ^ (static_cast<unsigned char>(*p) * kP5), 11) * kP1;
+  h ^= h >> 33;
+  h *= kP2;
+  h ^= h >> 29;
+  h *= kP3;
+  return h ^ (h >> 32);
+}
+
+}  // namespace
+
+ConversationAnswerTexts::Key ConversationAnswerTexts::keyOf(std::string_view text) {
+  return {textHash(text), text.size()};
+}
+
+std::size_t ConversationAnswerTexts::slotOf(const Key& key) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = static_cast<std::size_t>(key.hash ^ (key.length * 0x9E3779B97F4A7C15ull)) & mask;
+  while (slots_[at] != 0 && !(entries_[slots_[at] - 1].first == key)) at = (at + 1) & mask;
+  return at;
+}
+
+void ConversationAnswerTexts::grow(std::size_t slots) {
+  std::size_t size = 16;
+  while (size < slots) size *= 2;
+  if (size <= slots_.size()) return;
+  slots_.assign(size, 0);
+  for (std::size_t i = 0; i < entries_.size(); ++i) slots_[slotOf(entries_[i].first)] = static_cast<std::uint32_t>(i + 1);
+}
+
+void ConversationAnswerTexts::reserve(std::size_t n) {
+  entries_.reserve(n);
+  grow(2 * n);
+}
+
+const ConversationList::Entry* ConversationAnswerTexts::find(const Key& key) const {
+  if (slots_.empty()) return nullptr;
+  const std::uint32_t at = slots_[slotOf(key)];
+  return at == 0 ? nullptr : &entries_[at - 1].second;
+}
+
+void ConversationAnswerTexts::add(const Key& key, ConversationList::Entry entry) {
+  if (2 * (entries_.size() + 1) > slots_.size()) grow(2 * (entries_.size() + 1));
+  const std::size_t at = slotOf(key);
+  if (slots_[at] != 0) {
+    entries_[slots_[at] - 1].second = std::move(entry);
+    return;
+  }
+  entries_.emplace_back(key, std::move(entry));
+  slots_[at] = static_cast<std::uint32_t>(entries_.size());
 }
 
 ConversationListReader::ConversationListReader(const ConversationList* previous, const char* what, bool allRows,

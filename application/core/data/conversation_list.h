@@ -251,20 +251,23 @@ class ConversationAnswerTexts {
     std::size_t length = 0;
     friend bool operator==(const Key&, const Key&) = default;
   };
-  static Key keyOf(std::string_view text) { return {std::hash<std::string_view>{}(text), text.size()}; }
-  const ConversationList::Entry* find(const Key& key) const {
-    const auto it = entries_.find(key);
-    return it == entries_.end() ? nullptr : &it->second;
-  }
-  void add(const Key& key, ConversationList::Entry entry) { entries_.insert_or_assign(key, std::move(entry)); }
+  // A word-at-a-time hash: every refresh hashes the whole answer's text, near 1 MB for 2,000
+  // conversations.
+  static Key keyOf(std::string_view text);
+  const ConversationList::Entry* find(const Key& key) const;
+  // A key added again keeps the later entry.
+  void add(const Key& key, ConversationList::Entry entry);
   std::size_t size() const { return entries_.size(); }
-  void reserve(std::size_t n) { entries_.reserve(n); }
+  void reserve(std::size_t n);
 
  private:
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const { return static_cast<std::size_t>(k.hash ^ (k.length * 0x9E3779B97F4A7C15ull)); }
-  };
-  std::unordered_map<Key, ConversationList::Entry, KeyHash> entries_;
+  // Built once per answer and read only: the entries side by side, and an open-addressed table
+  // of their positions (1-based, 0 empty) at most half full, so a refresh of thousands makes two
+  // allocations, not one per element.
+  std::size_t slotOf(const Key& key) const;
+  void grow(std::size_t slots);
+  std::vector<std::pair<Key, ConversationList::Entry>> entries_;
+  std::vector<std::uint32_t> slots_;
 };
 
 // A list read from the server's elements (on a worker): records whose digest matches the entry

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -374,6 +375,47 @@ TEST(ConversationList, AnAnswerReadByTextParsesOnlyWhatChanged) {
   for (const auto& row : fourth.rows) rows.push_back(row->id);
   EXPECT_EQ(rows, std::vector<std::string>{"c"});
   EXPECT_EQ(fourth.changes.changed, std::vector<std::string>{"c"});
+}
+
+
+// The table of an answer's texts: thousands of entries (it grows as they come), a text added
+// again keeps the later entry, and texts one byte apart anywhere (each of the hash's lanes, its
+// tail, any length) are told apart.
+TEST(ConversationList, AnswerTextsFindEveryTextAddedAndTellTextsOneByteApart) {
+  using Texts = vantrel::ConversationAnswerTexts;
+  Texts texts;
+  std::vector<std::string> added;
+  for (int i = 0; i < 3000; ++i) added.push_back("{\"id\":\"c_" + std::to_string(i) + "\",\"name\":\"n\"}");
+  std::vector<vantrel::ConversationRecord> records;
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    records.push_back(std::make_shared<const vantrel::Conversation>());
+    texts.add(Texts::keyOf(added[i]), {records.back(), i + 1});
+  }
+  const auto later = std::make_shared<const vantrel::Conversation>();
+  texts.add(Texts::keyOf(added[7]), {later, 99});
+  EXPECT_EQ(texts.size(), added.size());
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    const auto* found = texts.find(Texts::keyOf(added[i]));
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(found->record, i == 7 ? later : records[i]) << i;
+  }
+  EXPECT_EQ(texts.find(Texts::keyOf("{\"id\":\"c_3000\",\"name\":\"n\"}")), nullptr);
+  EXPECT_EQ(Texts().find(Texts::keyOf("")), nullptr);
+
+  std::set<std::uint64_t> hashes;
+  std::size_t made = 0;
+  for (std::size_t length = 0; length <= 70; ++length) {
+    const std::string base(length, 'x');
+    hashes.insert(Texts::keyOf(base).hash);
+    ++made;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string flipped = base;
+      flipped[at] = 'y';
+      hashes.insert(Texts::keyOf(flipped).hash);
+      ++made;
+    }
+  }
+  EXPECT_EQ(hashes.size(), made);
 }
 
 }  // namespace
