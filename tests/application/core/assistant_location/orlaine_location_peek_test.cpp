@@ -2,6 +2,7 @@
 // sign-in, the realtime peek turned into a 12 s "checking" flag (on the fake clock), the sync's
 // retry rule, the switch and its refusal, the history and the reset at sign-out.
 #include "application/core/assistant_location/orlaine_location_prefs.h"
+#include "application/models/common/json_time.h"
 
 #include "platform/async/clock.h"
 #include "support/shared_state_fixture.h"
@@ -62,6 +63,11 @@ TEST_F(OrlaineLocationPeekTest, SignInLoadsTheSettingsAndPushesThePosition) {
   // Every 30 minutes while on.
   advance(std::chrono::seconds(1800));
   EXPECT_TRUE(pumpUntil([&] { return syncs().size() == 2; }));
+  // The server has the second sync before the program has its answer: the state below is the
+  // one after it.
+  const auto second = server_->call("GET", kOrlaineLocationSettingsPath, nullptr, token_)["lastSyncedAt"];
+  ASSERT_TRUE(second.is_string());
+  EXPECT_TRUE(pumpUntil([&] { return state().lastSyncedAt == parseIsoTimeInRange(second.get<std::string>()); }));
   // A refused permission sends nothing and changes nothing.
   location_->denied = true;
   const auto before = state();
