@@ -58,19 +58,21 @@ Conversation read(const JsonFields& f) {
   c.e2eOptOut = f.boolOr("e2eOptOut", false);
   c.hiddenFromChats = f.boolOr("hiddenFromChats", false);
   c.clearedAt = f.lenientTime("clearedAt");
-  c.pinnedMessageId = f.optText("pinnedMessageId");
-  c.pinnedBy = f.optText("pinnedBy");
-  c.pinnedAt = f.lenientTime("pinnedAt");
-  c.pinnedPreview = f.optText("pinnedPreview");
-  cap(c.pinnedPreview, Conversation::kMaxPreviewBytes);
-  c.pinnedMessageType = f.optText("pinnedMessageType");
-  c.pinnedThumbUrl = link(f.optText("pinnedThumbUrl"));
-  c.pinnedSenderId = f.optText("pinnedSenderId");
+  ConversationPin pin;
+  pin.messageId = f.optText("pinnedMessageId");
+  pin.by = f.optText("pinnedBy");
+  pin.at = f.lenientTime("pinnedAt");
+  pin.preview = f.optText("pinnedPreview");
+  cap(pin.preview, Conversation::kMaxPreviewBytes);
+  pin.messageType = f.optText("pinnedMessageType");
+  pin.thumbUrl = link(f.optText("pinnedThumbUrl"));
+  pin.senderId = f.optText("pinnedSenderId");
   fit(c.id);
   fit(c.createdBy);
-  for (auto* text : {&c.name, &c.avatarUrl, &c.lastMessagePreview, &c.lastMessageType, &c.pinnedMessageId, &c.pinnedBy,
-                     &c.pinnedPreview, &c.pinnedMessageType, &c.pinnedThumbUrl, &c.pinnedSenderId})
+  for (auto* text : {&c.name, &c.avatarUrl, &c.lastMessagePreview, &c.lastMessageType, &pin.messageId, &pin.by,
+                     &pin.preview, &pin.messageType, &pin.thumbUrl, &pin.senderId})
     fit(*text);
+  c.pin.set(std::move(pin));
   return c;
 }
 
@@ -117,13 +119,13 @@ nlohmann::ordered_json Conversation::toJson() const {
   j["e2eOptOut"] = e2eOptOut;
   j["hiddenFromChats"] = hiddenFromChats;
   putTime("clearedAt", clearedAt);
-  put("pinnedMessageId", pinnedMessageId);
-  put("pinnedBy", pinnedBy);
-  putTime("pinnedAt", pinnedAt);
-  put("pinnedPreview", pinnedPreview);
-  put("pinnedMessageType", pinnedMessageType);
-  put("pinnedThumbUrl", pinnedThumbUrl);
-  put("pinnedSenderId", pinnedSenderId);
+  put("pinnedMessageId", pin->messageId);
+  put("pinnedBy", pin->by);
+  putTime("pinnedAt", pin->at);
+  put("pinnedPreview", pin->preview);
+  put("pinnedMessageType", pin->messageType);
+  put("pinnedThumbUrl", pin->thumbUrl);
+  put("pinnedSenderId", pin->senderId);
   return j;
 }
 

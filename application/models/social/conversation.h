@@ -7,10 +7,23 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "application/models/chat/conversation_last_message_emoji.h"
+#include "application/models/common/boxed_value.h"
 #include "application/models/common/json_time.h"
 #include "application/models/common/shared_texts.h"
 
 namespace vantrel {
+
+// The message a conversation has pinned, as the server describes it beside the conversation.
+struct ConversationPin {
+  std::optional<std::string> messageId;
+  std::optional<std::string> by;
+  std::optional<Timestamp> at;
+  std::optional<std::string> preview;
+  std::optional<std::string> messageType;
+  std::optional<std::string> thumbUrl;
+  std::optional<std::string> senderId;
+  bool operator==(const ConversationPin&) const = default;
+};
 
 // A direct or group conversation as the conversation list and the chat screen see it.
 // A plain value: see README.md. All times are lenient: unparsable text reads as none.
@@ -41,13 +54,9 @@ struct Conversation {
   bool e2eOptOut = false;  // the automatic enabling of end-to-end encryption skips it
   bool hiddenFromChats = false;
   std::optional<Timestamp> clearedAt;
-  std::optional<std::string> pinnedMessageId;
-  std::optional<std::string> pinnedBy;
-  std::optional<Timestamp> pinnedAt;
-  std::optional<std::string> pinnedPreview;
-  std::optional<std::string> pinnedMessageType;
-  std::optional<std::string> pinnedThumbUrl;
-  std::optional<std::string> pinnedSenderId;
+  // Its pin, on the heap when there is one: few conversations pin a message, and inline the seven
+  // fields were a third of every record (thousands of them listed).
+  BoxedValue<ConversationPin> pin;
 
   // The one change made to a parsed conversation.
   struct Changes {
@@ -65,7 +74,7 @@ struct Conversation {
   Conversation copyWith(const Changes& changes) &&;
 
   bool isGroup() const { return type == "group"; }
-  bool hasPinnedMessage() const { return pinnedMessageId && !pinnedMessageId->empty(); }
+  bool hasPinnedMessage() const { return pin->messageId && !pin->messageId->empty(); }
 };
 
 }  // namespace vantrel

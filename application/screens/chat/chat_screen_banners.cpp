@@ -108,8 +108,8 @@ std::optional<std::string> ChatScreenBanners::refreshPinned() {
   std::optional<PinnedBannerModel> banner;
   if (conversation) {
     std::optional<std::string> sender;
-    if (conversation->pinnedSenderId)
-      if (auto u = c.read(userByIdProvider(*conversation->pinnedSenderId))) sender = u->displayName;
+    if (const auto& senderId = conversation->pin->senderId)
+      if (auto u = c.read(userByIdProvider(*senderId))) sender = u->displayName;
     banner = pinnedBannerFor(*conversation, sender, hungarian_);
   }
   pinned_.set_visible(banner.has_value());
@@ -118,7 +118,7 @@ std::optional<std::string> ChatScreenBanners::refreshPinned() {
     pinnedText_.set_text(banner->previewLine);
     pinnedDismiss_.set_tooltip_text(pinnedMessageTexts(hungarian_).dismiss);
   }
-  return conversation ? conversation->pinnedMessageId : std::nullopt;
+  return conversation ? conversation->pin->messageId : std::nullopt;
 }
 
 std::optional<ChatPinnedSheet> ChatScreenBanners::pinnedSheet() const {

@@ -36,7 +36,7 @@ TEST(Conversation, ReadsDefaultsAndLenientTimes) {
   EXPECT_TRUE(c.admins.empty());
   EXPECT_EQ(c.createdBy, "");
   EXPECT_FALSE(c.lastMessageAt);
-  EXPECT_TRUE(c.pinnedAt);
+  EXPECT_TRUE(c.pin->at);
   EXPECT_EQ(c.unreadCount, 0);
   EXPECT_EQ(c.lastMessageEmoji->id, "wave");
   EXPECT_EQ(c.lastMessageEmoji->packId, "");
@@ -82,6 +82,15 @@ TEST(Conversation, CopyWithChangesOnlyUnreadCountAndToJsonReadsBack) {
   EXPECT_EQ(Conversation::fromJson(json::parse(c.toJson().dump())).toJson(), c.toJson());
   EXPECT_FALSE(Conversation::fromJson(patched(kConversation, R"({"pinnedMessageId":""})")).hasPinnedMessage());
   EXPECT_FALSE(Conversation::fromJson(json::parse(kConversation)).hasPinnedMessage());
+  // No pin costs no pin: only a conversation that names one keeps it, and a copy has its own.
+  EXPECT_FALSE(Conversation::fromJson(json::parse(kConversation)).pin.holdsValue());
+  EXPECT_TRUE(c.pin.holdsValue());
+  Conversation other = c;
+  other.pin.edit().preview = "changed";
+  EXPECT_EQ(c.pin->preview, "p");
+  EXPECT_FALSE(other.pin == c.pin);
+  other.pin.edit().preview = "p";
+  EXPECT_TRUE(other.pin == c.pin);
 }
 
 // What a conversation keeps of the server's texts is bounded: a hostile server's 5,000 chats with
@@ -104,9 +113,9 @@ TEST(Conversation, KeepsBoundedTexts) {
   EXPECT_EQ(name.compare(0, c.name->size(), *c.name), 0) << "the start of the name";
   EXPECT_NE(static_cast<unsigned char>(name[c.name->size()]) & 0xC0, 0x80) << "cut before a whole character";
   EXPECT_EQ(c.lastMessagePreview, std::string(Conversation::kMaxPreviewBytes, 'p'));
-  EXPECT_EQ(c.pinnedPreview->size() <= Conversation::kMaxPreviewBytes && name.rfind(*c.pinnedPreview, 0) == 0, true);
+  EXPECT_EQ(c.pin->preview->size() <= Conversation::kMaxPreviewBytes && name.rfind(*c.pin->preview, 0) == 0, true);
   EXPECT_FALSE(c.avatarUrl) << "an over-long link is not kept";
-  EXPECT_EQ(c.pinnedThumbUrl, "/media/t.png");
+  EXPECT_EQ(c.pin->thumbUrl, "/media/t.png");
   EXPECT_LT(c.toJson().dump().size(), 2048u);
   // Texts within the bounds are kept whole.
   j["name"] = "Family \xF0\x9F\x91\xA9";
@@ -127,10 +136,10 @@ TEST(Conversation, KeepsNoSpareRoomBehindItsTexts) {
   std::string list = R"({"conversations":[)" + answer + "]}";
   ASSERT_EQ(platform::json::readListElements(list, "conversations", [&](json&& e) { c = Conversation::fromJson(std::move(e)); }),
             platform::json::ListOutcome::ok);
-  ASSERT_TRUE(c && c->avatarUrl && c->pinnedPreview && c->lastMessagePreview);
+  ASSERT_TRUE(c && c->avatarUrl && c->pin->preview && c->lastMessagePreview);
   EXPECT_EQ(*c->avatarUrl, link);
   EXPECT_LT(c->avatarUrl->capacity(), link.size() + 32);
-  EXPECT_LT(c->pinnedPreview->capacity(), preview.size() + 32);
+  EXPECT_LT(c->pin->preview->capacity(), preview.size() + 32);
   EXPECT_LT(c->lastMessagePreview->capacity(), preview.size() + 32);
 }
 

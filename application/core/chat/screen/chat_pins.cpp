@@ -62,12 +62,13 @@ std::optional<PinnedBannerModel> pinnedBannerFor(const Conversation& c, const st
                                                  bool hungarian) {
   if (!c.hasPinnedMessage()) return std::nullopt;
   PinnedBannerModel b;
-  b.messageId = *c.pinnedMessageId;
-  const std::string preview = c.pinnedPreview ? trimmedText(*c.pinnedPreview) : std::string();
+  const ConversationPin& pin = *c.pin;
+  b.messageId = *pin.messageId;
+  const std::string preview = pin.preview ? trimmedText(*pin.preview) : std::string();
   b.previewText = preview.empty() ? pinnedMessageTexts(hungarian).label : preview;
   b.previewLine = senderName && !senderName->empty() ? *senderName + " · " + b.previewText : b.previewText;
-  b.messageType = c.pinnedMessageType.value_or("text");
-  if (typeHasThumb(b.messageType) && c.pinnedThumbUrl && !c.pinnedThumbUrl->empty()) b.thumbUrl = c.pinnedThumbUrl;
+  b.messageType = pin.messageType.value_or("text");
+  if (typeHasThumb(b.messageType) && pin.thumbUrl && !pin.thumbUrl->empty()) b.thumbUrl = pin.thumbUrl;
   return b;
 }
 

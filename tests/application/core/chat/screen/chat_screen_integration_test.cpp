@@ -119,7 +119,7 @@ TEST_F(ChatScreenIntegrationTest, PinThenUnpinThroughTheServer) {
   EXPECT_EQ(platform::blockOn(vantrel::pinChatMessage(*container_, conv, message)), std::nullopt);
   auto pinned = container_->read(vantrel::conversationByIdProvider(conv));
   ASSERT_TRUE(pinned && pinned->hasPinnedMessage());
-  EXPECT_EQ(*pinned->pinnedMessageId, id);
+  EXPECT_EQ(*pinned->pin->messageId, id);
   const auto banner = vantrel::pinnedBannerFor(*pinned, std::nullopt, false);
   ASSERT_TRUE(banner);
   EXPECT_EQ(banner->previewText, "pin me");

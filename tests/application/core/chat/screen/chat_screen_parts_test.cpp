@@ -335,24 +335,24 @@ TEST(ChatOverlayRules, DeployCardAndReplyPopup) {
 
 TEST(PinnedBannerRules, Model) {
   Conversation c;
-  c.pinnedMessageId = "";
-  c.pinnedPreview = "x";
+  c.pin.edit().messageId = "";
+  c.pin.edit().preview = "x";
   EXPECT_FALSE(pinnedBannerFor(c, std::nullopt, false));
-  c.pinnedMessageId = "m1";
-  c.pinnedPreview = "   ";
-  c.pinnedThumbUrl = "/t.jpg";
+  c.pin.edit().messageId = "m1";
+  c.pin.edit().preview = "   ";
+  c.pin.edit().thumbUrl = "/t.jpg";
   auto b = pinnedBannerFor(c, std::nullopt, false);
   ASSERT_TRUE(b);
   EXPECT_EQ(b->previewText, "Pinned message");
   EXPECT_EQ(b->messageType, "text");
   EXPECT_FALSE(b->thumbUrl);  // a text message shows no thumbnail
-  c.pinnedPreview = " Photo ";
-  c.pinnedMessageType = "image";
+  c.pin.edit().preview = " Photo ";
+  c.pin.edit().messageType = "image";
   b = pinnedBannerFor(c, std::string("Anna"), true);
   EXPECT_EQ(b->previewLine, "Anna · Photo");
   EXPECT_EQ(b->previewText, "Photo");
   EXPECT_EQ(b->thumbUrl, std::optional<std::string>("/t.jpg"));
-  c.pinnedThumbUrl = "";
+  c.pin.edit().thumbUrl = "";
   EXPECT_FALSE(pinnedBannerFor(c, std::nullopt, false)->thumbUrl);
   EXPECT_EQ(pinnedMessageTexts(true).dismiss, "Elvetés");
 }
