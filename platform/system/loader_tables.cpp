@@ -7,7 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #ifndef DT_RELRSZ
 #define DT_RELRSZ 35
@@ -170,15 +175,45 @@ void collectObject(const dl_phdr_info& info, Walk& walk) {
 }  // namespace
 
 std::vector<LoaderTablePages> loaderTablePages() {
-  Walk walk;
-  walk.page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  // An object's tables stay where they are while it is loaded, so each is found once: finding
+  // them reads its hash tables, which every later release would otherwise fault back in only to
+  // drop them again. Any object unloaded since (the loader's count of unloads) empties what was
+  // found. Never destroyed: a worker may release while the process exits.
+  struct Found {
+    std::mutex m;
+    unsigned long long unloads = 0;
+    std::map<std::pair<std::uintptr_t, std::string>, std::vector<LoaderTablePages>> byObject;
+    Walk walk;
+  };
+  static Found& found = *new Found;
+  std::lock_guard<std::mutex> lock(found.m);
+  found.walk.page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  found.walk.pages.clear();
   dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void* data) {
-        collectObject(*info, *static_cast<Walk*>(data));
+      [](dl_phdr_info* info, size_t size, void* data) {
+        auto& f = *static_cast<Found*>(data);
+        Walk one{f.walk.page, {}};
+        const std::vector<LoaderTablePages>* pages = &one.pages;
+        if (size < offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs) {
+          collectObject(*info, one);
+        } else {
+          if (info->dlpi_subs != f.unloads) {
+            f.byObject.clear();
+            f.unloads = info->dlpi_subs;
+          }
+          auto key = std::pair(static_cast<std::uintptr_t>(info->dlpi_addr), std::string(info->dlpi_name ? info->dlpi_name : ""));
+          auto it = f.byObject.find(key);
+          if (it == f.byObject.end()) {
+            collectObject(*info, one);
+            it = f.byObject.emplace(std::move(key), std::move(one.pages)).first;
+          }
+          pages = &it->second;
+        }
+        f.walk.pages.insert(f.walk.pages.end(), pages->begin(), pages->end());
         return 0;
       },
-      &walk);
-  return walk.pages;
+      &found);
+  return found.walk.pages;
 }
 
 std::size_t releaseLoaderTables() {

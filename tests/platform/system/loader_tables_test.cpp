@@ -47,6 +47,11 @@ TEST(LoaderTables, LeaveResidentMemoryAndEverythingTheLoaderWroteStillWorks) {
   const int onStack = 1;
   EXPECT_TRUE(resident(pagemap, reinterpret_cast<std::uintptr_t>(&onStack)));
   EXPECT_EQ(platform::releaseLoaderTables(), bytes);
+  // Finding the tables again reads none of them back in: each object's are found once.
+  const auto again = platform::loaderTablePages();
+  ASSERT_EQ(again.size(), tables.size());
+  for (std::size_t i = 0; i < tables.size(); ++i)
+    EXPECT_TRUE(again[i].begin == tables[i].begin && again[i].end == tables[i].end) << i;
   std::size_t stillResident = 0;
   for (const auto& t : tables)
     for (std::uintptr_t p = t.begin; p < t.end; p += static_cast<std::uintptr_t>(page))
