@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "application/models/common/json_time.h"
+#include "application/models/common/optional_box.h"
 
 namespace vantrel {
 
@@ -17,20 +18,21 @@ struct AppUser {
   std::string email;
   std::string displayName = "?";
   std::string role = "user";  // "admin" for administrators
+  // Texts most users leave empty are a pointer wide; the flags sit together to pack.
+  OptionalText avatarUrl;
+  OptionalText lastClientLabel;
+  OptionalText voiceSex;  // "female", "male" or none
+  OptionalText birthday;  // as the server gives it
+  std::optional<Timestamp> lastSeenAt;  // lenient
+  std::optional<std::int64_t> batteryPercent;  // must be a whole number on the wire
+  std::optional<std::int64_t> altitudeMeters;  // numbers rounded, halves away from zero
+  std::optional<std::int64_t> speedKmh;
   bool isBot = false;
   bool isActive = true;
   bool isFounder = false;
-  std::optional<std::string> avatarUrl;
-  std::optional<Timestamp> lastSeenAt;  // lenient
-  std::optional<std::string> lastClientLabel;
   bool online = false;
-  std::optional<std::int64_t> batteryPercent;  // must be a whole number on the wire
   bool batteryCharging = false;
   bool inCar = false;
-  std::optional<std::int64_t> altitudeMeters;  // numbers rounded, halves away from zero
-  std::optional<std::int64_t> speedKmh;
-  std::optional<std::string> voiceSex;  // "female", "male" or none
-  std::optional<std::string> birthday;  // as the server gives it
 
   // The presence changes of copyWith besides `online`, which is always given.
   struct PresenceChanges {
@@ -44,7 +46,7 @@ struct AppUser {
 
   static AppUser fromJson(const nlohmann::json& j);
   static AppUser fromJson(nlohmann::json&& j);
-  // The snapshot form: every field in declaration order, absent when none; fromJson reads it back.
+  // The snapshot form: every field in the wire's order, absent when none; fromJson reads it back.
   nlohmann::ordered_json toJson() const;
 
   AppUser copyWith(bool online, const PresenceChanges& changes) const&;

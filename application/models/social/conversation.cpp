@@ -8,7 +8,8 @@ namespace {
 using detail::JsonFields;
 
 // Cut to at most `maxBytes`, never inside a UTF-8 sequence.
-void cap(std::optional<std::string>& text, std::size_t maxBytes) {
+template <class OptionalString>
+void cap(OptionalString& text, std::size_t maxBytes) {
   if (text && text->size() > maxBytes) {
     detail::capUtf8(*text, maxBytes);
     text->shrink_to_fit();
@@ -26,7 +27,8 @@ std::optional<std::string> link(std::optional<std::string> text) {
 void fit(std::string& text) {
   if (text.capacity() - text.size() >= 32) text.shrink_to_fit();
 }
-void fit(std::optional<std::string>& text) {
+template <class OptionalString>
+void fit(OptionalString& text) {
   if (text) fit(*text);
 }
 
@@ -69,7 +71,9 @@ Conversation read(const JsonFields& f) {
   pin.senderId = f.optText("pinnedSenderId");
   fit(c.id);
   fit(c.createdBy);
-  for (auto* text : {&c.name, &c.avatarUrl, &c.lastMessagePreview, &c.lastMessageType, &pin.messageId, &pin.by,
+  fit(c.name);
+  fit(c.avatarUrl);
+  for (auto* text : {&c.lastMessagePreview, &c.lastMessageType, &pin.messageId, &pin.by,
                      &pin.preview, &pin.messageType, &pin.thumbUrl, &pin.senderId})
     fit(*text);
   c.pin.set(std::move(pin));

@@ -9,6 +9,7 @@
 #include "application/models/chat/conversation_last_message_emoji.h"
 #include "application/models/common/boxed_value.h"
 #include "application/models/common/json_time.h"
+#include "application/models/common/optional_box.h"
 #include "application/models/common/shared_texts.h"
 
 namespace vantrel {
@@ -39,14 +40,14 @@ struct Conversation {
   std::string id;
   std::string type;                  // "direct" or "group"
   SharedTexts members;  // user ids, the signed-in user included
-  std::optional<std::string> name;
-  std::optional<std::string> avatarUrl;
+  OptionalText name;  // most chats are direct ones, without a name or picture of their own
+  OptionalText avatarUrl;
   SharedTexts admins;
   std::string createdBy;
   std::optional<Timestamp> lastMessageAt;
   std::optional<std::string> lastMessagePreview;
   std::optional<std::string> lastMessageType;
-  std::optional<ConversationLastMessageEmoji> lastMessageEmoji;
+  OptionalBox<ConversationLastMessageEmoji> lastMessageEmoji;
   std::int64_t unreadCount = 0;
   bool e2eEnabled = false;
   std::optional<Timestamp> e2eEnabledAt;

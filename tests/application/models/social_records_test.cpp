@@ -242,6 +242,30 @@ TEST(AppUser, PresenceCopy) {
   EXPECT_EQ(AppUser::fromJson(json::parse(u.toJson().dump())).toJson(), u.toJson());
 }
 
+// A user's rarely given texts cost a pointer when absent, yet copy, compare and read like the
+// optionals they were: a copy owns its own text, and an empty one reads as none.
+TEST(AppUser, RarelyGivenTextsAreValuesThatReadLikeOptionals) {
+  static_assert(sizeof(OptionalText) == sizeof(void*));
+  auto u = AppUser::fromJson(patched(kUser, R"({"avatarUrl":"/media/a.png","voiceSex":"female"})"));
+  AppUser copy = u;
+  copy.avatarUrl->append("?v=2");
+  copy.voiceSex = std::nullopt;
+  EXPECT_EQ(*u.avatarUrl, "/media/a.png");
+  EXPECT_EQ(u.voiceSex, "female");
+  EXPECT_EQ(copy.avatarUrl, std::optional<std::string>("/media/a.png?v=2"));
+  EXPECT_EQ(copy.voiceSex, std::nullopt);
+  EXPECT_FALSE(copy.avatarUrl == u.avatarUrl);
+  EXPECT_TRUE(copy.voiceSex == copy.birthday);  // both none
+  EXPECT_EQ(copy.voiceSex.value_or("none"), "none");
+  EXPECT_THROW((void)copy.voiceSex.value(), std::bad_optional_access);
+  const std::optional<std::string> asOptional = u.avatarUrl;
+  EXPECT_EQ(asOptional, "/media/a.png");
+  AppUser moved = std::move(copy);
+  EXPECT_EQ(*moved.avatarUrl, "/media/a.png?v=2");
+  EXPECT_EQ(AppUser::fromJson(json::parse(u.toJson().dump())).toJson(), u.toJson());
+  EXPECT_FALSE(AppUser::fromJson(json::parse(kUser)).avatarUrl);
+}
+
 constexpr const char* kConnection = R"({"id":"k1","requesterId":"u2","targetId":"u1",
     "createdAt":"2024-05-01T10:00:00Z","direction":"incoming","otherUser":{"id":"u2","displayName":"Bo"}})";
 
