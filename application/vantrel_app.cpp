@@ -202,8 +202,16 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
          afterNextFrame(std::move(after));
        }});
   // A new page (home after start-up or sign-in, the sign-in screen after sign-out) ends a burst
-  // of work whose freed heap would otherwise stay resident.
-  stack_.property_visible_child().signal_changed().connect([] { platform::releaseFreedHeapWhenQuiet(); });
+  // of work whose freed heap would otherwise stay resident. The first page past the splash or the
+  // sign-in screen ends code that ran once (start-up's, sign-in's): its pages go too, and what the
+  // page runs from then on comes back. A chat opened or closed is no such end.
+  stack_.property_visible_child().signal_changed().connect([this] {
+    Gtk::Widget* page = visiblePage();
+    const bool splash = dynamic_cast<SplashScreen*>(page) != nullptr;
+    const bool onceRun = leavingEntryPage_ && !splash;
+    leavingEntryPage_ = splash || (page && page->get_name() == "SetupScreen");
+    platform::releaseFreedHeapWhenQuiet(onceRun ? platform::HeapRelease::withObjectPages : platform::HeapRelease::heap);
+  });
   if (startupMarksEnabled()) {
     stack_.property_visible_child().signal_changed().connect(sigc::mem_fun(*this, &VantrelApp::armStartupMark));
     armStartupMark();

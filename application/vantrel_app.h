@@ -135,6 +135,7 @@ class VantrelApp : public AppOverlayHost, public NavigatorHost {
   bool iconified_ = false, viewGone_ = false;
   platform::Lifetime life_;
   std::unique_ptr<StartupMarkWhenShown> startupMark_;
+  bool leavingEntryPage_ = true;  // the splash or the sign-in screen is (or nothing yet was) shown
   platform::Subscription startupMarkWatch_;
 };
 

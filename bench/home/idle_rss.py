@@ -90,6 +90,8 @@ def main():
         for label, runs in ((f"vantrel on home, {conversations} conversations", app), ("bare GTK window", bare)):
             print(f"  {label:40s} {spread(mib(runs, 'VmRSS'))}  anon {spread(mib(runs, 'RssAnon'))}  "
                   f"file {spread(mib(runs, 'RssFile'))}  shmem {spread(mib(runs, 'RssShmem'))}")
+        for i, (a, b) in enumerate(zip(app, bare), 1):
+            print(f"  pair {i}: vantrel {a['VmRSS'] / 1024:.1f} (anon {a['RssAnon'] / 1024:.1f}), bare {b['VmRSS'] / 1024:.1f}")
         ratios = [a["VmRSS"] / b["VmRSS"] for a, b in zip(app, bare)]
         print(f"idle RSS on home with {conversations} conversations vs a bare GTK window idle as long: "
               f"{statistics.median(ratios):.2f}x ({min(ratios):.2f}-{max(ratios):.2f}, {pairs} pairs)")

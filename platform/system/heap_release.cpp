@@ -3,15 +3,19 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <utility>
 
 #include "platform/async/timer.h"
 #include "platform/async/worker_pool.h"
 #include "platform/system/loader_tables.h"
+#include "platform/system/object_pages.h"
 
 namespace platform {
 
 namespace {
 std::atomic<int> releases{0};
+std::atomic<int> objectPageReleases{0};
+std::atomic<int> releasesDone{0};
 
 // Under AddressSanitizer the heap is the sanitizer's own: glibc's arenas hold only what glibc
 // allocates for itself, and a trim or threshold set there only makes glibc start its arena
@@ -24,16 +28,24 @@ constexpr bool kGlibcHeap = true;
 #endif
 }  // namespace
 
-void releaseFreedHeapWhenQuiet() {
+void releaseFreedHeapWhenQuiet(HeapRelease what) {
+  // Asked for once, taken with the next release that runs.
+  static bool objectPages = false;
+  objectPages = objectPages || what == HeapRelease::withObjectPages;
   // A later request restarts the wait: the burst it belongs to is not over yet.
   // Never destroyed: a timer still armed at exit would outlive the main context it is on.
   static Timer& pending = *new Timer;
   pending = Timer::once(kHeapReleaseQuiet, [] {
     releases.fetch_add(1, std::memory_order_relaxed);
-    runInWorker([] {
+    if (objectPages) objectPageReleases.fetch_add(1, std::memory_order_relaxed);
+    runInWorker([pages = std::exchange(objectPages, false)] {
       // Libraries loaded since the last release (a feature's, on first use) leave their tables too.
-      releaseLoaderTables();
+      if (pages)
+        releaseObjectPages();  // the tables' pages among them
+      else
+        releaseLoaderTables();
       if constexpr (kGlibcHeap) malloc_trim(0);
+      releasesDone.fetch_add(1, std::memory_order_release);
       return 0;
     }).detach();
   });
@@ -47,5 +59,7 @@ void keepHeapThresholdsFixed() {
 }
 
 int heapReleasesForTesting() { return releases.load(std::memory_order_relaxed); }
+int objectPageReleasesForTesting() { return objectPageReleases.load(std::memory_order_relaxed); }
+int heapReleasesDoneForTesting() { return releasesDone.load(std::memory_order_acquire); }
 
 }  // namespace platform

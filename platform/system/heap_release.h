@@ -10,7 +10,12 @@ namespace platform {
 // top of the main heap by itself. Requests fold into one release, a quiet period after the last
 // of them, done on a worker so the main loop never waits on the allocator's locks; the loaded
 // libraries' relocation tables go with it (loader_tables.h). Main thread only.
-void releaseFreedHeapWhenQuiet();
+//
+// `withObjectPages` also takes the loaded objects' unwritten pages (object_pages.h) with the
+// release it folds into: for the end of a burst that ran code once (a start-up reaching its
+// first screen), not for one that will run again soon, which would only fault it back in.
+enum class HeapRelease { heap, withObjectPages };
+void releaseFreedHeapWhenQuiet(HeapRelease what = HeapRelease::heap);
 
 // Fixes the heap's thresholds at glibc's defaults: a block of 128 KiB or more is mapped on its
 // own and unmapped when freed, and a worker's arena gives back its free top once it passes
@@ -24,5 +29,8 @@ inline constexpr std::chrono::milliseconds kHeapReleaseQuiet{3000};
 
 // Releases started so far, for tests.
 int heapReleasesForTesting();
+// Those of them that take the object pages too, and the releases the worker has finished.
+int objectPageReleasesForTesting();
+int heapReleasesDoneForTesting();
 
 }  // namespace platform

@@ -46,6 +46,7 @@
 #include "packages/brennic_ui/bird_loader.h"
 #include "packages/brennic_ui/circular_code_glare.h"
 #include "platform/async/clock.h"
+#include "platform/system/heap_release.h"
 #include "support/test_env.h"
 #include "support/devserver_fixture.h"
 #include "support/gui_helpers.h"
@@ -102,21 +103,33 @@ TEST(FirstScreenChoice, Table) {
   EXPECT_EQ(chooseFirstScreen(false, false, false), FirstScreen::splash);
 }
 
+// The pages follow the session; the first page past the splash and the one past sign-in end
+// code that ran once, whose pages go with the quiet-time release; later pages do not.
 TEST_F(ShellGuiTest, RootViewFollowsTheSessionAndTheCutoff) {
+  int objectPageReleases = platform::objectPageReleasesForTesting();
+  const auto quietRelease = [&](bool withObjectPages) {
+    clock_.advance(platform::kHeapReleaseQuiet);
+    if (withObjectPages) ++objectPageReleases;
+    EXPECT_EQ(platform::objectPageReleasesForTesting(), objectPageReleases);
+  };
   showApp();
   EXPECT_EQ(pageName(), "SplashScreen");
   screenshot(*window_, "splash");
   session().setSession(SessionState::signedOut());
   ASSERT_TRUE(pumpUntilPage("SetupScreen"));
   screenshot(*window_, "setup");
+  quietRelease(true);
   session().setSession(SessionState::online(user("u1")));
   ASSERT_TRUE(pumpUntilPage("HomeScreen"));
   screenshot(*window_, "home");
+  quietRelease(true);
   platform::state::notifierOf(container_, clientCutoffProvider).set({true, "2.9.0"});
   ASSERT_TRUE(pumpUntilPage("AppUpdateScreen"));
+  quietRelease(false);
   platform::state::notifierOf(container_, clientCutoffProvider).set({false, ""});
   session().setSession(SessionState::signedOut());
   EXPECT_TRUE(pumpUntilPage("SetupScreen"));
+  quietRelease(false);
 }
 
 TEST_F(ShellGuiTest, SplashWatchdogFinishesAStuckStart) {

@@ -11,18 +11,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/platform/system/page_residency.h"
+
 namespace {
 
-// Whether the page at `address` is in this process's memory (/proc/self/pagemap's present bit).
-// Read with pread: the file answers only reads of whole 8-byte entries, which a buffered stream
-// does not make.
-bool resident(int pagemap, std::uintptr_t address) {
-  static const long page = sysconf(_SC_PAGESIZE);
-  std::uint64_t entry = 0;
-  const auto at = static_cast<off_t>(address / static_cast<std::uintptr_t>(page) * sizeof entry);
-  EXPECT_EQ(pread(pagemap, &entry, sizeof entry, at), static_cast<ssize_t>(sizeof entry));
-  return (entry >> 63) & 1;
-}
+using page_residency::resident;
 
 // The tables leave resident memory, and what the loader wrote (the relocated vtables and
 // pointers) is untouched: virtual calls, exceptions, type look-ups and a later load all work.
