@@ -34,7 +34,7 @@ struct Range {
 
 struct Walk {
   std::uintptr_t page = 4096;
-  std::vector<LoaderTablePages> pages;
+  std::vector<PageRange> pages;
 };
 
 // The loader rewrites most of an object's dynamic entries to absolute addresses, but not those
@@ -174,7 +174,7 @@ void collectObject(const dl_phdr_info& info, Walk& walk) {
 
 }  // namespace
 
-std::vector<LoaderTablePages> loaderTablePages() {
+std::vector<PageRange> loaderTablePages() {
   // An object's tables stay where they are while it is loaded, so each is found once: finding
   // them reads its hash tables, which every later release would otherwise fault back in only to
   // drop them again. Any object unloaded since (the loader's count of unloads) empties what was
@@ -182,7 +182,7 @@ std::vector<LoaderTablePages> loaderTablePages() {
   struct Found {
     std::mutex m;
     unsigned long long unloads = 0;
-    std::map<std::pair<std::uintptr_t, std::string>, std::vector<LoaderTablePages>> byObject;
+    std::map<std::pair<std::uintptr_t, std::string>, std::vector<PageRange>> byObject;
     Walk walk;
   };
   static Found& found = *new Found;
@@ -193,7 +193,7 @@ std::vector<LoaderTablePages> loaderTablePages() {
       [](dl_phdr_info* info, size_t size, void* data) {
         auto& f = *static_cast<Found*>(data);
         Walk one{f.walk.page, {}};
-        const std::vector<LoaderTablePages>* pages = &one.pages;
+        const std::vector<PageRange>* pages = &one.pages;
         if (size < offsetof(dl_phdr_info, dlpi_subs) + sizeof info->dlpi_subs) {
           collectObject(*info, one);
         } else {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
+
+#include "platform/system/page_range.h"
 
 namespace platform {
 
@@ -16,11 +17,7 @@ namespace platform {
 // it was. Returns the size of the pages dropped. Safe on any thread.
 std::size_t releaseLoaderTables();
 
-// The pages a release drops, as [begin, end) address ranges.
-struct LoaderTablePages {
-  std::uintptr_t begin = 0;
-  std::uintptr_t end = 0;
-};
-std::vector<LoaderTablePages> loaderTablePages();
+// The pages a release drops.
+std::vector<PageRange> loaderTablePages();
 
 }  // namespace platform

@@ -35,16 +35,16 @@ constexpr std::uint64_t kFilePage = 1ull << 61;
 
 }  // namespace
 
-std::vector<ObjectSegment> unwrittenObjectSegments() {
+std::vector<PageRange> unwrittenObjectSegments() {
   struct Walk {
     std::uintptr_t page;
     std::uintptr_t vdso;
-    std::vector<ObjectSegment> segments;
+    std::vector<PageRange> segments;
   } walk{static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), getauxval(AT_SYSINFO_EHDR), {}};
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
         auto& w = *static_cast<Walk*>(data);
-        std::vector<ObjectSegment> mine;
+        std::vector<PageRange> mine;
         for (int i = 0; i < info->dlpi_phnum; ++i) {
           const ElfW(Phdr)& ph = info->dlpi_phdr[i];
           if (ph.p_type != PT_LOAD) continue;
