@@ -1,6 +1,8 @@
 #pragma once
 
-#include <memory>
+#include <utility>
+
+#include "application/models/common/optional_box.h"
 
 namespace vantrel {
 
@@ -10,21 +12,12 @@ namespace vantrel {
 template <class T>
 class BoxedValue {
  public:
-  BoxedValue() = default;
-  BoxedValue(const BoxedValue& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
-  BoxedValue(BoxedValue&&) noexcept = default;
-  BoxedValue& operator=(const BoxedValue& other) {
-    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
-    return *this;
-  }
-  BoxedValue& operator=(BoxedValue&&) noexcept = default;
-
   const T& operator*() const { return value_ ? *value_ : none(); }
   const T* operator->() const { return &**this; }
-  bool holdsValue() const { return value_ != nullptr; }
+  bool holdsValue() const { return value_.has_value(); }
   // The value to change, made first when there is none.
   T& edit() {
-    if (!value_) value_ = std::make_unique<T>();
+    if (!value_) value_.emplace();
     return *value_;
   }
   // Kept only when it differs from a default-made T.
@@ -42,7 +35,7 @@ class BoxedValue {
     static const T empty{};
     return empty;
   }
-  std::unique_ptr<T> value_;
+  OptionalBox<T> value_;
 };
 
 }  // namespace vantrel
