@@ -11,22 +11,99 @@
 
 namespace vantrel {
 
-// Positions by id: a flat map, or one entry moved to the front over the positions of the list it
-// was moved in (so a conversation going to the top costs no map of every id). A chain this deep
-// is flattened.
+namespace {
+
+// Four lanes of 8-byte words, each multiplied and rotated, folded together and avalanched at the
+// end (the rounds of the well-known 64-bit hash of that shape).
+constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull,
+                        kP4 = 0x85EBCA77C2B2AE63ull, kP5 = 0x27D4EB2F165667C5ull;
+std::uint64_t rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+std::uint64_t word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+std::uint64_t mixLane(std::uint64_t acc, std::uint64_t input) { return rotl(acc + input * kP2, 31) * kP1; }
+std::uint64_t merge(std::uint64_t h, std::uint64_t lane) { return (h ^ mixLane(0, lane)) * kP1 + kP4; }
+
+std::uint64_t textHash(std::string_view text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  std::uint64_t h;
+  if (n >= 32) {
+    std::uint64_t a = kP1 + kP2, b = kP2, c = 0, d = 0 - kP1;
+    for (; n >= 32; p += 32, n -= 32) {
+      a = mixLane(a, word(p));
+      b = mixLane(b, word(p + 8));
+      c = mixLane(c, word(p + 16));
+      d = mixLane(d, word(p + 24));
+    }
+    h = rotl(a, 1) + rotl(b, 7) + rotl(c, 12) + rotl(d, 18);
+    h = merge(merge(merge(merge(h, a), b), c), d);
+  } else {
+    h = kP5;
+  }
+  h += text.size();
+  for (; n >= 8; p += 8, n -= 8) h = rotl(h ^ mixLane(0, word(p)), 27) * kP1 + kP4;
+  for (; n > 0; ++p, --n) h = rotl(h ^ (static_cast<unsigned char>(*p) * kP5), 11) * kP1;
+  h ^= h >> 33;
+  h *= kP2;
+  h ^= h >> 29;
+  h *= kP3;
+  return h ^ (h >> 32);
+}
+
+}  // namespace
+
+// Positions by id: a flat table, or one entry moved to the front over the positions of the list it
+// was moved in (so a conversation going to the top costs no table of every id). A chain this deep
+// is flattened. The flat table keeps the ids side by side in one text and finds them through an
+// open-addressed table at most half full: a refresh builds one for thousands of ids, and a node
+// and a copy of each id were most of its allocations.
 struct ConversationList::Index {
   static constexpr int kMaxDepth = 24;
-  std::unordered_map<std::string, std::size_t> positions;
+  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t offset = 0, length = 0;
+    std::uint32_t position = kEmpty;
+  };
+  std::string ids;
+  std::vector<Slot> slots;
   std::shared_ptr<const Index> parent;
   std::string moved;
   std::size_t from = 0;
   int depth = 0;
 
-  std::optional<std::size_t> find(const std::string& id) const {
+  void reserve(std::size_t count, std::size_t idBytes) {
+    std::size_t size = 16;
+    while (size < 2 * count) size *= 2;
+    slots.assign(size, {});
+    ids.reserve(idBytes);
+  }
+  // The first position given for an id is kept.
+  void add(std::string_view id, std::size_t position) {
+    const std::uint64_t hash = textHash(id);
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    for (; slots[at].position != kEmpty; at = (at + 1) & mask)
+      if (isAt(slots[at], hash, id)) return;
+    slots[at] = {hash, static_cast<std::uint32_t>(ids.size()), static_cast<std::uint32_t>(id.size()),
+                 static_cast<std::uint32_t>(position)};
+    ids.append(id);
+  }
+  bool isAt(const Slot& slot, std::uint64_t hash, std::string_view id) const {
+    return slot.hash == hash && std::string_view(ids).substr(slot.offset, slot.length) == id;
+  }
+
+  std::optional<std::size_t> find(std::string_view id) const {
     if (!parent) {
-      const auto it = positions.find(id);
-      if (it == positions.end()) return std::nullopt;
-      return it->second;
+      if (slots.empty()) return std::nullopt;
+      const std::uint64_t hash = textHash(id);
+      const std::size_t mask = slots.size() - 1;
+      for (std::size_t at = static_cast<std::size_t>(hash) & mask; slots[at].position != kEmpty; at = (at + 1) & mask)
+        if (isAt(slots[at], hash, id)) return slots[at].position;
+      return std::nullopt;
     }
     if (id == moved) return 0;
     const auto at = parent->find(id);
@@ -44,9 +121,14 @@ using Chunk = ConversationList::Chunk;
 template <class Entries>
 std::shared_ptr<const ConversationList::Index> indexOfEntries(const Entries& entries) {
   auto index = std::make_shared<ConversationList::Index>();
-  index->positions.reserve(entries.size());
+  std::size_t count = 0, idBytes = 0;
+  for (const auto& e : entries) {
+    ++count;
+    idBytes += e.record->id.size();
+  }
+  index->reserve(count, idBytes);
   std::size_t i = 0;
-  for (const auto& e : entries) index->positions.emplace(e.record->id, i++);
+  for (const auto& e : entries) index->add(e.record->id, i++);
   return index;
 }
 
@@ -279,49 +361,6 @@ std::uint64_t conversationDigest(const nlohmann::json& element) {
   }
 }
 
-namespace {
-
-// Four lanes of 8-byte words, each multiplied and rotated, folded together and avalanched at the
-// end (the rounds of the well-known 64-bit hash of that shape).
-constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull,
-                        kP4 = 0x85EBCA77C2B2AE63ull, kP5 = 0x27D4EB2F165667C5ull;
-std::uint64_t rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
-std::uint64_t word(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-std::uint64_t mixLane(std::uint64_t acc, std::uint64_t input) { return rotl(acc + input * kP2, 31) * kP1; }
-std::uint64_t merge(std::uint64_t h, std::uint64_t lane) { return (h ^ mixLane(0, lane)) * kP1 + kP4; }
-
-std::uint64_t textHash(std::string_view text) {
-  const char* p = text.data();
-  std::size_t n = text.size();
-  std::uint64_t h;
-  if (n >= 32) {
-    std::uint64_t a = kP1 + kP2, b = kP2, c = 0, d = 0 - kP1;
-    for (; n >= 32; p += 32, n -= 32) {
-      a = mixLane(a, word(p));
-      b = mixLane(b, word(p + 8));
-      c = mixLane(c, word(p + 16));
-      d = mixLane(d, word(p + 24));
-    }
-    h = rotl(a, 1) + rotl(b, 7) + rotl(c, 12) + rotl(d, 18);
-    h = merge(merge(merge(merge(h, a), b), c), d);
-  } else {
-    h = kP5;
-  }
-  h += text.size();
-  for (; n >= 8; p += 8, n -= 8) h = rotl(h ^ mixLane(0, word(p)), 27) * kP1 + kP4;
-  for (; n > 0; ++p, --n) h = rotl(h ^ (static_cast<unsigned char>(*p) * kP5), 11) * kP1;
-  h ^= h >> 33;
-  h *= kP2;
-  h ^= h >> 29;
-  h *= kP3;
-  return h ^ (h >> 32);
-}
-
-}  // namespace
 
 ConversationAnswerTexts::Key ConversationAnswerTexts::keyOf(std::string_view text) {
   return {textHash(text), text.size()};

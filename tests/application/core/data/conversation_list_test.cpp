@@ -234,6 +234,25 @@ namespace {
 
 // A list of many chunks edited at random, against a plain vector of the same ids: every push
 // gives the right order, positions and records, and the lists it was made from stay as they were.
+// Each id is found at the first place it holds, ids a byte apart are told apart, and an id the
+// list lacks (a prefix or an extension of one it has) is not found, in a list of thousands.
+TEST(ConversationList, TheIndexFindsEachIdWhereItFirstComes) {
+  EXPECT_EQ(ConversationList().indexOf("a"), std::nullopt);
+  std::vector<ConversationList::Entry> entries;
+  std::vector<std::string> ids;
+  for (int i = 0; i < 2000; ++i) ids.push_back("c" + std::to_string(i));
+  ids.push_back("c1 ");
+  ids.push_back(std::string(70, 'x'));
+  ids.push_back(std::string(69, 'x') + "y");
+  for (const auto& id : ids) entries.push_back(entryOf(element(id, "0")));
+  entries.push_back(entryOf(element("c5", "again")));
+  const ConversationList list(std::move(entries));
+  for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(list.indexOf(ids[i]), std::optional(i)) << ids[i];
+  EXPECT_EQ(list.indexOf("c5"), std::optional<std::size_t>(5));
+  for (const char* missing : {"c", "c20000", "c1  ", "C1", ""}) EXPECT_EQ(list.indexOf(missing), std::nullopt) << missing;
+  EXPECT_EQ(list.indexOf(std::string(71, 'x')), std::nullopt);
+}
+
 TEST(ConversationList, AListOfManyChunksEditedAtRandomMatchesAPlainVector) {
   std::vector<json> elements;
   for (int i = 0; i < 300; ++i) elements.push_back(element("c" + std::to_string(i), "0"));
