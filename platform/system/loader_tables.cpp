@@ -2,7 +2,6 @@
 
 #include <elf.h>
 #include <link.h>
-#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "platform/system/loaded_object.h"
 
 #ifndef DT_RELRSZ
 #define DT_RELRSZ 35
@@ -76,13 +77,8 @@ void collectObject(const dl_phdr_info& info, Walk& walk) {
     if (ph.p_type == PT_GNU_RELRO) relro = {info.dlpi_addr + ph.p_vaddr, info.dlpi_addr + ph.p_vaddr + ph.p_memsz};
   }
   if (!dynamic) return;
-  // The vDSO is the kernel's own mapping, not a file's.
-  const std::uintptr_t vdso = getauxval(AT_SYSINFO_EHDR);
-  for (int i = 0; vdso && i < info.dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info.dlpi_phdr[i];
-    if (ph.p_type == PT_LOAD && Range{info.dlpi_addr + ph.p_vaddr, info.dlpi_addr + ph.p_vaddr + ph.p_memsz}.contains({vdso, vdso + 1}))
-      return;
-  }
+  // The kernel's own mapping, and an object whose code was written to: left alone whole.
+  if (isVdso(info) || hasTextRelocations(info)) return;
 
   // Relocations (RELA, REL, RELR) and the symbol tables (symbols, their names and versions, the
   // hash tables), each as begin and size.
@@ -93,7 +89,6 @@ void collectObject(const dl_phdr_info& info, Walk& walk) {
   for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
     const std::uintptr_t v = d->d_un.d_val;
     switch (d->d_tag) {
-      case DT_TEXTREL: return;  // its code was written to: leave the whole object alone
       case DT_RELA: tables[kRela].begin = absolute(info, v); break;
       case DT_RELASZ: tables[kRela].end = v; break;
       case DT_REL: tables[kRel].begin = absolute(info, v); break;
@@ -109,9 +104,6 @@ void collectObject(const dl_phdr_info& info, Walk& walk) {
       case DT_GNU_HASH: tables[kGnuHash].begin = absolute(info, v); break;
       case DT_JMPREL: pltAddress = absolute(info, v); break;
       case DT_PLTRELSZ: pltSize = v; break;
-      case DT_FLAGS:
-        if (v & DF_TEXTREL) return;
-        break;
       default: break;
     }
   }

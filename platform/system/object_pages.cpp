@@ -1,9 +1,6 @@
 #include "platform/system/object_pages.h"
 
-#include <elf.h>
 #include <fcntl.h>
-#include <link.h>
-#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,20 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/system/loaded_object.h"
+
 namespace platform {
 
 namespace {
-
-// Whether an object's code was written to at load: its pages are private copies throughout.
-bool hasTextRelocations(const dl_phdr_info& info) {
-  for (int i = 0; i < info.dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info.dlpi_phdr[i];
-    if (ph.p_type != PT_DYNAMIC) continue;
-    for (const auto* d = reinterpret_cast<const ElfW(Dyn)*>(info.dlpi_addr + ph.p_vaddr); d->d_tag != DT_NULL; ++d)
-      if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL))) return true;
-  }
-  return false;
-}
 
 // /proc/self/pagemap's bits: in memory, swapped out, and a page of a file (or shared) rather than
 // a private copy.
@@ -38,26 +26,22 @@ constexpr std::uint64_t kFilePage = 1ull << 61;
 std::vector<PageRange> unwrittenObjectSegments() {
   struct Walk {
     std::uintptr_t page;
-    std::uintptr_t vdso;
     std::vector<PageRange> segments;
-  } walk{static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), getauxval(AT_SYSINFO_EHDR), {}};
+  } walk{static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), {}};
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void* data) {
         auto& w = *static_cast<Walk*>(data);
-        std::vector<PageRange> mine;
+        if (isVdso(*info) || hasTextRelocations(*info)) return 0;
         for (int i = 0; i < info->dlpi_phnum; ++i) {
           const ElfW(Phdr)& ph = info->dlpi_phdr[i];
           if (ph.p_type != PT_LOAD) continue;
           const std::uintptr_t begin = info->dlpi_addr + ph.p_vaddr, end = begin + ph.p_memsz;
-          // The vDSO is the kernel's own mapping, not a file's.
-          if (w.vdso >= begin && w.vdso < end) return 0;
           // RELRO lies in a writable segment, so it is never among these.
           if (ph.p_flags & PF_W) continue;
           // Whole pages only: a segment's last page may be shared with the next, writable one.
           const std::uintptr_t first = (begin + w.page - 1) & ~(w.page - 1), last = end & ~(w.page - 1);
-          if (first < last) mine.push_back({first, last});
+          if (first < last) w.segments.push_back({first, last});
         }
-        if (!hasTextRelocations(*info)) w.segments.insert(w.segments.end(), mine.begin(), mine.end());
         return 0;
       },
       &walk);

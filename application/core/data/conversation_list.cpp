@@ -361,7 +361,6 @@ std::uint64_t conversationDigest(const nlohmann::json& element) {
   }
 }
 
-
 ConversationAnswerTexts::Key ConversationAnswerTexts::keyOf(std::string_view text) {
   return {textHash(text), text.size()};
 }
