@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "application/core/appearance/seasonal_theme.h"
 #include "application/core/diagnostics/diagnostic_prefs.h"
 #include <gtkmm.h>
 
@@ -107,6 +108,9 @@ class AccountGuiTest : public ::testing::Test {
     brennic_ui::setAssetsRoot((testsupport::outDir() / "assets").string());
     startServer();
     setAppProviderContainerForTesting(&container_);
+    // Home does not change with the calendar here: a holiday's decor repaints the window every
+    // frame, and a loaded machine's main loop is then never idle.
+    platform::state::notifierOf(container_, seasonalTouchesEnabledProvider).setEnabled(false);
     setPlatformMessenger(&platformPlugins());
     useSession(false);
     window_ = std::make_unique<Gtk::Window>();

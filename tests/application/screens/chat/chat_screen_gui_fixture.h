@@ -9,6 +9,7 @@
 
 #include "application/core/chat/screen/chat_pins.h"
 #include "application/features.h"
+#include "application/core/appearance/seasonal_theme.h"
 #include "application/core/data/conversations_notifier.h"
 #include "application/core/data/typing_notifier.h"
 #include "application/core/notifications/notification_service.h"
@@ -97,6 +98,9 @@ class ChatScreenGuiTest : public testsupport::chatpage::ChatPageTest {
     auto me = server_->call("GET", "/api/users/me", nullptr, token)["user"];
     vantrel::setInput(p.container, vantrel::sessionEnvironmentProvider,
                       vantrel::SessionEnvironment{.storage = &keyring_, .startOnBuild = false, .bindInputs = false});
+    // As on this side: a holiday's decor (the calendar's, whatever day the tests run) repaints
+    // the peer's page every frame, so its window is never still.
+    platform::state::notifierOf(p.container, vantrel::seasonalTouchesEnabledProvider).setEnabled(false);
     vantrel::setInput(p.container, vantrel::apiClientInputProvider, p.api);
     vantrel::setInput(p.container, vantrel::localDbInputProvider, p.db);
     vantrel::setInput(p.container, vantrel::signedInUserInputProvider,
