@@ -27,6 +27,12 @@ function createChatOps(ctx) {
     }
   }
 
+  // A new message's conversation, pushed beside it unless a test switched that off (a server
+  // that sends only the message).
+  function pushAfterMessage(conv) {
+    if (ctx.config.messagePushesConversation !== false) pushConversation(conv);
+  }
+
   // The message the user may change: a member's message, and for `own` one they sent.
   function target(userId, p, { own }) {
     const found = store.findMemberMessage(userId, p.messageId);
@@ -85,7 +91,7 @@ function createChatOps(ctx) {
       const { message, created } = store.addMessage(conv.id, userId, p);
       if (created) {
         relayNew(conv, message);
-        pushConversation(conv);
+        pushAfterMessage(conv);
       }
       return { ok: true, message, clientSendId: message.clientSendId, duplicate: !created };
     },
@@ -221,7 +227,7 @@ function createChatOps(ctx) {
       const { message } = store.addMessage(conv.id, userId, { type: 'location', location, ...extra });
       liveSessions.set(sessionId, { userId, conversationId: conv.id, messageId: message.id, start: { ...p }, updates: 0, stopped: false });
       relayNew(conv, message);
-      pushConversation(conv);
+      pushAfterMessage(conv);
       return { ok: true, sessionId, message };
     },
 
@@ -279,6 +285,7 @@ function createChatOps(ctx) {
   // Not events of their own (every enumerable entry becomes one): the REST routes relay and
   // deliver too.
   Object.defineProperty(ops, 'relayNew', { value: relayNew, enumerable: false });
+  Object.defineProperty(ops, 'pushAfterMessage', { value: pushAfterMessage, enumerable: false });
   Object.defineProperty(ops, 'deliver', { value: deliver, enumerable: false });
   return ops;
 }

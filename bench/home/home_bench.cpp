@@ -349,7 +349,8 @@ int main(int argc, char** argv) {
               },
               30))
         break;
-      // The refresh it asked for waits for a pause first: answered before the next is sent.
+      // A refresh it asks for (its push has not shown it yet) waits for a pause first: answered
+      // before the next is sent.
       pumpUntilWithin([&] { return conversationsNotifier.eventRefreshQueued(); }, 1);
       settleRefreshes();
       ++delivered;

@@ -69,7 +69,7 @@ module.exports = function (app, ctx) {
     const { message, created } = store.addMessage(conv.id, req.user.id, b);
     if (created) {
       chatOpsOf(ctx).relayNew(conv, message);
-      pushConversation(conv);
+      chatOpsOf(ctx).pushAfterMessage(conv);
     }
     res.status(created ? 201 : 200).json({ message });
   });

@@ -46,6 +46,12 @@ module.exports = function (app, ctx) {
     res.json({ responseMs: config.responseDelayMs, modelMs: config.modelDelayMs, sendMs: config.sendDelayMs });
   });
 
+  // {on: bool}: whether a new message's conversation is pushed beside it (on by default).
+  app.post('/api/dev/message-pushes', (req, res) => {
+    config.messagePushesConversation = (req.body || {}).on !== false;
+    res.json({ on: config.messagePushesConversation });
+  });
+
   // Answers after `ms` milliseconds with `status` (default 200) and an optional `error` text.
   app.all('/api/dev/echo', (req, res) => {
     const ms = Math.min(Number.parseInt(req.query.ms || '0', 10) || 0, 600000);

@@ -313,7 +313,37 @@ void ConversationsNotifier::startRefreshAfterQuiet() {
   messageRefreshPending_ = false;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(messageRefreshAsked_ + kMessageRefreshMaxWait - now);
   const auto wait = std::clamp(left, std::chrono::milliseconds::zero(), kMessageRefreshQuiet);
-  messageRefresh_ = platform::Timer::once(wait, [this] { startRefresh(); });
+  messageRefresh_ = platform::Timer::once(wait, [this] { refreshUnlessMessagesShown(); });
+}
+
+bool ConversationsNotifier::listShows(const AwaitedMessage& message) const {
+  if (!message.at) return false;
+  const auto* list = state().valueOrNull();
+  if (!list) return false;
+  const auto at = list->indexOf(message.conversationId);
+  if (!at) return false;
+  // A kept unread count (digest 0) is not the server's: only a refresh brings the new one.
+  const auto& entry = list->entries()[*at];
+  return entry.digest != 0 && entry.record->lastMessageAt && *entry.record->lastMessageAt >= *message.at;
+}
+
+void ConversationsNotifier::onNewMessage(const MessageChange& change) {
+  AwaitedMessage message{change.conversationId, change.at};
+  // Its conversation's push came first.
+  if (listShows(message)) return;
+  if (awaitedMessages_.size() < kMaxAwaitedMessages)
+    awaitedMessages_.push_back(std::move(message));
+  else
+    awaitedOverflow_ = true;
+  startRefreshAfterQuiet();
+}
+
+void ConversationsNotifier::refreshUnlessMessagesShown() {
+  // The server pushes a new message's conversation beside it, so the list usually shows each
+  // by now, and a list request (and a parse of every conversation) would change nothing.
+  std::erase_if(awaitedMessages_, [this](const AwaitedMessage& m) { return listShows(m); });
+  if (awaitedMessages_.empty() && !awaitedOverflow_) return;
+  startRefresh();
 }
 
 void ConversationsNotifier::eventRefreshEnded() {
@@ -332,6 +362,8 @@ Task<void> ConversationsNotifier::runEventRefreshes() {
     // This refresh answers every event so far.
     eventRefreshPending_ = false;
     messageRefreshPending_ = false;
+    awaitedMessages_.clear();
+    awaitedOverflow_ = false;
     auto refresh = refreshList();
     co_await platform::guarded(*this, std::move(refresh));
   } while (eventRefreshPending_);
@@ -356,6 +388,8 @@ Task<ConversationList> ConversationsNotifier::build() {
     subscriptions_.clear();
     messageRefresh_.cancel();
     messageRefreshPending_ = false;
+    awaitedMessages_.clear();
+    awaitedOverflow_ = false;
     writeQueuedSnapshotRows();
     answerTexts_.reset();
   });
@@ -378,9 +412,9 @@ Task<ConversationList> ConversationsNotifier::build() {
         startRefresh();
       }
     });
-    // The message store writes the new message; the list only refreshes.
+    // The message store writes the new message; the list refreshes unless its push shows it.
     subscriptions_ += ref().read(messageStoreProvider)->changes().listen([this](const MessageChange& c) {
-      if (c.kind == MessageEventKind::created) startRefreshAfterQuiet();
+      if (c.kind == MessageEventKind::created) onNewMessage(c);
     });
     subscriptions_ += socket->connectedChanges().listen([this](const bool& connected) {
       if (connected) startRefresh();

@@ -29,6 +29,8 @@ namespace vantrel {
 inline constexpr std::string_view kConversationNew = "conversation:new";
 inline constexpr std::string_view kConversationUpdated = "conversation:updated";
 
+struct MessageChange;
+
 class ConversationsNotifier : public platform::state::AsyncNotifier<ConversationList> {
  public:
   static constexpr const char* kSnapshotKey = "conversations";
@@ -43,7 +45,8 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
 
   // A new message's refresh waits until messages pause this long, and at most
   // kMessageRefreshMaxWait after the first of them asked: the message's push already shows it, so
-  // a burst costs a few list requests instead of one per message.
+  // a burst costs a few list requests instead of one per message. When it is due, it is left out
+  // if the list shows every message that asked for it by then (their conversations' pushes came).
   static constexpr std::chrono::milliseconds kMessageRefreshQuiet{150};
   static constexpr std::chrono::milliseconds kMessageRefreshMaxWait{1000};
 
@@ -82,6 +85,10 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   // A new message's refresh: after the quiet period above, or once the one in flight ends.
   void startRefreshAfterQuiet();
   void eventRefreshEnded();
+  // A new message asks for a refresh unless the list shows it already; the quiet period's end
+  // refreshes unless the list shows every message that asked meanwhile.
+  void onNewMessage(const MessageChange& change);
+  void refreshUnlessMessagesShown();
   platform::Task<void> runEventRefreshes();
   // The stored rows' refresh from the server, once home's first frame is drawn, unless another
   // started since `startedBefore` (a count of refreshList calls).
@@ -105,6 +112,16 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   // A new message asked while a refresh was in flight; its quiet period starts when that ends.
   bool messageRefreshPending_ = false;
   platform::Timer messageRefresh_;
+  // The new messages the coming refresh answers, by conversation and time, until the list shows
+  // them: a pushed record with a last message as new or newer, and the server's unread count.
+  struct AwaitedMessage {
+    std::string conversationId;
+    std::optional<Timestamp> at;  // none: the message did not parse, so only a refresh answers it
+  };
+  static constexpr std::size_t kMaxAwaitedMessages = 256;  // past that, the refresh runs anyway
+  bool listShows(const AwaitedMessage& message) const;
+  std::vector<AwaitedMessage> awaitedMessages_;
+  bool awaitedOverflow_ = false;
   std::chrono::steady_clock::time_point messageRefreshAsked_;
   // Rows waiting for the debounced snapshot write, the latest per id, and the database they
   // belong to.

@@ -65,8 +65,11 @@ void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
     } catch (const std::exception& e) {
       g_debug("MessageStore: %s dropped: %s", kind == MessageEventKind::created ? "message:new" : "message event",
               e.what());
-      // A new message the chat cannot read is still kept for the list, as it always was.
-      if (kind == MessageEventKind::created && payload["message"].is_object()) storeRaw(payload["message"]);
+      // A new message the chat cannot read is still kept, and the list still learns of it.
+      if (kind == MessageEventKind::created && payload["message"].is_object()) {
+        storeRaw(payload["message"]);
+        changes_.add(MessageChange{textAt(payload["message"], "conversationId"), textAt(payload["message"], "id"), kind});
+      }
       return;
     }
     event.conversationId = event.message->conversationId;
@@ -76,7 +79,8 @@ void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
     event.messageId = textAt(payload, kind == MessageEventKind::read ? "untilMessageId" : "messageId");
   }
   deliver(event);
-  changes_.add(MessageChange{event.conversationId, event.messageId, kind});
+  changes_.add(MessageChange{event.conversationId, event.messageId, kind,
+                             event.message ? std::optional(event.message->createdAt) : std::nullopt});
 }
 
 void MessageStore::deliver(const MessageEvent& event) {

@@ -56,6 +56,8 @@ struct MessageChange {
   std::string conversationId;
   std::string messageId;
   MessageEventKind kind = MessageEventKind::created;
+  // A new, edited or reacted message's time; none when the message did not parse.
+  std::optional<Timestamp> at;
 };
 
 class MessageStore {

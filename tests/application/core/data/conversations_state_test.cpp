@@ -3,6 +3,7 @@
 #include "application/core/data/conversations_notifier.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -56,6 +57,20 @@ class ConversationsStateTest : public testsupport::SharedStateTest {
                    {"event", "message:send"},
                    {"payload", {{"conversationId", conv}, {"text", text}}}});
   }
+  // Until no refresh waits or runs and the events sent so far are in.
+  bool settleRefreshes() {
+    return pumpUntilDelivered() &&
+           pumpUntil([this] { return !notifier().eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }) &&
+           pumpUntilDelivered();
+  }
+  // While it lives, the server sends a new message alone, without its conversation's push.
+  struct WithoutConversationPushes {
+    testsupport::DevServer* server;
+    explicit WithoutConversationPushes(testsupport::DevServer* s) : server(s) {
+      server->call("POST", "/api/dev/message-pushes", {{"on", false}});
+    }
+    ~WithoutConversationPushes() { server->call("POST", "/api/dev/message-pushes", {{"on", true}}); }
+  };
   int listRequests() {
     int n = 0;
     const json log = server_->call("GET", "/api/dev/requests");
@@ -157,7 +172,7 @@ TEST_F(ConversationsStateTest, ServerPushesUpdateTheList) {
   const std::string conv = directId();
   ASSERT_NE(find(conv), nullptr);
 
-  // message:new stores the row and refreshes; conversation:updated merges the new preview.
+  // message:new stores the row; conversation:updated merges the new preview and count.
   auto sent = server_->call("POST", "/api/conversations/" + conv + "/messages", {{"text", "pushed hello"}},
                             otherToken)["message"];
   ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "pushed hello"; }));
@@ -214,10 +229,12 @@ TEST_F(ConversationsStateTest, ServerPushesUpdateTheList) {
   EXPECT_NE(storedConv["unreadCount"], 5);
 }
 
-// Every new message asks for a list refresh; while one is on its way, the others wait as one.
+// A new message the list does not show asks for a list refresh; while one is on its way, the
+// others wait as one.
 TEST_F(ConversationsStateTest, ABurstOfNewMessagesCostsAtMostTwoListRequests) {
   std::string conv;
   ASSERT_NO_FATAL_FAILURE(settleDirectChat(conv));
+  WithoutConversationPushes alone(server_);
   server_->call("POST", "/api/dev/reset-log");
   // Held by the server, so the burst arrives while the first refresh is on its way.
   server_->call("POST", "/api/dev/pause", {{"on", true}});
@@ -233,10 +250,65 @@ TEST_F(ConversationsStateTest, ABurstOfNewMessagesCostsAtMostTwoListRequests) {
   EXPECT_LE(requests, 2);
 }
 
-// Messages one after another, each shown before the next comes (a lively chat, not one held
-// batch): their refreshes wait for the messages to pause and then one list request answers them
-// all, instead of one request (and a parse of the whole list) per message.
-TEST_F(ConversationsStateTest, MessagesOneAfterAnotherShareTheRefreshThatFollowsTheirPause) {
+// A new message asks for no list request once the list shows it: its conversation's push, after
+// it or before it, gave a last message as new and the server's unread count. It still does when
+// the push kept the listed count, when no push came, and when the message does not parse.
+TEST_F(ConversationsStateTest, ANewMessageRefreshesTheListOnlyWhenThePushesLeaveItUnshown) {
+  std::string conv;
+  ASSERT_NO_FATAL_FAILURE(settleDirectChat(conv));
+  // Unread first, so a push without a count keeps a listed one.
+  sendAsDemoTwo(conv, "unread");
+  ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->unreadCount > 0; }));
+  ASSERT_TRUE(settleRefreshes());
+  json listed;
+  for (const auto& x : serverList())
+    if (x["id"] == conv) listed = x;
+  // The record pushed ahead of the next message, its last message later than any sent now.
+  auto pushAhead = [&](bool withCount) {
+    json c = listed;
+    const std::string preview = withCount ? "ahead with count" : "ahead without count";
+    c["lastMessageAt"] = "2099-01-01T00:00:00.000Z";
+    c["lastMessagePreview"] = preview;
+    if (!withCount) c.erase("unreadCount");
+    push("conversation:updated", {{"conversation", c}});
+    ASSERT_TRUE(pumpUntil([&] { return find(conv)->lastMessagePreview == preview; }));
+  };
+  const auto sendAlone = [&](const std::string& text) {
+    WithoutConversationPushes alone(server_);
+    sendAsDemoTwo(conv, text);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> send;
+    bool refreshes;
+  };
+  const std::vector<Case> cases = {
+      {"pushed after it", [&] { sendAsDemoTwo(conv, "pushed"); }, false},
+      {"pushed before it with the count", [&] { pushAhead(true), sendAlone("after a push"); }, false},
+      {"pushed before it without the count", [&] { pushAhead(false), sendAlone("after a kept count"); }, true},
+      {"not pushed", [&] { sendAlone("not pushed"); }, true},
+      {"not readable", [&] { push("message:new", {{"message", {{"id", "m_unreadable"}, {"conversationId", conv}}}}); },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_->call("POST", "/api/dev/reset-log");
+    c.send();
+    ASSERT_TRUE(settleRefreshes());
+    EXPECT_EQ(listRequests() > 0, c.refreshes);
+  }
+  // The last refresh brought the server's record back.
+  json server;
+  for (const auto& x : serverList())
+    if (x["id"] == conv) server = x;
+  EXPECT_EQ(find(conv)->lastMessagePreview, "not pushed");
+  EXPECT_EQ(find(conv)->unreadCount, server.value("unreadCount", 0));
+}
+
+// Messages one after another, each shown by its conversation's push before the next comes (a
+// lively chat): the list shows each as the server has it, so no list request (and no parse of the
+// whole list) follows any of them.
+TEST_F(ConversationsStateTest, MessagesOneAfterAnotherThatTheirPushesShowCostNoListRequest) {
   std::string conv;
   ASSERT_NO_FATAL_FAILURE(settleDirectChat(conv));
   server_->call("POST", "/api/dev/reset-log");
@@ -246,13 +318,9 @@ TEST_F(ConversationsStateTest, MessagesOneAfterAnotherShareTheRefreshThatFollows
     sendAsDemoTwo(conv, text);
     ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == text; }));
   }
-  ASSERT_TRUE(pumpUntil([&] { return !notifier().eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
-  ASSERT_TRUE(pumpUntilDelivered());
-  const int requests = listRequests();
-  EXPECT_GE(requests, 1) << "the messages' refresh never came";
-  // One after the pause; a slow machine may pass the longest wait once or twice.
-  EXPECT_LE(requests, 3);
-  // What the refresh brought is the server's list.
+  ASSERT_TRUE(settleRefreshes());
+  EXPECT_EQ(listRequests(), 0);
+  // What the pushes brought is the server's list.
   json server;
   for (const auto& c : serverList())
     if (c["id"] == conv) server = c;
@@ -261,9 +329,11 @@ TEST_F(ConversationsStateTest, MessagesOneAfterAnotherShareTheRefreshThatFollows
   EXPECT_EQ(find(conv)->lastMessagePreview, "one by one " + std::to_string(kMessages - 1));
 }
 
-// A new message refreshes the list, but what it costs follows what changed: the other
-// conversations keep their records and the store rewrites the one conversation's row.
+// A new message without its conversation's push refreshes the list, but what it costs follows
+// what changed: the other conversations keep their records and the store rewrites the one
+// conversation's row.
 TEST_F(ConversationsStateTest, ANewMessageReplacesOnlyItsConversationInMemoryAndInTheStore) {
+  WithoutConversationPushes alone(server_);
   signIn();
   const std::string otherToken = connectOther();
   const std::string other = userIdOf("demo2@example.com", token_);
@@ -423,8 +493,8 @@ TEST_F(ConversationsStateTest, PushedRowsOfUnlistedConversationsAreBounded) {
 }  // namespace
 
 // A new message in a conversation further down moves it to the top with its pushed update, in
-// the server's order: the list changes once, and the refresh that follows finds nothing to
-// change (one list change per message, not two, and so one redraw of the home list).
+// the server's order: the list changes once, and no refresh follows (one list change per
+// message, and so one redraw of the home list).
 TEST_F(ConversationsStateTest, ANewMessageMovesItsConversationToTheTopInOneChange) {
   signIn();
   const std::string otherToken = connectOther();
@@ -445,10 +515,9 @@ TEST_F(ConversationsStateTest, ANewMessageMovesItsConversationToTheTopInOneChang
 
   server_->call("POST", "/api/conversations/" + conv + "/messages", {{"text", "to the top"}}, otherToken);
   ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "to the top"; }));
-  ASSERT_TRUE(pumpUntilDelivered());
-  // The refresh the new message asked for has been answered and applied.
-  ASSERT_TRUE(pumpUntil([&] { return listRequests() > requestsBefore && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(settleRefreshes());
   ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(listRequests(), requestsBefore);
   EXPECT_EQ(list()->indexOf(conv), std::optional<std::size_t>(0));
   EXPECT_EQ(changes, 1);
   // In memory and in the store, the server's order.
@@ -480,15 +549,18 @@ TEST_F(ConversationsStateTest, AListAnswerOlderThanAPushNeverPutsTheRowBack) {
     ~Undelay() { server->call("POST", "/api/dev/delays", {{"sendMs", 0}}); }
   } undelay{server_};
   server_->call("POST", "/api/dev/reset-log");
-  send("older");
-  // The refresh this message asks for is answered (with "older") before the next one is sent.
-  ASSERT_TRUE(pumpUntil([this] { return listRequests() >= 1; }));
+  {
+    // Not pushed: the refresh this message asks for is answered (with "older") before the next
+    // one is sent.
+    WithoutConversationPushes alone(server_);
+    send("older");
+    ASSERT_TRUE(pumpUntil([this] { return listRequests() >= 1; }));
+  }
   send("newer");
   ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "newer"; }));
   const int unread = find(conv)->unreadCount;
   ASSERT_TRUE(pumpUntilDelivered());
-  // The second refresh is asked for once the first one's answer is applied.
-  ASSERT_TRUE(pumpUntil([this] { return listRequests() >= 2 && platform::http::exchangesInFlight() == 0; }));
+  ASSERT_TRUE(settleRefreshes());
   ASSERT_TRUE(pumpUntilIdle());
   const auto newer = std::find(shown.begin(), shown.end(), "newer");
   ASSERT_NE(newer, shown.end());
