@@ -32,6 +32,8 @@ run_one() {
   local home log server url
   home="$(mktemp -d)"
   log="$home/server.log"
+  # Not the calendar's decor, which on a holiday animates home every frame.
+  mkdir -p "$home/.local/share/vantrel" && echo '{"seasonal_touches_v1": false}' >"$home/.local/share/vantrel/prefs.json"
   DEVSERVER_SEED_CONVERSATIONS=$extra DEVSERVER_SEED_HOSTILE=$hostile PORT=0 node "$here/../../devserver/server.js" >"$log" 2>&1 &
   server=$!
   for _ in $(seq 600); do grep -q "listening on" "$log" && break; sleep 0.05; done

@@ -7,7 +7,7 @@ prints ("startup-mark <name> <CLOCK_MONOTONIC us>"), and its peak memory is the 
 resident set. Milestones: the first frame (both programs), the sign-in screen taking input (no
 stored sign-in), home with its conversation list (a restored sign-in whose local snapshot holds
 the seeded conversations)."""
-import os, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
+import json, os, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
 
 build = os.path.abspath(sys.argv[1])
 pairs = int(os.environ.get("STARTUP_PAIRS", "15"))
@@ -23,6 +23,12 @@ def fresh_home():
     home = tempfile.mkdtemp(prefix="vantrel-startup-")
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_CACHE_HOME=f"{home}/.cache",
                XDG_DATA_HOME=f"{home}/.local/share", NO_AT_BRIDGE="1", VANTREL_STARTUP_MARKS="1")
+    # The figures do not follow the calendar: on a holiday the seasonal decor animates home every
+    # frame, which no start, message or idle figure is about.
+    prefs = os.path.join(env["XDG_DATA_HOME"], "vantrel")
+    os.makedirs(prefs, exist_ok=True)
+    with open(os.path.join(prefs, "prefs.json"), "w") as f:
+        json.dump({"seasonal_touches_v1": False}, f)
     return home, env
 
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "application/core/appearance/seasonal_theme.h"
 #include "application/core/shell/app_identity.h"
 #include "application/core/chat/prefs/chat_prefs.h"
 #include "application/core/shell/layout_mode.h"
@@ -227,6 +228,19 @@ TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
   EXPECT_FALSE(preloadedBubbleOutlineSettings().enabled);
   EXPECT_EQ(preloadedWallpaperFitMode(), WallpaperFitMode::edgeToEdge);
   EXPECT_EQ(hydrated, (std::vector<std::string>{"home"}));
+}
+
+// Home's first frame does not wait for the bootstrap: a decor built before its step shows the
+// defaults and takes the stored choices once the step has run.
+TEST_F(BootstrapTest, ASeasonalDecorBuiltBeforeItsStepTakesTheStoredChoices) {
+  prefs_->setBool("seasonal_touches_v1", false);
+  prefs_->setString("seasonal_snooze_event_v1", "xmas");
+  ASSERT_TRUE(container_.read(seasonalTouchesEnabledProvider));
+  ASSERT_FALSE(container_.read(seasonalSnoozeEventKeyProvider));
+  platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
+  EXPECT_FALSE(container_.read(seasonalTouchesEnabledProvider));
+  EXPECT_EQ(container_.read(seasonalSnoozeEventKeyProvider), std::optional<std::string>("xmas"));
+  EXPECT_EQ(prefs_->getBool("seasonal_touches_v1"), std::optional<bool>(false));
 }
 
 // Stored values go through each owner's reading rules.

@@ -1,5 +1,6 @@
 #include "application/core/appearance/appearance_feature.h"
 
+#include "application/core/appearance/seasonal_theme.h"
 #include "application/core/common/pref_reads.h"
 #include "application/core/common/text_trim.h"
 #include "application/core/shell/feature_registry.h"
@@ -25,9 +26,15 @@ PreloadedValue<WallpaperFitMode>& wallpaperFit() {
   return v;
 }
 
-platform::Task<void> seasonalStep(platform::state::ProviderContainer&) {
+platform::Task<void> seasonalStep(platform::state::ProviderContainer& c) {
   seasonalTouches().set(loadSavedSeasonalTouchesEnabled());
   seasonalSnooze().set(loadSavedSeasonalSnoozeEventKey());
+  // Home's first frame does not wait for this step: a decor already built takes the stored
+  // choice now (switched off, it stops drawing every frame).
+  if (c.exists(seasonalTouchesEnabledProvider))
+    platform::state::notifierOf(c, seasonalTouchesEnabledProvider).hydrate(seasonalTouches().get());
+  if (c.exists(seasonalSnoozeEventKeyProvider))
+    platform::state::notifierOf(c, seasonalSnoozeEventKeyProvider).hydrate(seasonalSnooze().get());
   co_return;
 }
 
