@@ -284,8 +284,18 @@ TEST_F(ConversationsStateTest, ANewMessageRefreshesTheListOnlyWhenThePushesLeave
   };
   const std::vector<Case> cases = {
       {"pushed after it", [&] { sendAsDemoTwo(conv, "pushed"); }, false},
-      {"pushed before it with the count", [&] { pushAhead(true), sendAlone("after a push"); }, false},
-      {"pushed before it without the count", [&] { pushAhead(false), sendAlone("after a kept count"); }, true},
+      {"pushed before it with the count",
+       [&] {
+         pushAhead(true);
+         sendAlone("after a push");
+       },
+       false},
+      {"pushed before it without the count",
+       [&] {
+         pushAhead(false);
+         sendAlone("after a kept count");
+       },
+       true},
       {"not pushed", [&] { sendAlone("not pushed"); }, true},
       {"not readable", [&] { push("message:new", {{"message", {{"id", "m_unreadable"}, {"conversationId", conv}}}}); },
        true},
