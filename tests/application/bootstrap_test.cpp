@@ -225,21 +225,28 @@ TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
   EXPECT_FALSE(preloadedKittenTrackingCache() || webAppsCacheCopy());
   EXPECT_EQ(container_.read(inAppKeyboardSourceProvider), InAppKeyboardSource::vantrel);
   EXPECT_TRUE(UbuntuTouchSystemKeyboard::inAppSourceSelected());
-  EXPECT_FALSE(preloadedBubbleOutlineSettings().enabled);
+  EXPECT_FALSE(preloadedBubbleOutline().enabled);
   EXPECT_EQ(preloadedWallpaperFitMode(), WallpaperFitMode::edgeToEdge);
   EXPECT_EQ(hydrated, (std::vector<std::string>{"home"}));
 }
 
-// Home's first frame does not wait for the bootstrap: a decor built before its step shows the
-// defaults and takes the stored choices once the step has run.
-TEST_F(BootstrapTest, ASeasonalDecorBuiltBeforeItsStepTakesTheStoredChoices) {
+// The first frame does not wait for the bootstrap: appearance states a page built before their
+// steps (home's decor, a chat's bubbles and wallpaper) show the defaults and take the stored
+// choices once the steps have run.
+TEST_F(BootstrapTest, AppearanceStatesBuiltBeforeTheirStepsTakeTheStoredChoices) {
   prefs_->setBool("seasonal_touches_v1", false);
   prefs_->setString("seasonal_snooze_event_v1", "xmas");
+  prefs_->setBool(kBubbleOutlineEnabledKey, true);
+  prefs_->setBool("chat_wallpaper_fit_below_header", true);
   ASSERT_TRUE(container_.read(seasonalTouchesEnabledProvider));
   ASSERT_FALSE(container_.read(seasonalSnoozeEventKeyProvider));
+  ASSERT_FALSE(container_.read(bubbleOutlineSettingsProvider).enabled);
+  ASSERT_EQ(container_.read(wallpaperFitModeProvider), WallpaperFitMode::edgeToEdge);
   platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
   EXPECT_FALSE(container_.read(seasonalTouchesEnabledProvider));
   EXPECT_EQ(container_.read(seasonalSnoozeEventKeyProvider), std::optional<std::string>("xmas"));
+  EXPECT_TRUE(container_.read(bubbleOutlineSettingsProvider).enabled);
+  EXPECT_EQ(container_.read(wallpaperFitModeProvider), WallpaperFitMode::belowHeader);
   EXPECT_EQ(prefs_->getBool("seasonal_touches_v1"), std::optional<bool>(false));
 }
 

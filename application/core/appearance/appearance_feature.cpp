@@ -26,25 +26,30 @@ PreloadedValue<WallpaperFitMode>& wallpaperFit() {
   return v;
 }
 
+template <class Provider, class Value>
+void hydrateIfBuilt(platform::state::ProviderContainer& c, const Provider& provider, const Value& value) {
+  if (c.exists(provider)) platform::state::notifierOf(c, provider).hydrate(value);
+}
+
 platform::Task<void> seasonalStep(platform::state::ProviderContainer& c) {
   seasonalTouches().set(loadSavedSeasonalTouchesEnabled());
   seasonalSnooze().set(loadSavedSeasonalSnoozeEventKey());
-  // Home's first frame does not wait for this step: a decor already built takes the stored
-  // choice now (switched off, it stops drawing every frame).
-  if (c.exists(seasonalTouchesEnabledProvider))
-    platform::state::notifierOf(c, seasonalTouchesEnabledProvider).hydrate(seasonalTouches().get());
-  if (c.exists(seasonalSnoozeEventKeyProvider))
-    platform::state::notifierOf(c, seasonalSnoozeEventKeyProvider).hydrate(seasonalSnooze().get());
+  // The first frame does not wait for these steps: a state a page built already (home's decor,
+  // a chat opened from a notification at launch) takes the stored choice now.
+  hydrateIfBuilt(c, seasonalTouchesEnabledProvider, seasonalTouches().get());
+  hydrateIfBuilt(c, seasonalSnoozeEventKeyProvider, seasonalSnooze().get());
   co_return;
 }
 
-platform::Task<void> bubbleOutlineStep(platform::state::ProviderContainer&) {
+platform::Task<void> bubbleOutlineStep(platform::state::ProviderContainer& c) {
   preloadBubbleOutline(loadSavedBubbleOutlineSettings());
+  hydrateIfBuilt(c, bubbleOutlineSettingsProvider, preloadedBubbleOutline());
   co_return;
 }
 
-platform::Task<void> chatWallpaperStep(platform::state::ProviderContainer&) {
+platform::Task<void> chatWallpaperStep(platform::state::ProviderContainer& c) {
   wallpaperFit().set(loadSavedWallpaperFitMode());
+  hydrateIfBuilt(c, wallpaperFitModeProvider, wallpaperFit().get());
   co_return;
 }
 
@@ -65,7 +70,6 @@ WallpaperFitMode loadSavedWallpaperFitMode() {
 
 bool preloadedSeasonalTouchesEnabled() { return seasonalTouches().get(); }
 const std::optional<std::string>& preloadedSeasonalSnoozeEventKey() { return seasonalSnooze().get(); }
-const BubbleOutlineSettings& preloadedBubbleOutlineSettings() { return preloadedBubbleOutline(); }
 WallpaperFitMode preloadedWallpaperFitMode() { return wallpaperFit().get(); }
 
 platform::Task<void> WallpaperFitModeNotifier::setMode(WallpaperFitMode mode) {

@@ -23,12 +23,12 @@ WallpaperFitMode loadSavedWallpaperFitMode();
 
 bool preloadedSeasonalTouchesEnabled();  // true until step 14 ran
 const std::optional<std::string>& preloadedSeasonalSnoozeEventKey();
-const BubbleOutlineSettings& preloadedBubbleOutlineSettings();
 WallpaperFitMode preloadedWallpaperFitMode();  // edge to edge until step 26 ran
 
 class WallpaperFitModeNotifier : public platform::state::Notifier<WallpaperFitMode> {
  public:
   WallpaperFitMode build() override { return preloadedWallpaperFitMode(); }
+  void hydrate(WallpaperFitMode mode) { setState(mode); }  // the stored choice, read after this was built
   // Sets the state and the preloaded value, then writes the key.
   platform::Task<void> setMode(WallpaperFitMode mode);
 };

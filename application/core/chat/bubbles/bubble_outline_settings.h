@@ -41,6 +41,7 @@ void preloadBubbleOutline(const BubbleOutlineSettings& s);
 class BubbleOutlineSettingsNotifier : public platform::state::Notifier<BubbleOutlineSettings> {
  public:
   BubbleOutlineSettings build() override { return preloadedBubbleOutline(); }
+  void hydrate(const BubbleOutlineSettings& s) { setState(s); }  // the stored choice, read after this was built
   // Each sets the state, the preloaded value, then writes the three keys.
   platform::Task<void> setEnabled(bool enabled);
   platform::Task<void> setWidth(double width);
