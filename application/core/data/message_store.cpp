@@ -55,14 +55,18 @@ platform::Subscription MessageStore::route(std::string conversationId, Handler h
 bool MessageStore::routed(const std::string& conversationId) const { return routes_->count(conversationId) != 0; }
 
 void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
-  if (kind == MessageEventKind::created || kind == MessageEventKind::reacted) arrivals_.add(MessageArrival{kind, payload});
+  const bool arrival = kind == MessageEventKind::created || kind == MessageEventKind::reacted;
   MessageEvent event{.kind = kind, .payload = payload};
   if (carriesMessage(kind)) {
-    if (!payload.is_object() || !payload.contains("message")) return;
+    if (!payload.is_object() || !payload.contains("message")) {
+      if (arrival) arrivals_.add(MessageArrival{kind, payload});
+      return;
+    }
     try {
       ++parsed_;
       event.message = Message::fromJson(payload["message"]);
     } catch (const std::exception& e) {
+      if (arrival) arrivals_.add(MessageArrival{kind, payload});
       g_debug("MessageStore: %s dropped: %s", kind == MessageEventKind::created ? "message:new" : "message event",
               e.what());
       // A new message the chat cannot read is still kept, and the list still learns of it.
@@ -74,6 +78,8 @@ void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
     }
     event.conversationId = event.message->conversationId;
     event.messageId = event.message->id;
+    // Parsed once here for every listener: the arrivals' listeners read the same message.
+    if (arrival) arrivals_.add(MessageArrival{kind, payload, &*event.message});
   } else {
     event.conversationId = textAt(payload, "conversationId");
     event.messageId = textAt(payload, kind == MessageEventKind::read ? "untilMessageId" : "messageId");

@@ -49,6 +49,7 @@ struct MessageEvent {
 struct MessageArrival {
   MessageEventKind kind = MessageEventKind::created;
   const nlohmann::json& payload;
+  const Message* message = nullptr;  // the parsed `payload.message`; none when it did not parse
 };
 
 // What the conversation list learns of an event.

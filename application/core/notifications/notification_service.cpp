@@ -93,7 +93,7 @@ void NotificationService::bindIncomingMessages(platform::state::ProviderContaine
   // Arrivals come before the store routes the event anywhere, so the stored-check below is
   // queued ahead of any write the event itself causes.
   subscriptions_.push_back(store->arrivals().listen([this, &container](const MessageArrival& a) {
-    if (a.kind == MessageEventKind::created) onSocketMessage(container, a.payload).detach();
+    if (a.kind == MessageEventKind::created) onMessageArrival(container, a);
     else if (a.kind == MessageEventKind::reacted) onSocketReaction(container, a.payload).detach();
   }));
 }
@@ -109,23 +109,36 @@ void NotificationService::updateLifecycle(AppLifecycle state) {
   if (appInForeground_) armGrace();
 }
 
-platform::Task<void> NotificationService::onSocketMessage(platform::state::ProviderContainer& c, json payload) {
-  if (!binding_ || !payload.is_object() || !payload.contains("message") || !payload["message"].is_object()) co_return;
-  const auto life = binding_->token();
-  const json raw = payload["message"];
-  Message message = Message::fromJson(raw);
+void NotificationService::onMessageArrival(platform::state::ProviderContainer& c, const MessageArrival& arrival) {
+  if (!binding_ || !arrival.message || !arrival.payload.is_object()) return;
+  const auto raw = arrival.payload.find("message");
+  if (raw == arrival.payload.end() || !raw->is_object()) return;
+  const Message& message = *arrival.message;
   const auto me = c.read(signedInUserInputProvider);
-  if (!me) co_return;
-  if (message.senderId == me->id) co_return;
-  const auto db = c.read(localDbInputProvider);
-  bool alreadyStored = false;
-  if (db) {
-    auto stored = db->hasMessageId(message.id);
-    std::vector<json> rows{raw};
+  if (!me) return;
+  if (message.senderId == me->id) return;
+  std::optional<platform::Task<bool>> stored;
+  if (const auto db = c.read(localDbInputProvider)) {
+    stored.emplace(db->hasMessageId(message.id));
+    std::vector<json> rows;
+    rows.push_back(*raw);
     db->upsertMessages(std::move(rows)).detach();
-    alreadyStored = co_await platform::guarded(life, std::move(stored));
   }
-  MediaPrefetch::instance().prefetchMessage(c.read(apiClientInputProvider), message, me->id);
+  // Right after sign-in the people list may not have arrived yet: the event names its sender.
+  std::optional<std::string> namedSender;
+  if (const auto named = raw->find("sender"); named != raw->end() && named->is_object()) {
+    if (named->value("id", json()) == message.senderId && named->value("displayName", json()).is_string())
+      namedSender = (*named)["displayName"].get<std::string>();
+  }
+  notifyMessage(c, message, std::move(stored), std::move(namedSender), me->id).detach();
+}
+
+platform::Task<void> NotificationService::notifyMessage(platform::state::ProviderContainer& c, Message message,
+                                                        std::optional<platform::Task<bool>> stored,
+                                                        std::optional<std::string> namedSender, std::string meId) {
+  const auto life = binding_->token();
+  const bool alreadyStored = stored ? co_await platform::guarded(life, std::move(*stored)) : false;
+  MediaPrefetch::instance().prefetchMessage(c.read(apiClientInputProvider), message, meId);
   const std::string cid = message.conversationId;
   if (ChatVisibility::shouldSuppressMessageTray(cid)) co_return;
   if (inGrace()) co_return;
@@ -140,15 +153,11 @@ platform::Task<void> NotificationService::onSocketMessage(platform::state::Provi
   }
   const bool hu = hungarianOf(c);
   auto sender = c.read(userByIdProvider(message.senderId));
-  // Right after sign-in the people list may not have arrived yet: the event names its sender.
-  if (!sender && raw.contains("sender") && raw["sender"].is_object()) {
-    const json& named = raw["sender"];
-    if (named.value("id", json()) == message.senderId && named.value("displayName", json()).is_string()) {
-      AppUser from;
-      from.id = message.senderId;
-      from.displayName = named["displayName"].get<std::string>();
-      sender = std::move(from);
-    }
+  if (!sender && namedSender) {
+    AppUser from;
+    from.id = message.senderId;
+    from.displayName = std::move(*namedSender);
+    sender = std::move(from);
   }
   const auto conversation = c.read(conversationByIdProvider(cid));
   const std::string title = notificationTitle(notificationSenderName(sender, hu), conversation, hu);

@@ -23,6 +23,9 @@
 
 namespace vantrel {
 
+struct Message;
+struct MessageArrival;
+
 // One notification as the desktop service shows it.
 struct DesktopNotification {
   std::int32_t id = 0;  // ours: a later one with the same id replaces it
@@ -103,15 +106,19 @@ class NotificationService {
   // Drops the three handlers; held taps stay.
   void clearNavigationHandlers();
 
-  // The two event handlers (tests feed them directly). A message counts as already stored only
-  // when the local database held it as the event arrived, before anything it sets off wrote it.
-  platform::Task<void> onSocketMessage(platform::state::ProviderContainer& container, nlohmann::json payload);
+  // The two event handlers. A message counts as already stored only when the local database held
+  // it as the event arrived, before anything it sets off wrote it: the check is asked for before
+  // the handler returns, ahead of the store's own write.
+  void onMessageArrival(platform::state::ProviderContainer& container, const MessageArrival& arrival);
   platform::Task<void> onSocketReaction(platform::state::ProviderContainer& container, nlohmann::json payload);
 
   // Tests: nothing ready, nothing bound, no grace, no alert history, no taps held.
   void resetForTesting();
 
  private:
+  platform::Task<void> notifyMessage(platform::state::ProviderContainer& container, Message message,
+                                     std::optional<platform::Task<bool>> stored,
+                                     std::optional<std::string> namedSender, std::string meId);
   platform::Task<void> initLocal();
   platform::Task<void> dismiss(std::string conversationId);
   bool shouldPlayAlert(const std::string& key);

@@ -61,7 +61,8 @@ void MediaPrefetch::prefetchMessages(std::shared_ptr<ApiClient> api, const std::
 
 void MediaPrefetch::prefetchMessage(std::shared_ptr<ApiClient> api, const Message& message,
                                     const std::optional<std::string>& ownUserId) {
-  prefetchMessages(std::move(api), {message}, ownUserId);
+  if (!canRun()) return;
+  if (auto url = prefetchUrlFor(message, ownUserId)) prefetchUrl(std::move(api), *url);
 }
 
 void MediaPrefetch::prefetchUrl(std::shared_ptr<ApiClient> api, const std::string& url) {

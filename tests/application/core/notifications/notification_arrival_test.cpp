@@ -1,0 +1,96 @@
+// Which new messages off the real socket raise a notification: another's message the device did
+// not hold yet, once, titled with its sender even before the people list knows them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "application/core/notifications/notification_service.h"
+#include "platform/async/clock.h"
+#include "tests/application/core/chat/chat_fixture.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testsupport::pumpUntil;
+
+namespace {
+
+class RecordingDesktop : public vantrel::DesktopNotifications {
+ public:
+  std::vector<vantrel::DesktopNotification> shown;
+  platform::Task<void> initialize(vantrel::DesktopNotificationDefaults, vantrel::DesktopActivationHandler) override {
+    co_return;
+  }
+  platform::Task<void> show(vantrel::DesktopNotification n) override {
+    shown.push_back(std::move(n));
+    co_return;
+  }
+  platform::Task<void> cancel(std::int32_t) override { co_return; }
+};
+
+class NotificationArrivalTest : public testsupport::ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    service().resetForTesting();
+    desktop_ = std::make_shared<RecordingDesktop>();
+    service().setDesktopNotifications(desktop_);
+  }
+  void TearDown() override {
+    service().unbindIncomingMessages();
+    if (previous_) platform::setClockForTesting(previous_);
+    service().resetForTesting();
+    service().setDesktopNotifications(nullptr);
+    ChatTest::TearDown();
+  }
+  static vantrel::NotificationService& service() { return vantrel::NotificationService::instance(); }
+  // The last message the server holds in `conv`, as it pushes it.
+  json lastServerMessage(const std::string& conv) { return serverMessages(conv).back(); }
+
+  platform::FakeClock clock_;
+  platform::Clock* previous_ = nullptr;
+  std::shared_ptr<RecordingDesktop> desktop_;
+};
+
+TEST_F(NotificationArrivalTest, OnlyAnothersMessageNewToTheDeviceIsNotifiedAndItsEventNamesTheSender) {
+  signIn();
+  const auto conv = newGroup("arrivals");
+  platform::blockOn(service().registerToken());
+  service().bindIncomingMessages(*container_);
+  previous_ = platform::setClockForTesting(&clock_);
+  clock_.advance(vantrel::NotificationService::kNotifyGrace + 1s);
+
+  peerSays(conv, "first news");
+  ASSERT_TRUE(pumpUntil([&] { return desktop_->shown.size() == 1; }));
+  EXPECT_EQ(desktop_->shown[0].body, "first news");
+  EXPECT_EQ(desktop_->shown[0].payload, conv);
+  const json first = lastServerMessage(conv);
+
+  json own = first;
+  own["id"] = "own-" + first["id"].get<std::string>();
+  own["senderId"] = meId_;
+  own["text"] = "my own words";
+  json ghost = first;
+  ghost["id"] = "ghost-" + first["id"].get<std::string>();
+  ghost["senderId"] = "ghost-user";
+  ghost["sender"] = {{"id", "ghost-user"}, {"displayName", "Ghost Writer"}};
+  ghost["text"] = "from nowhere";
+  // Pushed in this order; a marker after each, so a notification that should not come would have.
+  const std::vector<std::pair<const char*, json>> pushes = {
+      {"the same message a second time (stored)", first},
+      {"the account's own message", own},
+      {"a message that does not parse", json{{"id", 7}, {"conversationId", conv}}},
+  };
+  for (const auto& [what, message] : pushes) {
+    push("message:new", {{"message", message}});
+    ASSERT_TRUE(pumpUntilDelivered());
+    EXPECT_EQ(desktop_->shown.size(), 1u) << what;
+  }
+  push("message:new", {{"message", ghost}});
+  ASSERT_TRUE(pumpUntil([&] { return desktop_->shown.size() == 2; }));
+  EXPECT_EQ(desktop_->shown[1].body, "from nowhere");
+  EXPECT_EQ(desktop_->shown[1].summary, "Ghost Writer in arrivals") << "the people list has no such user";
+  EXPECT_TRUE(platform::blockOn(db_->hasMessageId(ghost["id"])));
+}
+
+}  // namespace
