@@ -270,6 +270,35 @@ void AvatarView::redraw() {
 }
 
 void AvatarView::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
+  cairo_t* c = cr->cobj();
+  cairo_matrix_t m;
+  cairo_get_matrix(c, &m);
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(c), &sx, &sy);
+  // Only a copy that lands on whole pixels, unscaled, looks like the drawing itself.
+  const bool aligned = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && sx == sy && sx >= 1 &&
+                       std::floor(m.x0 * sx) == m.x0 * sx && std::floor(m.y0 * sy) == m.y0 * sy;
+  if (!aligned) {
+    paintDirect(cr);
+    return;
+  }
+  const PaintKey key{look(), localPath_.has_value(), picture_ ? static_cast<const void*>(picture_->gobj()) : nullptr,
+                     pango_context_get_serial(get_pango_context()->gobj()), sx};
+  if (!painted_ || !(key == paintedKey_)) {
+    // The presence mark's white ring reaches 2 px past the square.
+    const int side = static_cast<int>(std::ceil((2 * radius_ + 2) * sx));
+    painted_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
+    cairo_surface_set_device_scale(painted_->cobj(), sx, sx);
+    paintDirect(Cairo::Context::create(painted_));
+    paintedKey_ = key;
+  }
+  cr->save();
+  cr->set_source(painted_, 0, 0);
+  cr->paint();
+  cr->restore();
+}
+
+void AvatarView::paintDirect(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double r = radius_;
   if (picture_) {
     // Scaled to cover the 2r square, clipped to the circle.

@@ -73,6 +73,16 @@ class AvatarView : public Gtk::DrawingArea {
     bool operator==(const Look&) const = default;
   };
   Look look() const { return {initials_, colour_, bot_, group_, mark_, generation_, static_cast<bool>(picture_)}; }
+  // What the kept paint was made of: the look, the picture's pixels, the fonts and the scale.
+  struct PaintKey {
+    Look look;
+    bool local = false;
+    const void* picture = nullptr;
+    unsigned fonts = 0;
+    double scale = 1;
+    bool operator==(const PaintKey&) const = default;
+  };
+  void paintDirect(const Cairo::RefPtr<Cairo::Context>& cr);
   // The initials and colour of a name, worked out again only for another name.
   void setName(const std::string& name);
   void setPicture(const std::optional<std::string>& storedUrl);
@@ -107,6 +117,10 @@ class AvatarView : public Gtk::DrawingArea {
   int epoch_ = -1;
   std::unique_ptr<platform::state::WatchScope> epochWatch_;
   sigc::signal<void()> redraw_;
+  // The last paint, kept at the device's scale: a row or badge painted again over an unchanged
+  // avatar (a new count beside it) copies it instead of drawing the circle and shaping the initials.
+  Cairo::RefPtr<Cairo::ImageSurface> painted_;
+  PaintKey paintedKey_;
   platform::Lifetime lifetime_;
 };
 
