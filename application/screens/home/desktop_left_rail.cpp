@@ -24,6 +24,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/core/data/feedback_tickets_notifier.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/kit/count_badge.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/symbolic_icon.h"
 #include "application/widgets/shell/app_loader.h"
@@ -107,7 +108,7 @@ class RailItem : public Gtk::Button {
   AvatarView avatar_{22.5};
   Gtk::Box ring_;
   Gtk::Overlay overlay_;
-  Gtk::Label badge_;
+  CountBadge badge_;
   std::map<std::string, Gtk::Widget*> modules_;
   std::string key;
   bool selected = false;
@@ -377,7 +378,8 @@ void DesktopLeftRail::bind(Gtk::Widget& widget, const std::string& key) {
   if (kindOf(key) == divider) return;
   auto& item = static_cast<RailItem&>(widget);
   item.key = key;
-  item.set_name("RailItem");
+  // Bound again for each new message: a name set again would restyle the item.
+  if (item.get_name() != "RailItem") item.set_name("RailItem");
   item.setSelected(selection_ == key);
   if (kindOf(key) == module) {
     item.showModule(moduleClassOf(key));
@@ -398,7 +400,7 @@ void DesktopLeftRail::bind(Gtk::Widget& widget, const std::string& key) {
     item.avatar_.showUser(partner, std::nullopt, presence);
   }
   const auto badge = railBadgeText(c.unreadCount);
-  item.badge_.set_text(badge.value_or(""));
+  item.badge_.setText(badge.value_or(""));
   item.badge_.set_visible(badge.has_value());
 }
 

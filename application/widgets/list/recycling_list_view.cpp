@@ -155,9 +155,11 @@ void RecyclingListView::applyChanges(const ListChangeSet& changes, const ListKey
     for (std::size_t i = 0; i < keys.size; ++i) all.emplace_back(keys.keyAt(i));
     layout_.reset(std::move(all));
   }
-  if (!gone.empty() || !added.empty() || !consistent || moved) reindexSlots();
+  const bool structural = !gone.empty() || !added.empty() || !consistent || moved;
+  if (structural) reindexSlots();
   rebind(changes.changed);
-  relayout();
+  // Rows that only changed inside (a new count) lay themselves out, or only paint.
+  if (structural) relayout();
   notifyController();
 }
 
@@ -210,21 +212,39 @@ bool RecyclingListView::moveIntoOrder(const ListKeys& keys, bool runsHold) {
 }
 
 void RecyclingListView::rebind(const std::vector<std::string>& keys) {
+  bool layoutNeeded = false;
   for (const auto& key : keys) {
     auto i = layout_.indexOf(key);
     if (!i) continue;
-    layout_.invalidate(*i);
-    if (auto it = bound_.find(key); it != bound_.end()) {
-      factory_.bind(*it->second.widget, key);
-      // Only this row's area is painted again, not the whole list, and only while it shows; a
-      // row that paints its own changes only where they are (a new preview and badge, not the
-      // avatar and name beside them).
-      if (factory_.rebindPaintsItsChanges(it->second.kind)) continue;
-      const auto a = it->second.widget->get_allocation();
-      if (a.get_y() + a.get_height() > 0 && a.get_y() < get_allocated_height()) it->second.widget->queue_draw();
+    auto it = bound_.find(key);
+    if (it == bound_.end()) {
+      layout_.invalidate(*i);
+      layoutNeeded = true;
+      continue;
     }
+    Slot& slot = it->second;
+    factory_.bind(*slot.widget, key);
+    // Measured at once while the list shows: a row keeping its height and width request leaves
+    // the list's layout as it is, so the window is not laid out again for it (what changed
+    // inside the row lays itself out; a style not applied yet changes its size later, and the
+    // pass GTK then runs checks it where it is placed). A hidden list measures when it shows.
+    bool kept = false;
+    if (!inLayout_ && get_mapped() && width_ >= 0 && slot.measuredWidth == width_ && layout_.isMeasured(*i)) {
+      const int minWidth = slot.minWidth;
+      kept = measure(slot, width_) == layout_.heightAt(*i) && slot.minWidth == minWidth;
+    }
+    if (!kept) {
+      layout_.invalidate(*i);
+      layoutNeeded = true;
+    }
+    // Only this row's area is painted again, not the whole list, and only while it shows; a row
+    // that paints its own changes only where they are (a new preview and badge, not the avatar
+    // and name beside them).
+    if (factory_.rebindPaintsItsChanges(slot.kind)) continue;
+    const auto a = slot.widget->get_allocation();
+    if (a.get_y() + a.get_height() > 0 && a.get_y() < get_allocated_height()) slot.widget->queue_draw();
   }
-  if (!keys.empty()) relayout();
+  if (layoutNeeded) relayout();
 }
 
 void RecyclingListView::setPadding(double leading, double trailing) {

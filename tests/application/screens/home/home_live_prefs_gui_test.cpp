@@ -2,6 +2,7 @@
 // the devserver: a switch on the settings pages changes the home in the same window at once.
 #include "application/core/appearance/seasonal_calendar.h"
 #include "application/core/appearance/seasonal_theme.h"
+#include "application/core/data/conversations_notifier.h"
 #include "application/core/data/feedback_tickets_notifier.h"
 #include "application/core/home/home_prefs.h"
 #include "application/screens/home/share_to_chat_sheet.h"
@@ -9,7 +10,10 @@
 #include "application/screens/settings/kit/settings_tiles.h"
 #include "application/screens/settings/pages/settings_app_style_screen.h"
 #include "application/widgets/home/home_ambient_decor.h"
+#include "application/widgets/kit/count_badge.h"
+#include "application/widgets/list/recycling_list_view.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
+#include "platform/http/client.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
 #include "support/widget_snapshot.h"
@@ -239,6 +243,50 @@ TEST_F(HomeGuiTest, TheRailBadgesCountOpenBugsAndOpenFeatureRequests) {
   EXPECT_FALSE(home.rail()->homeEntry().get_style_context()->has_class("selected"));
   home.selectWindowsConversation(std::nullopt);
   EXPECT_TRUE(home.rail()->homeEntry().get_style_context()->has_class("selected"));
+}
+
+TEST_F(HomeGuiTest, ARailChatCountsItsUnreadMessagesAndANewCountOfTheSameWidthOnlyRepaints) {
+  layout(AppLayoutPreference::desktop);
+  signIn("demo1@example.com");
+  const std::string chat = directWith("demo2@example.com");
+  const std::string peerToken = server_->login("demo2@example.com")["accessToken"];
+  auto say = [&](const std::string& text) {
+    server_->call("POST", "/api/conversations/" + chat + "/messages", {{"type", "text"}, {"text", text}}, peerToken);
+  };
+  auto& home = showHome();
+  ASSERT_TRUE(pumpUntilDone([&] { return home.rail() && home.rail()->bodyState() == "data"; }));
+  CountBadge* badge = nullptr;
+  auto shows = [&](const std::string& count) {
+    return pumpUntilDone([&] {
+      auto* item = home.rail()->list().rowWidget(chat);
+      badge = item ? findWidget<CountBadge>(item, [](CountBadge& b) { return b.get_name() == "RailUnreadBadge"; })
+                   : nullptr;
+      return badge && badge->get_mapped() && badge->text() == count;
+    });
+  };
+  // Until the list's refreshes for what came so far (a new chat is listed by one) are over.
+  auto settled = [&] {
+    auto& list = platform::state::notifierOf(container_, conversationsProvider);
+    return pumpUntilDone([&] { return !list.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }) &&
+           pumpUntilIdle();
+  };
+  say("one");
+  ASSERT_TRUE(shows("1"));
+  ASSERT_TRUE(settled());
+  // The next count repaints the badge where it is: the window is not laid out again.
+  int layouts = 0;
+  int paints = 0;
+  auto counted = window_->signal_size_allocate().connect([&](Gtk::Allocation&) { ++layouts; });
+  auto painted = badge->signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) { return ++paints, false; }, false);
+  say("two");
+  ASSERT_TRUE(shows("2"));
+  ASSERT_TRUE(pumpUntilDone([&] { return paints > 0; })) << "the new count was never painted";
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(layouts, 0) << "laid out " << layouts << " times";
+  counted.disconnect();
+  painted.disconnect();
+  // Drawn from the same style as a label of the count was (the reference is that label's).
+  EXPECT_TRUE(testsupport::looksLikeReference(*home.rail()->list().rowWidget(chat), kReference, "home", "rail_chat_unread"));
 }
 
 TEST_F(HomeGuiTest, TheShareSheetLabelsAnAlbumLinkAndShowsThePartnersPicture) {

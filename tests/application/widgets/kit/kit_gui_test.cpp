@@ -27,6 +27,7 @@
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/kit/chat_wallpaper_chrome.h"
 #include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/count_badge.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/frosted_chrome.h"
 #include "application/widgets/kit/mobile_glass_fab.h"
@@ -279,6 +280,49 @@ TEST_F(KitGuiTest, ComposerBackingFollowsTheWallpaperFrame) {
   EXPECT_DOUBLE_EQ(ChatWallpaperChrome::panelFill(*loose, Gdk::RGBA("#ffffff")).get_alpha(), 1.0);
   frame->setPhotoShowing(false);
   EXPECT_DOUBLE_EQ(composer->fillAlpha(), 1.0);
+}
+
+// A count badge takes the width its text needs, at least its style's minimum: a count of the
+// same width only paints again, a wider one lays the window out again, and so does a new style.
+TEST_F(KitGuiTest, ACountBadgeSizesToItsTextAndPaintsASameWidthCountInPlace) {
+  auto css = Gtk::CssProvider::create();
+  auto style = [&](const char* fontSize) {
+    css->load_from_data(std::string(".kit-badge { min-width: 16px; min-height: 16px; padding: 1px 4px; "
+                                    "border: 1px solid #E53935; background-color: #E53935; font-size: ") +
+                        fontSize + "; }");
+  };
+  style("9pt");
+  auto* badge = Gtk::make_managed<CountBadge>();
+  badge->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  badge->get_style_context()->add_class("kit-badge");
+  badge->set_halign(Gtk::ALIGN_START);
+  badge->set_valign(Gtk::ALIGN_START);
+  badge->setText("1");
+  window_->add(*badge);
+  window_->show_all();
+  ASSERT_TRUE(pumpUntilPainted(*window_)) << "the window never painted its first frame";
+  EXPECT_EQ(badge->get_allocated_width(), 16 + 2 * 4 + 2 * 1) << "the minimum, padding and border";
+  EXPECT_EQ(badge->get_allocated_height(), 16 + 2 * 1 + 2 * 1);
+
+  int layouts = 0;
+  int paints = 0;
+  auto laidOut = window_->signal_size_allocate().connect([&](Gtk::Allocation&) { ++layouts; });
+  auto painted = badge->signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) { return ++paints, false; }, false);
+  badge->setText("2");
+  ASSERT_TRUE(pumpUntilDone([&] { return paints > 0; }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  EXPECT_EQ(layouts, 0) << "a count of the same width laid the window out";
+  EXPECT_EQ(badge->text(), "2");
+
+  badge->setText("123456");
+  ASSERT_TRUE(pumpUntilDone([&] { return badge->get_allocated_width() > 26; })) << badge->get_allocated_width();
+  EXPECT_GT(layouts, 0);
+  const int wide = badge->get_allocated_width();
+  style("20pt");
+  ASSERT_TRUE(pumpUntilDone([&] { return badge->get_allocated_width() > wide && badge->get_allocated_height() > 20; }))
+      << badge->get_allocated_width() << "x" << badge->get_allocated_height();
+  laidOut.disconnect();
+  painted.disconnect();
 }
 
 TEST_F(KitGuiTest, AppBarBackControls) {

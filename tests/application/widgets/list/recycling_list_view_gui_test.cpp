@@ -832,8 +832,8 @@ TEST_F(RecyclingListViewGuiTest, ALayoutPassMeasuresOnlyRowsThatMayHaveChanged) 
     std::size_t mostMeasured;  // rows measured by the pass
   };
   const std::vector<Case> cases = {
-      // One line as before: only the row itself.
-      {"a rebind keeping the height", "m4", "Message four", 1},
+      // One line as before: only the row itself, as it is rebound and where it is placed again.
+      {"a rebind keeping the height", "m4", "Message four", 2},
       // Taller: the row and the rows above it that moved, not m0 to m2 beneath it.
       {"a rebind growing the row", "m3", std::string(600, 'x'), list_->boundRowCount() - 3},
   };

@@ -1,0 +1,89 @@
+#include "application/widgets/kit/count_badge.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel {
+
+CountBadge::CountBadge() : Glib::ObjectBase("CountBadge") { set_has_window(false); }
+
+void CountBadge::setText(const std::string& text) {
+  if (text == text_) return;
+  text_ = text;
+  const Size before = size_;
+  forget();
+  if (before.width >= 0 && size() == before) {
+    queue_draw();
+  } else {
+    queue_resize();
+  }
+}
+
+void CountBadge::forget() {
+  layout_.reset();
+  size_ = Size{};
+}
+
+const Glib::RefPtr<Pango::Layout>& CountBadge::layout() const {
+  if (!layout_) layout_ = const_cast<CountBadge*>(this)->create_pango_layout(text_);
+  return layout_;
+}
+
+CountBadge::Size CountBadge::size() const {
+  if (size_.width >= 0) return size_;
+  auto style = get_style_context();
+  const auto state = style->get_state();
+  const Gtk::Border padding = style->get_padding(state);
+  const Gtk::Border border = style->get_border(state);
+  int minWidth = 0, minHeight = 0;
+  gtk_style_context_get(style->gobj(), static_cast<GtkStateFlags>(state), "min-width", &minWidth, "min-height",
+                        &minHeight, nullptr);
+  int tw = 0, th = 0;
+  layout()->get_pixel_size(tw, th);
+  size_.width = std::max(minWidth, tw) + padding.get_left() + padding.get_right() + border.get_left() + border.get_right();
+  size_.height = std::max(minHeight, th) + padding.get_top() + padding.get_bottom() + border.get_top() + border.get_bottom();
+  return size_;
+}
+
+Gtk::SizeRequestMode CountBadge::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_CONSTANT_SIZE; }
+
+void CountBadge::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = size().width; }
+
+void CountBadge::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = size().height; }
+
+void CountBadge::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_width_vfunc(minimum, natural);
+}
+
+void CountBadge::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_height_vfunc(minimum, natural);
+}
+
+bool CountBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  auto style = get_style_context();
+  const int w = get_allocated_width();
+  const int h = get_allocated_height();
+  style->render_background(cr, 0, 0, w, h);
+  style->render_frame(cr, 0, 0, w, h);
+  // Centred on whole pixels, as a label places its text in a larger allocation.
+  Pango::Rectangle ink, logical;
+  layout()->get_pixel_extents(ink, logical);
+  style->render_layout(cr, std::floor((w - logical.get_width()) / 2.0) - logical.get_x(),
+                       std::floor((h - logical.get_height()) / 2.0), layout());
+  return false;
+}
+
+void CountBadge::on_style_updated() {
+  Gtk::Widget::on_style_updated();
+  forget();
+  queue_resize();
+}
+
+void CountBadge::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
+  Gtk::Widget::on_screen_changed(previous);
+  forget();
+}
+
+}  // namespace vantrel

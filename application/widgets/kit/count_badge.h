@@ -1,0 +1,44 @@
+#pragma once
+// A short text on a styled pill (an unread count), drawn from its CSS like a label. A new text of
+// the same size paints again only: a label lays the whole window out again for each new count.
+#include <gtkmm/widget.h>
+#include <pangomm/layout.h>
+
+#include <string>
+
+namespace vantrel {
+
+class CountBadge : public Gtk::Widget {
+ public:
+  CountBadge();
+  void setText(const std::string& text);
+  const std::string& text() const { return text_; }
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_style_updated() override;
+  void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
+
+ private:
+  struct Size {
+    int width = -1;
+    int height = -1;
+    bool operator==(const Size&) const = default;
+  };
+  // Border box: the text's extent, at least the CSS min-width and min-height, plus padding and
+  // border (the CSS minimum sizes hold for the content, as for GTK's own widgets).
+  Size size() const;
+  const Glib::RefPtr<Pango::Layout>& layout() const;
+  void forget();
+
+  std::string text_;
+  mutable Glib::RefPtr<Pango::Layout> layout_;
+  mutable Size size_;
+};
+
+}  // namespace vantrel
