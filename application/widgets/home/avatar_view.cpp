@@ -284,13 +284,20 @@ void AvatarView::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   const PaintKey key{look(), localPath_.has_value(), picture_ ? static_cast<const void*>(picture_->gobj()) : nullptr,
                      pango_context_get_serial(get_pango_context()->gobj()), sx};
-  if (!painted_ || !(key == paintedKey_)) {
+  if (!(key == paintedKey_)) {
+    // A first paint of a look draws: most avatars (a page's first frame, a list swept past)
+    // are painted once.
+    painted_ = {};
+    paintedKey_ = key;
+    paintDirect(cr);
+    return;
+  }
+  if (!painted_) {
     // The presence mark's white ring reaches 2 px past the square.
     const int side = static_cast<int>(std::ceil((2 * radius_ + 2) * sx));
     painted_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
     cairo_surface_set_device_scale(painted_->cobj(), sx, sx);
     paintDirect(Cairo::Context::create(painted_));
-    paintedKey_ = key;
   }
   cr->save();
   cr->set_source(painted_, 0, 0);

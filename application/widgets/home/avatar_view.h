@@ -117,10 +117,11 @@ class AvatarView : public Gtk::DrawingArea {
   int epoch_ = -1;
   std::unique_ptr<platform::state::WatchScope> epochWatch_;
   sigc::signal<void()> redraw_;
-  // The last paint, kept at the device's scale: a row or badge painted again over an unchanged
-  // avatar (a new count beside it) copies it instead of drawing the circle and shaping the initials.
+  // The paint of a look painted a second time, kept at the device's scale: a row or badge painted
+  // again over an unchanged avatar (a new count beside it) copies it instead of drawing the
+  // circle and shaping the initials.
   Cairo::RefPtr<Cairo::ImageSurface> painted_;
-  PaintKey paintedKey_;
+  std::optional<PaintKey> paintedKey_;
   platform::Lifetime lifetime_;
 };
 

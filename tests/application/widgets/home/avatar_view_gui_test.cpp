@@ -1,5 +1,5 @@
-// The avatar's kept paint: painted again unchanged it copies its last paint, and whatever it
-// shows next (another name, the presence mark, another scale) is painted afresh, never stale.
+// The avatar's kept paint: painted again unchanged it copies its paint, and whatever it shows
+// next (another name, the presence mark, another scale) is painted afresh, never stale.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
@@ -66,7 +66,9 @@ TEST_F(AvatarViewGuiTest, APaintAgainCopiesTheLastOneAndAnyNewLookIsPaintedAfres
   };
   for (const auto& c : cases) {
     avatar.showUser(c.shown, std::nullopt, c.presence);
-    EXPECT_EQ(pixels(avatar, c.scale), freshPixels(c.shown, c.presence, c.scale)) << c.what;
+    const auto want = freshPixels(c.shown, c.presence, c.scale);
+    EXPECT_EQ(pixels(avatar, c.scale), want) << c.what << ", painted";
+    EXPECT_EQ(pixels(avatar, c.scale), want) << c.what << ", painted again";
   }
   // Off whole pixels the avatar is drawn, not copied: the same as a fresh one drawn there.
   AvatarView fresh(22.5);
