@@ -40,8 +40,9 @@ CountBadge::Size CountBadge::size() const {
   int minWidth = 0, minHeight = 0;
   gtk_style_context_get(style->gobj(), static_cast<GtkStateFlags>(state), "min-width", &minWidth, "min-height",
                         &minHeight, nullptr);
+  // No text (a hidden badge GTK measures as its row is realised): the pill alone, no layout.
   int tw = 0, th = 0;
-  layout()->get_pixel_size(tw, th);
+  if (!text_.empty()) layout()->get_pixel_size(tw, th);
   size_.width = std::max(minWidth, tw) + padding.get_left() + padding.get_right() + border.get_left() + border.get_right();
   size_.height = std::max(minHeight, th) + padding.get_top() + padding.get_bottom() + border.get_top() + border.get_bottom();
   return size_;
@@ -67,6 +68,7 @@ bool CountBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int h = get_allocated_height();
   style->render_background(cr, 0, 0, w, h);
   style->render_frame(cr, 0, 0, w, h);
+  if (text_.empty()) return false;
   // Centred on whole pixels, as a label places its text in a larger allocation.
   Pango::Rectangle ink, logical;
   layout()->get_pixel_extents(ink, logical);

@@ -30,8 +30,8 @@ class CountBadge : public Gtk::Widget {
     int height = -1;
     bool operator==(const Size&) const = default;
   };
-  // Border box: the text's extent, at least the CSS min-width and min-height, plus padding and
-  // border (the CSS minimum sizes hold for the content, as for GTK's own widgets).
+  // Border box: the text's extent (none for no text), at least the CSS min-width and min-height,
+  // plus padding and border (the CSS minimum sizes hold for the content, as for GTK's own widgets).
   Size size() const;
   const Glib::RefPtr<Pango::Layout>& layout() const;
   void forget();

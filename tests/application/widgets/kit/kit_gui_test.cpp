@@ -321,6 +321,10 @@ TEST_F(KitGuiTest, ACountBadgeSizesToItsTextAndPaintsASameWidthCountInPlace) {
   style("20pt");
   ASSERT_TRUE(pumpUntilDone([&] { return badge->get_allocated_width() > wide && badge->get_allocated_height() > 20; }))
       << badge->get_allocated_width() << "x" << badge->get_allocated_height();
+  // No text: the pill alone, whatever the font.
+  badge->setText("");
+  ASSERT_TRUE(pumpUntilDone([&] { return badge->get_allocated_width() == 26 && badge->get_allocated_height() == 20; }))
+      << badge->get_allocated_width() << "x" << badge->get_allocated_height();
   laidOut.disconnect();
   painted.disconnect();
 }
