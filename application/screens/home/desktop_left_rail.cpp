@@ -359,6 +359,8 @@ int DesktopLeftRail::kindOf(const std::string& key) const {
 
 double DesktopLeftRail::estimateHeight(const std::string& key) const { return kindOf(key) == divider ? 25 : 65; }
 
+bool DesktopLeftRail::rebindPaintsItsChanges(int kind) const { return kind != divider; }
+
 Gtk::Widget* DesktopLeftRail::create(int kind) {
   if (kind == divider) {
     auto* s = Gtk::make_managed<Gtk::Separator>();

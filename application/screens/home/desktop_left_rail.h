@@ -53,6 +53,8 @@ class DesktopLeftRail : public Gtk::Box, private RowFactory {
   Gtk::Widget* create(int kind) override;
   void bind(Gtk::Widget& row, const std::string& key) override;
   double estimateHeight(const std::string& key) const override;
+  // An item bound again paints what changed itself: its count, its avatar, its ring's style.
+  bool rebindPaintsItsChanges(int kind) const override;
   void onConversations();
   void onTickets();
   bool signedIn() const;

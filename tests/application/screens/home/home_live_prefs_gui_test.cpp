@@ -276,15 +276,28 @@ TEST_F(HomeGuiTest, ARailChatCountsItsUnreadMessagesAndANewCountOfTheSameWidthOn
   // The next count repaints the badge where it is: the window is not laid out again.
   int layouts = 0;
   int paints = 0;
+  double widestAvatarPaint = 0;  // the widest area of the avatar beneath painted again
   auto counted = window_->signal_size_allocate().connect([&](Gtk::Allocation&) { ++layouts; });
   auto painted = badge->signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) { return ++paints, false; }, false);
+  auto* avatar = findWidget<AvatarView>(home.rail()->list().rowWidget(chat), [](AvatarView&) { return true; });
+  ASSERT_NE(avatar, nullptr);
+  auto under = avatar->signal_draw().connect(
+      [&](const Cairo::RefPtr<Cairo::Context>& cr) {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        cr->get_clip_extents(x1, y1, x2, y2);
+        widestAvatarPaint = std::max(widestAvatarPaint, x2 - x1);
+        return false;
+      },
+      false);
   say("two");
   ASSERT_TRUE(shows("2"));
   ASSERT_TRUE(pumpUntilDone([&] { return paints > 0; })) << "the new count was never painted";
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(layouts, 0) << "laid out " << layouts << " times";
+  EXPECT_LE(widestAvatarPaint, badge->get_allocated_width()) << "the avatar beneath was painted beyond the badge";
   counted.disconnect();
   painted.disconnect();
+  under.disconnect();
   // Drawn from the same style as a label of the count was (the reference is that label's).
   EXPECT_TRUE(testsupport::looksLikeReference(*home.rail()->list().rowWidget(chat), kReference, "home", "rail_chat_unread"));
 }
