@@ -55,20 +55,26 @@ platform::Subscription MessageStore::route(std::string conversationId, Handler h
 bool MessageStore::routed(const std::string& conversationId) const { return routes_->count(conversationId) != 0; }
 
 void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
-  const bool arrival = kind == MessageEventKind::created || kind == MessageEventKind::reacted;
   MessageEvent event{.kind = kind, .payload = payload};
   if (carriesMessage(kind)) {
-    if (!payload.is_object() || !payload.contains("message")) {
-      if (arrival) arrivals_.add(MessageArrival{kind, payload});
-      return;
+    const bool carried = payload.is_object() && payload.contains("message");
+    std::string dropped;
+    if (carried) {
+      try {
+        ++parsed_;
+        event.message = Message::fromJson(payload["message"]);
+      } catch (const std::exception& e) {
+        dropped = e.what();
+      }
     }
-    try {
-      ++parsed_;
-      event.message = Message::fromJson(payload["message"]);
-    } catch (const std::exception& e) {
-      if (arrival) arrivals_.add(MessageArrival{kind, payload});
+    // Parsed once here for every listener: the arrivals' listeners hear of it before it is routed or
+    // written anywhere.
+    if (kind == MessageEventKind::created || kind == MessageEventKind::reacted)
+      arrivals_.add(MessageArrival{kind, payload, event.message ? &*event.message : nullptr});
+    if (!carried) return;
+    if (!event.message) {
       g_debug("MessageStore: %s dropped: %s", kind == MessageEventKind::created ? "message:new" : "message event",
-              e.what());
+              dropped.c_str());
       // A new message the chat cannot read is still kept, and the list still learns of it.
       if (kind == MessageEventKind::created && payload["message"].is_object()) {
         storeRaw(payload["message"]);
@@ -78,8 +84,6 @@ void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
     }
     event.conversationId = event.message->conversationId;
     event.messageId = event.message->id;
-    // Parsed once here for every listener: the arrivals' listeners read the same message.
-    if (arrival) arrivals_.add(MessageArrival{kind, payload, &*event.message});
   } else {
     event.conversationId = textAt(payload, "conversationId");
     event.messageId = textAt(payload, kind == MessageEventKind::read ? "untilMessageId" : "messageId");

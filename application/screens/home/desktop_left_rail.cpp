@@ -372,6 +372,7 @@ Gtk::Widget* DesktopLeftRail::create(int kind) {
     return s;
   }
   auto* item = Gtk::make_managed<RailItem>();
+  item->set_name("RailItem");
   item->signal_clicked().connect([this, item] { select_(item->key); });
   return item;
 }
@@ -380,8 +381,6 @@ void DesktopLeftRail::bind(Gtk::Widget& widget, const std::string& key) {
   if (kindOf(key) == divider) return;
   auto& item = static_cast<RailItem&>(widget);
   item.key = key;
-  // Bound again for each new message: a name set again would restyle the item.
-  if (item.get_name() != "RailItem") item.set_name("RailItem");
   item.setSelected(selection_ == key);
   if (kindOf(key) == module) {
     item.showModule(moduleClassOf(key));

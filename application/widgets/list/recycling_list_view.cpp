@@ -228,11 +228,8 @@ void RecyclingListView::rebind(const std::vector<std::string>& keys) {
     // the list's layout as it is, so the window is not laid out again for it (what changed
     // inside the row lays itself out; a style not applied yet changes its size later, and the
     // pass GTK then runs checks it where it is placed). A hidden list measures when it shows.
-    bool kept = false;
-    if (!inLayout_ && get_mapped() && width_ >= 0 && slot.measuredWidth == width_ && layout_.isMeasured(*i)) {
-      const int minWidth = slot.minWidth;
-      kept = measure(slot, width_) == layout_.heightAt(*i) && slot.minWidth == minWidth;
-    }
+    const bool kept = !inLayout_ && get_mapped() && width_ >= 0 && slot.measuredWidth == width_ &&
+                      layout_.isMeasured(*i) && !newSize(slot);
     if (!kept) {
       layout_.invalidate(*i);
       layoutNeeded = true;
@@ -553,10 +550,9 @@ bool RecyclingListView::placeRows(bool check) {
     // allocates only a row that asked for a new size (or one measured in this pass, rebound).
     auto stale = [&] {
       slot.checkedIn = layoutPass_;
-      const int minWidth = slot.minWidth;
-      const int measured = measure(slot, width_);
-      if (measured == layout_.heightAt(i) && slot.minWidth == minWidth) return false;
-      layout_.setMeasured(i, measured);
+      const auto measured = newSize(slot);
+      if (!measured) return false;
+      layout_.setMeasured(i, *measured);
       settled = false;
       return true;
     };
@@ -623,6 +619,13 @@ void RecyclingListView::reindexSlots() {
     }
   }
   for (const auto& key : leaving) recycle(key);
+}
+
+std::optional<int> RecyclingListView::newSize(Slot& slot) {
+  const int minWidth = slot.minWidth;
+  const int measured = measure(slot, width_);
+  if (measured == layout_.heightAt(slot.index) && slot.minWidth == minWidth) return std::nullopt;
+  return measured;
 }
 
 int RecyclingListView::measure(Slot& slot, int width) {

@@ -131,6 +131,9 @@ class RecyclingListView : public Gtk::Container {
   // rows go where the layout has them.
   bool placeRows(bool check = true);
   Slot& bindRow(std::size_t index);
+  // Measures a bound row again at the list's width: its new height, or none when it keeps its
+  // height and width request.
+  std::optional<int> newSize(Slot& slot);
   void recycle(const std::string& key);
   void recycleOutside(const ListLayout::Range& range);
   // Brings the rows into the order of `keys` (the same keys) by moving a few; false when that

@@ -61,7 +61,6 @@ void MediaPrefetch::prefetchMessages(std::shared_ptr<ApiClient> api, const std::
 
 void MediaPrefetch::prefetchMessage(std::shared_ptr<ApiClient> api, const Message& message,
                                     const std::optional<std::string>& ownUserId) {
-  if (!canRun()) return;
   if (auto url = prefetchUrlFor(message, ownUserId)) prefetchUrl(std::move(api), *url);
 }
 

@@ -8,6 +8,7 @@
 #include "application/core/notifications/notification_service.h"
 #include "platform/async/clock.h"
 #include "tests/application/core/chat/chat_fixture.h"
+#include "tests/application/core/notifications/recording_desktop.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -15,18 +16,7 @@ using testsupport::pumpUntil;
 
 namespace {
 
-class RecordingDesktop : public vantrel::DesktopNotifications {
- public:
-  std::vector<vantrel::DesktopNotification> shown;
-  platform::Task<void> initialize(vantrel::DesktopNotificationDefaults, vantrel::DesktopActivationHandler) override {
-    co_return;
-  }
-  platform::Task<void> show(vantrel::DesktopNotification n) override {
-    shown.push_back(std::move(n));
-    co_return;
-  }
-  platform::Task<void> cancel(std::int32_t) override { co_return; }
-};
+using testsupport::RecordingDesktop;
 
 class NotificationArrivalTest : public testsupport::ChatTest {
  protected:

@@ -14,31 +14,14 @@
 #include "engine/method_channel.h"
 #include "platform/async/async.h"
 #include "platform/async/clock.h"
+#include "tests/application/core/notifications/recording_desktop.h"
 
 namespace vantrel {
 namespace {
 
 using std::chrono::milliseconds;
 
-// The desktop side is a D-Bus daemon in the integration tests; here only what was asked of it.
-class RecordingDesktop : public DesktopNotifications {
- public:
-  bool failInit = false;
-  std::vector<DesktopNotification> shown;
-  std::vector<std::int32_t> cancelled;
-  platform::Task<void> initialize(DesktopNotificationDefaults, DesktopActivationHandler) override {
-    if (failInit) throw std::runtime_error("no session bus");
-    co_return;
-  }
-  platform::Task<void> show(DesktopNotification n) override {
-    shown.push_back(std::move(n));
-    co_return;
-  }
-  platform::Task<void> cancel(std::int32_t id) override {
-    cancelled.push_back(id);
-    co_return;
-  }
-};
+using testsupport::RecordingDesktop;
 
 // The runner's two channels, answered in-process.
 struct FakeRunner {
