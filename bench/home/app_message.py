@@ -18,8 +18,13 @@ message in use does), and the program's processor time is read from /proc before
 the main thread's (schedstat, ns) and the whole process's (utime + stime, every thread, the
 ended ones too). An idle phase of the same length just before gives what the program spends
 without messages; the figure per message is the difference divided by the messages.
-APP_MESSAGE_STDERR=FILE keeps the program's messages."""
-import json, os, signal, subprocess, sys, threading, time, urllib.request
+APP_MESSAGE_STDERR=FILE keeps the program's messages.
+
+A desktop has a window manager, Xvfb has none: GDK then asks the X server at every frame (at
+most once a second) whether one has come, a round trip a desktop never pays. The bench marks
+the display as managed, as a window manager does, with no hints supported (APP_MESSAGE_BARE_X=1
+leaves it bare)."""
+import ctypes, json, os, signal, subprocess, sys, threading, time, urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "startup"))
 import startup_bench as sb  # noqa: E402  (its helpers: homes, keyring, devserver)
@@ -80,6 +85,36 @@ def settle(pid, limit=30):
         if now - last < 20:
             return
         last = now
+
+
+def mark_window_manager():
+    """Sets _NET_SUPPORTING_WM_CHECK on the root and on a window of its own that outlives this
+    connection (the display runs with -noreset), the way a window manager announces itself."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 4 + [ctypes.c_uint] + [ctypes.c_ulong] * 2
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                  ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    x.XSetCloseDownMode.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = x.XOpenDisplay(None)
+    if not d:
+        raise SystemExit("no X display to mark")
+    root = x.XDefaultRootWindow(d)
+    check = x.XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0)
+    atom = x.XInternAtom(d, b"_NET_SUPPORTING_WM_CHECK", 0)
+    value = ctypes.c_ulong(check)
+    xa_window, prop_mode_replace, retain_permanent = 33, 0, 1
+    for w in (check, root):
+        x.XChangeProperty(d, w, atom, xa_window, 32, prop_mode_replace, ctypes.byref(value), 1)
+    x.XSetCloseDownMode(d, retain_permanent)
+    x.XCloseDisplay(d)
 
 
 def seed(env, n):
@@ -165,6 +200,8 @@ def main():
         env["VANTREL_SERVER_URL"] = url
         chat = demo_chat(url)
         seed(env, n)
+        if os.environ.get("APP_MESSAGE_BARE_X") != "1":
+            mark_window_manager()
         # The first GTK program on the display, and warm caches.
         sb.run_once([sb.bare], env, "first-frame")
         first_start(env)
