@@ -338,6 +338,13 @@ void ConversationsNotifier::onNewMessage(const MessageChange& change) {
   startRefreshAfterQuiet();
 }
 
+void ConversationsNotifier::dropRefreshIfMessagesShown() {
+  if (!messageRefresh_.isActive() || messageRefreshPending_ || awaitedOverflow_) return;
+  std::erase_if(awaitedMessages_, [this](const AwaitedMessage& m) { return listShows(m); });
+  // Nothing left for it to answer: no wake-up when it would have been due.
+  if (awaitedMessages_.empty()) messageRefresh_.cancel();
+}
+
 void ConversationsNotifier::refreshUnlessMessagesShown() {
   // The server pushes a new message's conversation beside it, so the list usually shows each
   // by now, and a list request (and a parse of every conversation) would change nothing.
@@ -508,6 +515,8 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
     if (db && moved.complete() && !storedRowsStale(db))
       db->moveSnapshotRowToFront(kSnapshotKey, id, db->clearGeneration()).detach();
   }
+  // The push usually follows its message: the refresh that message asked for is then answered.
+  dropRefreshIfMessagesShown();
   if (db) queueSnapshotRow(db, std::move(id), std::move(conversation));
 }
 

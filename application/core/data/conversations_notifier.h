@@ -76,6 +76,8 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
 
  private:
   platform::Task<ConversationList> fetch();
+  // Stops a new message's waiting refresh once the list shows every message that asked for it.
+  void dropRefreshIfMessagesShown();
   // Whether the stored rows may be out of step with the listed records (another database, a
   // clear since the last write), so the next fetch writes every row.
   bool storedRowsStale(const std::shared_ptr<class LocalDb>& db) const;

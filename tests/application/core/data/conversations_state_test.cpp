@@ -327,6 +327,8 @@ TEST_F(ConversationsStateTest, MessagesOneAfterAnotherThatTheirPushesShowCostNoL
     const std::string text = "one by one " + std::to_string(i);
     sendAsDemoTwo(conv, text);
     ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == text; }));
+    // Nothing waits for the list any more (no wake-up when the message's refresh was due).
+    EXPECT_FALSE(notifier().eventRefreshQueued()) << text;
   }
   ASSERT_TRUE(settleRefreshes());
   EXPECT_EQ(listRequests(), 0);

@@ -273,6 +273,9 @@ TEST_F(HomeGuiTest, ARailChatCountsItsUnreadMessagesAndANewCountOfTheSameWidthOn
   say("one");
   ASSERT_TRUE(shows("1"));
   ASSERT_TRUE(settled());
+  // Shown is not yet placed: the badge's first allocation waits for the next frame.
+  ASSERT_TRUE(pumpUntilDone([&] { return badge->get_allocation().get_x() >= 0 && badge->get_allocated_width() > 1; }));
+  ASSERT_TRUE(pumpUntilIdle());
   // The next count repaints the badge where it is: the window is not laid out again.
   int layouts = 0;
   int paints = 0;
