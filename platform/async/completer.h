@@ -69,6 +69,14 @@ class Completer {
   // True once complete() or fail() was called (the awaiter may not have resumed yet).
   bool isCompleted() const { return !core_ || core_->claimed.load(); }
 
+  // Settles the task without a result when nothing holds it any more (it was detached or
+  // dropped), so a worker's fire-and-forget job does not wake the main loop to hand a value to
+  // no one. A detach racing this call reads as still held. False when a task still holds it.
+  bool dropIfAbandoned() {
+    if (!core_ || !core_->taskTaken.load() || core_->state.use_count() != 1) return false;
+    return claim();
+  }
+
  private:
   struct Core {
     std::atomic<bool> claimed{false};
@@ -93,15 +101,18 @@ class Completer {
   std::shared_ptr<Core> core_;
 };
 
-// Runs fn and settles the completer with its value, or with the exception it throws.
+// Runs fn and settles the completer with its value, or with the exception it throws. A value
+// nobody waits for any more stays where it was made; a failure still reaches the main loop,
+// which reports it.
 template <class R, class F>
 void completeWith(Completer<R>& completer, F& fn) {
   try {
     if constexpr (std::is_void_v<R>) {
       fn();
-      completer.complete();
+      if (!completer.dropIfAbandoned()) completer.complete();
     } else {
-      completer.complete(fn());
+      R value = fn();
+      if (!completer.dropIfAbandoned()) completer.complete(std::move(value));
     }
   } catch (...) {
     completer.fail(std::current_exception());

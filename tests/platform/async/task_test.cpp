@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -192,6 +193,37 @@ TEST(Task, DetachedFailuresReachTheUncaughtHandler) {
   // Awaited failures are not reported.
   EXPECT_THROW(platform::blockOn(thrower()), std::runtime_error);
   EXPECT_EQ(capture.errors.size(), 2u);
+}
+
+// A worker's job whose task was detached (a write nobody waits for) settles on the worker: the
+// main loop has nothing to wake for. A held task, and a detached one that fails, still get theirs.
+TEST(Task, AWorkerResultNobodyWaitsForWakesNoMainLoop) {
+  platform::drainMainContext();
+  ASSERT_FALSE(g_main_context_pending(nullptr));
+  const auto onAThread = [](Completer<int>& c, auto fn) { std::thread([&] { platform::completeWith(c, fn); }).join(); };
+  {
+    Completer<int> c;
+    c.task().detach();
+    onAThread(c, [] { return 1; });
+    EXPECT_FALSE(g_main_context_pending(nullptr)) << "detached";
+    EXPECT_TRUE(c.isCompleted());
+  }
+  platform::drainMainContext();
+  {
+    Completer<int> c;
+    Task<int> held = c.task();
+    onAThread(c, [] { return 2; });
+    EXPECT_TRUE(g_main_context_pending(nullptr)) << "held";
+    EXPECT_EQ(platform::blockOn(std::move(held)), 2);
+  }
+  CaptureUncaught capture;
+  {
+    Completer<int> c;
+    c.task().detach();
+    onAThread(c, []() -> int { throw std::runtime_error("lost write"); });
+  }
+  platform::drainMainContext();
+  EXPECT_EQ(capture.errors, (std::vector<std::string>{"lost write"}));
 }
 
 TEST(Task, AwaitingTwiceOrAnEmptyTaskIsAnError) {
