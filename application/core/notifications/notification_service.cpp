@@ -117,13 +117,10 @@ void NotificationService::onMessageArrival(platform::state::ProviderContainer& c
   const auto me = c.read(signedInUserInputProvider);
   if (!me) return;
   if (message.senderId == me->id) return;
+  // Asked before anything writes the row: the message store (or the open chat) writes it right
+  // after this, in the same dispatch.
   std::optional<platform::Task<bool>> stored;
-  if (const auto db = c.read(localDbInputProvider)) {
-    stored.emplace(db->hasMessageId(message.id));
-    std::vector<json> rows;
-    rows.push_back(*raw);
-    db->upsertMessages(std::move(rows)).detach();
-  }
+  if (const auto db = c.read(localDbInputProvider)) stored.emplace(db->hasMessageId(message.id));
   // Right after sign-in the people list may not have arrived yet: the event names its sender.
   std::optional<std::string> namedSender;
   if (const auto named = raw->find("sender"); named != raw->end() && named->is_object()) {
