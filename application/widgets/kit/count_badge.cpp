@@ -1,9 +1,12 @@
 #include "application/widgets/kit/count_badge.h"
 
+#include <gdkmm/general.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "application/widgets/kit/digit_glyphs.h"
 
 namespace vantrel {
 
@@ -13,7 +16,9 @@ void CountBadge::setText(const std::string& text) {
   if (text == text_) return;
   text_ = text;
   const Size before = size_;
-  forget();
+  // The same layout takes the new text: making and freeing one per text cost more than its shaping.
+  if (layout_) layout_->set_text(text_);
+  size_ = Size{};
   if (before.width >= 0 && size() == before) {
     queue_draw();
   } else {
@@ -23,6 +28,9 @@ void CountBadge::setText(const std::string& text) {
 
 void CountBadge::forget() {
   layout_.reset();
+  digits_.reset();
+  digitsAsked_ = false;
+  frame_ = Frame{};
   size_ = Size{};
 }
 
@@ -31,20 +39,40 @@ const Glib::RefPtr<Pango::Layout>& CountBadge::layout() const {
   return layout_;
 }
 
-CountBadge::Size CountBadge::size() const {
-  if (size_.width >= 0) return size_;
+const CountBadge::Frame& CountBadge::frame() const {
+  if (frame_.width >= 0) return frame_;
   auto style = get_style_context();
   const auto state = style->get_state();
   const Gtk::Border padding = style->get_padding(state);
   const Gtk::Border border = style->get_border(state);
-  int minWidth = 0, minHeight = 0;
-  gtk_style_context_get(style->gobj(), static_cast<GtkStateFlags>(state), "min-width", &minWidth, "min-height",
-                        &minHeight, nullptr);
+  gtk_style_context_get(style->gobj(), static_cast<GtkStateFlags>(state), "min-width", &frame_.minWidth, "min-height",
+                        &frame_.minHeight, nullptr);
+  frame_.width = padding.get_left() + padding.get_right() + border.get_left() + border.get_right();
+  frame_.height = padding.get_top() + padding.get_bottom() + border.get_top() + border.get_bottom();
+  return frame_;
+}
+
+const DigitGlyphs* CountBadge::digits() const {
+  if (!DigitGlyphs::covers(text_)) return nullptr;
+  if (!digitsAsked_) {
+    digits_ = DigitGlyphs::forContext(const_cast<CountBadge*>(this)->get_pango_context()->gobj());
+    digitsAsked_ = true;
+  }
+  return digits_.get();
+}
+
+CountBadge::Size CountBadge::size() const {
+  if (size_.width >= 0) return size_;
+  const Frame& f = frame();
   // No text (a hidden badge GTK measures as its row is realised): the pill alone, no layout.
   int tw = 0, th = 0;
-  if (!text_.empty()) layout()->get_pixel_size(tw, th);
-  size_.width = std::max(minWidth, tw) + padding.get_left() + padding.get_right() + border.get_left() + border.get_right();
-  size_.height = std::max(minHeight, th) + padding.get_top() + padding.get_bottom() + border.get_top() + border.get_bottom();
+  if (const DigitGlyphs* d = digits()) {
+    d->pixelSize(text_, tw, th);
+  } else if (!text_.empty()) {
+    layout()->get_pixel_size(tw, th);
+  }
+  size_.width = std::max(f.minWidth, tw) + f.width;
+  size_.height = std::max(f.minHeight, th) + f.height;
   return size_;
 }
 
@@ -70,6 +98,16 @@ bool CountBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   style->render_frame(cr, 0, 0, w, h);
   if (text_.empty()) return false;
   // Centred on whole pixels, as a label places its text in a larger allocation.
+  if (const DigitGlyphs* d = digits()) {
+    int tw = 0, th = 0;
+    d->pixelSize(text_, tw, th);
+    const Gdk::RGBA color = style->get_color(style->get_state());
+    cr->save();
+    Gdk::Cairo::set_source_rgba(cr, color);
+    d->draw(cr->cobj(), std::floor((w - tw) / 2.0), std::floor((h - th) / 2.0), text_);
+    cr->restore();
+    return false;
+  }
   Pango::Rectangle ink, logical;
   layout()->get_pixel_extents(ink, logical);
   style->render_layout(cr, std::floor((w - logical.get_width()) / 2.0) - logical.get_x(),

@@ -4,9 +4,12 @@
 #include <gtkmm/widget.h>
 #include <pangomm/layout.h>
 
+#include <memory>
 #include <string>
 
 namespace vantrel {
+
+class DigitGlyphs;
 
 class CountBadge : public Gtk::Widget {
  public:
@@ -33,12 +36,25 @@ class CountBadge : public Gtk::Widget {
   // Border box: the text's extent (none for no text), at least the CSS min-width and min-height,
   // plus padding and border (the CSS minimum sizes hold for the content, as for GTK's own widgets).
   Size size() const;
+  // What the style adds around the text: padding and border, and the least content size.
+  struct Frame {
+    int width = -1;
+    int height = -1;
+    int minWidth = 0;
+    int minHeight = 0;
+  };
+  const Frame& frame() const;
   const Glib::RefPtr<Pango::Layout>& layout() const;
+  // The shared shaped digits when the text is a count this font can put together, else null.
+  const DigitGlyphs* digits() const;
   void forget();
 
   std::string text_;
   mutable Glib::RefPtr<Pango::Layout> layout_;
+  mutable std::shared_ptr<const DigitGlyphs> digits_;
+  mutable bool digitsAsked_ = false;
   mutable Size size_;
+  mutable Frame frame_;
 };
 
 }  // namespace vantrel

@@ -28,6 +28,7 @@
 #include "application/widgets/kit/chat_wallpaper_chrome.h"
 #include "application/widgets/kit/chrome_paint.h"
 #include "application/widgets/kit/count_badge.h"
+#include "application/widgets/kit/digit_glyphs.h"
 #include "application/widgets/kit/container_children.h"
 #include "application/widgets/kit/frosted_chrome.h"
 #include "application/widgets/kit/mobile_glass_fab.h"
@@ -327,6 +328,71 @@ TEST_F(KitGuiTest, ACountBadgeSizesToItsTextAndPaintsASameWidthCountInPlace) {
       << badge->get_allocated_width() << "x" << badge->get_allocated_height();
   laidOut.disconnect();
   painted.disconnect();
+}
+
+// A count is put together from the font's digits shaped once: it must measure and draw as the
+// text shaped whole in a layout does, in every size and weight, and a text that is no count
+// still is shaped.
+TEST_F(KitGuiTest, ACountBadgeMeasuresAndDrawsItsCountAsALayoutOfItsTextDoes) {
+  auto css = Gtk::CssProvider::create();
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+  box->set_valign(Gtk::ALIGN_START);
+  box->set_halign(Gtk::ALIGN_START);
+  window_->add(*box);
+  auto* badge = Gtk::make_managed<CountBadge>();
+  badge->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  badge->get_style_context()->add_class("kit-badge");
+  badge->set_valign(Gtk::ALIGN_START);
+  box->pack_start(*badge, Gtk::PACK_SHRINK);
+  window_->show_all();
+  struct Font {
+    const char* css;
+    bool puts = true;  // the test fonts' digits neither kern nor combine
+  };
+  const std::vector<Font> fonts = {{"font-size: 9pt;"}, {"font-size: 20pt; font-weight: bold;"}, {"font-size: 13.5pt;"}};
+  const std::vector<std::string> texts = {"0", "1", "7", "10", "42", "99+", "1234567890+", "a1", "+"};
+  for (const auto& font : fonts) {
+    css->load_from_data(std::string(".kit-badge { min-width: 16px; min-height: 16px; padding: 1px 4px; border: 1px "
+                                    "solid #E53935; background-color: #E53935; color: #FFFFFF; ") +
+                        font.css + " }");
+    for (const auto& text : texts) {
+      SCOPED_TRACE(std::string(font.css) + " \"" + text + "\"");
+      badge->setText(text);
+      ASSERT_TRUE(pumpUntilPainted(*window_));
+      ASSERT_TRUE(testsupport::pumpUntilIdle());
+      if (DigitGlyphs::covers(text)) {
+        EXPECT_EQ(DigitGlyphs::forContext(badge->get_pango_context()->gobj()) != nullptr, font.puts);
+      }
+      // What the text shaped whole gives: its size inside the style's frame, and its drawing.
+      auto layout = badge->create_pango_layout(text);
+      int lw = 0, lh = 0;
+      layout->get_pixel_size(lw, lh);
+      EXPECT_EQ(badge->get_allocated_width(), std::max(16, lw) + 2 * 4 + 2 * 1);
+      EXPECT_EQ(badge->get_allocated_height(), std::max(16, lh) + 2 * 1 + 2 * 1);
+      auto got = testsupport::drawWidgetSurface(*badge);
+      ASSERT_TRUE(got);
+      const int w = got->get_width(), h = got->get_height();
+      auto want = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, w, h);
+      {
+        auto cr = Cairo::Context::create(want);
+        cr->set_source_rgb(1, 1, 1);
+        cr->paint();
+        auto style = badge->get_style_context();
+        style->render_background(cr, 0, 0, w, h);
+        style->render_frame(cr, 0, 0, w, h);
+        Pango::Rectangle ink, logical;
+        layout->get_pixel_extents(ink, logical);
+        style->render_layout(cr, std::floor((w - logical.get_width()) / 2.0) - logical.get_x(),
+                             std::floor((h - logical.get_height()) / 2.0), layout);
+      }
+      want->flush();
+      int differing = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 4; ++x)
+          differing += got->get_data()[y * got->get_stride() + x] != want->get_data()[y * want->get_stride() + x];
+      EXPECT_EQ(differing, 0) << "bytes differing from the layout's drawing";
+    }
+  }
 }
 
 TEST_F(KitGuiTest, AppBarBackControls) {
