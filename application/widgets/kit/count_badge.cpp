@@ -126,4 +126,11 @@ void CountBadge::on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) {
   forget();
 }
 
+// The text's direction is the context's: shaped digits are for left to right only.
+void CountBadge::on_direction_changed(Gtk::TextDirection previous) {
+  Gtk::Widget::on_direction_changed(previous);
+  forget();
+  queue_resize();
+}
+
 }  // namespace vantrel

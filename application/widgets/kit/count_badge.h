@@ -26,6 +26,7 @@ class CountBadge : public Gtk::Widget {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_style_updated() override;
   void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
+  void on_direction_changed(Gtk::TextDirection previous) override;
 
  private:
   struct Size {

@@ -351,47 +351,57 @@ TEST_F(KitGuiTest, ACountBadgeMeasuresAndDrawsItsCountAsALayoutOfItsTextDoes) {
   };
   const std::vector<Font> fonts = {{"font-size: 9pt;"}, {"font-size: 20pt; font-weight: bold;"}, {"font-size: 13.5pt;"}};
   const std::vector<std::string> texts = {"0", "1", "7", "10", "42", "99+", "1234567890+", "a1", "+"};
+  // What the text shaped whole gives: its size inside the style's frame, and its drawing.
+  const auto drawsAsALayout = [&](const std::string& text) {
+    badge->setText(text);
+    ASSERT_TRUE(pumpUntilPainted(*window_));
+    ASSERT_TRUE(testsupport::pumpUntilIdle());
+    auto layout = badge->create_pango_layout(text);
+    int lw = 0, lh = 0;
+    layout->get_pixel_size(lw, lh);
+    EXPECT_EQ(badge->get_allocated_width(), std::max(16, lw) + 2 * 4 + 2 * 1);
+    EXPECT_EQ(badge->get_allocated_height(), std::max(16, lh) + 2 * 1 + 2 * 1);
+    auto got = testsupport::drawWidgetSurface(*badge);
+    ASSERT_TRUE(got);
+    const int w = got->get_width(), h = got->get_height();
+    auto want = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, w, h);
+    {
+      auto cr = Cairo::Context::create(want);
+      cr->set_source_rgb(1, 1, 1);
+      cr->paint();
+      auto style = badge->get_style_context();
+      style->render_background(cr, 0, 0, w, h);
+      style->render_frame(cr, 0, 0, w, h);
+      Pango::Rectangle ink, logical;
+      layout->get_pixel_extents(ink, logical);
+      style->render_layout(cr, std::floor((w - logical.get_width()) / 2.0) - logical.get_x(),
+                           std::floor((h - logical.get_height()) / 2.0), layout);
+    }
+    want->flush();
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * 4; ++x)
+        differing += got->get_data()[y * got->get_stride() + x] != want->get_data()[y * want->get_stride() + x];
+    EXPECT_EQ(differing, 0) << "bytes differing from the layout's drawing";
+  };
   for (const auto& font : fonts) {
     css->load_from_data(std::string(".kit-badge { min-width: 16px; min-height: 16px; padding: 1px 4px; border: 1px "
                                     "solid #E53935; background-color: #E53935; color: #FFFFFF; ") +
                         font.css + " }");
     for (const auto& text : texts) {
       SCOPED_TRACE(std::string(font.css) + " \"" + text + "\"");
-      badge->setText(text);
-      ASSERT_TRUE(pumpUntilPainted(*window_));
-      ASSERT_TRUE(testsupport::pumpUntilIdle());
+      drawsAsALayout(text);
       if (DigitGlyphs::covers(text)) {
         EXPECT_EQ(DigitGlyphs::forContext(badge->get_pango_context()->gobj()) != nullptr, font.puts);
       }
-      // What the text shaped whole gives: its size inside the style's frame, and its drawing.
-      auto layout = badge->create_pango_layout(text);
-      int lw = 0, lh = 0;
-      layout->get_pixel_size(lw, lh);
-      EXPECT_EQ(badge->get_allocated_width(), std::max(16, lw) + 2 * 4 + 2 * 1);
-      EXPECT_EQ(badge->get_allocated_height(), std::max(16, lh) + 2 * 1 + 2 * 1);
-      auto got = testsupport::drawWidgetSurface(*badge);
-      ASSERT_TRUE(got);
-      const int w = got->get_width(), h = got->get_height();
-      auto want = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, w, h);
-      {
-        auto cr = Cairo::Context::create(want);
-        cr->set_source_rgb(1, 1, 1);
-        cr->paint();
-        auto style = badge->get_style_context();
-        style->render_background(cr, 0, 0, w, h);
-        style->render_frame(cr, 0, 0, w, h);
-        Pango::Rectangle ink, logical;
-        layout->get_pixel_extents(ink, logical);
-        style->render_layout(cr, std::floor((w - logical.get_width()) / 2.0) - logical.get_x(),
-                             std::floor((h - logical.get_height()) / 2.0), layout);
-      }
-      want->flush();
-      int differing = 0;
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w * 4; ++x)
-          differing += got->get_data()[y * got->get_stride() + x] != want->get_data()[y * want->get_stride() + x];
-      EXPECT_EQ(differing, 0) << "bytes differing from the layout's drawing";
     }
+  }
+  // Right to left, a count is shaped whole again: "99+" may read "+99" there.
+  badge->set_direction(Gtk::TEXT_DIR_RTL);
+  EXPECT_EQ(DigitGlyphs::forContext(badge->get_pango_context()->gobj()), nullptr);
+  for (const std::string text : {"99+", "12"}) {
+    SCOPED_TRACE("right to left \"" + text + "\"");
+    drawsAsALayout(text);
   }
 }
 
