@@ -526,8 +526,16 @@ void ConversationsNotifier::queueSnapshotRow(const std::shared_ptr<LocalDb>& db,
   if (queuedSnapshotDb_ != db) writeQueuedSnapshotRows();
   queuedSnapshotDb_ = db;
   queuedSnapshotRows_.insert_or_assign(std::move(id), std::move(row));
-  snapshotWrite_.cancel();
-  snapshotWrite_ = platform::Timer::once(kSnapshotWriteDelay, [this] { writeQueuedSnapshotRows(); });
+  if (snapshotWrite_.isActive()) return;  // the write already due takes this row too
+  // After a quiet spell the row is written in this turn of the loop, not by a wake of its own
+  // later; pushes right behind a write wait until kSnapshotWriteDelay after it and go together.
+  auto due = std::chrono::milliseconds::zero();
+  if (lastSnapshotWrite_) {
+    const auto since = platform::clock().steadyNow() - *lastSnapshotWrite_;
+    if (since < kSnapshotWriteDelay)
+      due = std::chrono::ceil<std::chrono::milliseconds>(kSnapshotWriteDelay - since);
+  }
+  snapshotWrite_ = platform::Timer::once(due, [this] { writeQueuedSnapshotRows(); });
 }
 
 void ConversationsNotifier::writeQueuedSnapshotRows() {
@@ -539,6 +547,7 @@ void ConversationsNotifier::writeQueuedSnapshotRows() {
   rows.reserve(queuedSnapshotRows_.size());
   for (auto& [id, row] : queuedSnapshotRows_) rows.push_back(std::move(row));
   queuedSnapshotRows_.clear();
+  lastSnapshotWrite_ = platform::clock().steadyNow();
   // Posted to the database's worker now, so it lands before any later write or clear.
   db->replaceSnapshotRows(kSnapshotKey, std::move(rows)).detach();
 }

@@ -34,7 +34,8 @@ struct MessageChange;
 class ConversationsNotifier : public platform::state::AsyncNotifier<ConversationList> {
  public:
   static constexpr const char* kSnapshotKey = "conversations";
-  // Pushed conversations reach the stored snapshot together, once pushes pause this long; a
+  // Pushed conversations reach the stored snapshot at most once this long: a push after a quiet
+  // spell is written at once, the pushes right behind it together once this long has passed; a
   // dispose, a rebuild or a change of the signed-in user writes them at once.
   static constexpr std::chrono::milliseconds kSnapshotWriteDelay{300};
   // Stored rows shown before the rest of a longer list is read: more than a tall window holds.
@@ -130,6 +131,7 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   std::unordered_map<std::string, nlohmann::json> queuedSnapshotRows_;
   std::shared_ptr<class LocalDb> queuedSnapshotDb_;
   platform::Timer snapshotWrite_;
+  std::optional<std::chrono::steady_clock::time_point> lastSnapshotWrite_;
   // The last list answer's elements by their text, and the entries read from them.
   std::shared_ptr<const ConversationAnswerTexts> answerTexts_;
   // The database and clear generation the stored rows were last written for.

@@ -99,25 +99,36 @@ class ConversationsSnapshotTest : public ::testing::Test {
   std::unique_ptr<platform::state::ProviderContainer> container_;
 };
 
-TEST_F(ConversationsSnapshotTest, ABurstOfPushesIsOneWriteOfTheLatestRows) {
-  for (int i = 1; i <= 20; ++i) {
-    push(i % 2 ? "c1" : "c2", "preview " + std::to_string(i));
-    clock_.advance(ConversationsNotifier::kSnapshotWriteDelay / 2);
-  }
-  // The list shows every push at once; the store waits for the pushes to pause.
-  EXPECT_EQ(container_->read(conversationsProvider).valueOrNull()->at(0).lastMessagePreview, "preview 19");
-  EXPECT_EQ(writes(), 0);
-  EXPECT_EQ(storedPreviews().at("c1"), "old");
+// A push after a quiet spell is stored in the same turn of the loop, with no wake-up of its own
+// later; a burst right behind it is written at most once per kSnapshotWriteDelay, the latest rows
+// last, and never row by row.
+TEST_F(ConversationsSnapshotTest, APushIsStoredAtOnceAndABurstAtMostOncePerDelay) {
+  using std::chrono::milliseconds;
+  push("c1", "first");
+  clock_.advance(milliseconds::zero());  // a timer due now: this turn
+  EXPECT_EQ(writes(), 1);
+  EXPECT_EQ(storedPreviews().at("c1"), "first");
 
+  constexpr int kPushes = 20;
+  constexpr auto kApart = ConversationsNotifier::kSnapshotWriteDelay / 10;
+  for (int i = 1; i <= kPushes; ++i) {
+    push(i % 2 ? "c1" : "c2", "preview " + std::to_string(i));
+    clock_.advance(kApart);
+  }
+  // The list shows every push at once; the store follows at most once per delay, two rows a time.
+  EXPECT_EQ(container_->read(conversationsProvider).valueOrNull()->at(0).lastMessagePreview, "preview 19");
+  const int periods = static_cast<int>(kPushes * kApart / ConversationsNotifier::kSnapshotWriteDelay) + 1;
+  EXPECT_LE(writes() - 1, 2 * periods) << "written more often than once per delay";
   clock_.advance(ConversationsNotifier::kSnapshotWriteDelay);
-  EXPECT_EQ(writes(), 2) << "the rows of c1 and c2, once each";
+  const int burst = writes();
   const std::map<std::string, std::string> latest{{"c1", "preview 19"}, {"c2", "preview 20"}, {"c3", "old"}};
   EXPECT_EQ(storedPreviews(), latest);
+  EXPECT_LT(burst - 1, kPushes) << "the burst was stored row by row";
 
   // A conversation that is not listed is neither shown nor stored.
   push("c_unknown", "x");
   clock_.advance(ConversationsNotifier::kSnapshotWriteDelay);
-  EXPECT_EQ(writes(), 2);
+  EXPECT_EQ(writes(), burst);
   EXPECT_EQ(storedPreviews(), latest);
 }
 
