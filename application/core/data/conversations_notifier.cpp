@@ -338,18 +338,21 @@ void ConversationsNotifier::onNewMessage(const MessageChange& change) {
   startRefreshAfterQuiet();
 }
 
-void ConversationsNotifier::dropRefreshIfMessagesShown() {
-  if (!messageRefresh_.isActive() || messageRefreshPending_ || awaitedOverflow_) return;
+bool ConversationsNotifier::awaitedMessagesShown() {
   std::erase_if(awaitedMessages_, [this](const AwaitedMessage& m) { return listShows(m); });
+  return awaitedMessages_.empty() && !awaitedOverflow_;
+}
+
+void ConversationsNotifier::dropRefreshIfMessagesShown() {
+  if (!messageRefresh_.isActive() || messageRefreshPending_) return;
   // Nothing left for it to answer: no wake-up when it would have been due.
-  if (awaitedMessages_.empty()) messageRefresh_.cancel();
+  if (awaitedMessagesShown()) messageRefresh_.cancel();
 }
 
 void ConversationsNotifier::refreshUnlessMessagesShown() {
   // The server pushes a new message's conversation beside it, so the list usually shows each
   // by now, and a list request (and a parse of every conversation) would change nothing.
-  std::erase_if(awaitedMessages_, [this](const AwaitedMessage& m) { return listShows(m); });
-  if (awaitedMessages_.empty() && !awaitedOverflow_) return;
+  if (awaitedMessagesShown()) return;
   startRefresh();
 }
 

@@ -123,6 +123,8 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   };
   static constexpr std::size_t kMaxAwaitedMessages = 256;  // past that, the refresh runs anyway
   bool listShows(const AwaitedMessage& message) const;
+  // Drops the awaited messages the list shows by now; true when none is left to answer.
+  bool awaitedMessagesShown();
   std::vector<AwaitedMessage> awaitedMessages_;
   bool awaitedOverflow_ = false;
   std::chrono::steady_clock::time_point messageRefreshAsked_;

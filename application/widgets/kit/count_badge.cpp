@@ -29,7 +29,6 @@ void CountBadge::setText(const std::string& text) {
 void CountBadge::forget() {
   layout_.reset();
   digits_.reset();
-  digitsAsked_ = false;
   frame_ = Frame{};
   size_ = Size{};
 }
@@ -54,11 +53,8 @@ const CountBadge::Frame& CountBadge::frame() const {
 
 const DigitGlyphs* CountBadge::digits() const {
   if (!DigitGlyphs::covers(text_)) return nullptr;
-  if (!digitsAsked_) {
-    digits_ = DigitGlyphs::forContext(const_cast<CountBadge*>(this)->get_pango_context()->gobj());
-    digitsAsked_ = true;
-  }
-  return digits_.get();
+  if (!digits_) digits_ = DigitGlyphs::forContext(const_cast<CountBadge*>(this)->get_pango_context()->gobj());
+  return digits_->get();
 }
 
 CountBadge::Size CountBadge::size() const {
@@ -81,14 +77,6 @@ Gtk::SizeRequestMode CountBadge::get_request_mode_vfunc() const { return Gtk::SI
 void CountBadge::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = size().width; }
 
 void CountBadge::get_preferred_height_vfunc(int& minimum, int& natural) const { minimum = natural = size().height; }
-
-void CountBadge::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
-  get_preferred_width_vfunc(minimum, natural);
-}
-
-void CountBadge::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {
-  get_preferred_height_vfunc(minimum, natural);
-}
 
 bool CountBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   auto style = get_style_context();

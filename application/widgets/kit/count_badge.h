@@ -5,6 +5,7 @@
 #include <pangomm/layout.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -21,8 +22,6 @@ class CountBadge : public Gtk::Widget {
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_style_updated() override;
   void on_screen_changed(const Glib::RefPtr<Gdk::Screen>& previous) override;
@@ -52,8 +51,8 @@ class CountBadge : public Gtk::Widget {
 
   std::string text_;
   mutable Glib::RefPtr<Pango::Layout> layout_;
-  mutable std::shared_ptr<const DigitGlyphs> digits_;
-  mutable bool digitsAsked_ = false;
+  // Asked once per font: null when this font's digits cannot be put together.
+  mutable std::optional<std::shared_ptr<const DigitGlyphs>> digits_;
   mutable Size size_;
   mutable Frame frame_;
 };

@@ -35,7 +35,7 @@ std::string keyOf(PangoContext* context) {
 }  // namespace
 
 bool DigitGlyphs::covers(std::string_view text) {
-  if (text.empty()) return false;
+  if (text.empty() || text.size() > kMaxLength) return false;
   for (const char c : text)
     if (indexOf(c) < 0) return false;
   return true;
@@ -111,26 +111,19 @@ void DigitGlyphs::pixelSize(std::string_view text, int& width, int& height) cons
 }
 
 void DigitGlyphs::draw(cairo_t* cr, double x, double y, std::string_view text) const {
-  PangoGlyphInfo infos[16];
-  gint clusters[16];
+  PangoGlyphInfo infos[kMaxLength];
+  gint clusters[kMaxLength];
+  const std::size_t n = std::min(text.size(), kMaxLength);
+  for (std::size_t i = 0; i < n; ++i) {
+    infos[i] = glyphs_[indexOf(text[i])];
+    clusters[i] = static_cast<gint>(i);
+  }
   PangoGlyphString glyphs{};
+  glyphs.num_glyphs = static_cast<gint>(n);
   glyphs.glyphs = infos;
   glyphs.log_clusters = clusters;
-  // Counts are short; a longer text is drawn in pieces of 16, each after the last.
-  double at = x;
-  for (std::size_t start = 0; start < text.size(); start += 16) {
-    const std::size_t n = std::min<std::size_t>(16, text.size() - start);
-    int advance = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      infos[i] = glyphs_[indexOf(text[start + i])];
-      clusters[i] = static_cast<gint>(i);
-      advance += infos[i].geometry.width;
-    }
-    glyphs.num_glyphs = static_cast<gint>(n);
-    cairo_move_to(cr, at, y + static_cast<double>(baseline_) / PANGO_SCALE);
-    pango_cairo_show_glyph_string(cr, font_, &glyphs);
-    at += static_cast<double>(advance) / PANGO_SCALE;
-  }
+  cairo_move_to(cr, x, y + static_cast<double>(baseline_) / PANGO_SCALE);
+  pango_cairo_show_glyph_string(cr, font_, &glyphs);
 }
 
 }  // namespace vantrel

@@ -13,11 +13,13 @@ namespace vantrel {
 class DigitGlyphs {
  public:
   static constexpr std::string_view kCharacters = "0123456789+";
+  static constexpr std::size_t kMaxLength = 16;  // a count's length; a longer text is shaped
 
   // The set for the context's font and settings, null when that font's digits kern or combine, come
   // from more than one font, or the context is not plain left to right (the caller shapes the text).
   static std::shared_ptr<const DigitGlyphs> forContext(PangoContext* context);
-  // True when the text is not empty and every character is one of kCharacters.
+  // True when the text is not empty, at most kMaxLength long, and every character is one of
+  // kCharacters.
   static bool covers(std::string_view text);
 
   ~DigitGlyphs();

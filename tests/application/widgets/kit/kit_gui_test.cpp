@@ -350,7 +350,8 @@ TEST_F(KitGuiTest, ACountBadgeMeasuresAndDrawsItsCountAsALayoutOfItsTextDoes) {
     bool puts = true;  // the test fonts' digits neither kern nor combine
   };
   const std::vector<Font> fonts = {{"font-size: 9pt;"}, {"font-size: 20pt; font-weight: bold;"}, {"font-size: 13.5pt;"}};
-  const std::vector<std::string> texts = {"0", "1", "7", "10", "42", "99+", "1234567890+", "a1", "+"};
+  const std::vector<std::string> texts = {"0", "1", "7", "10", "42", "99+", "1234567890+", "a1", "+",
+                                          "12345678901234567"};  // past a count's length: shaped
   // What the text shaped whole gives: its size inside the style's frame, and its drawing.
   const auto drawsAsALayout = [&](const std::string& text) {
     badge->setText(text);
