@@ -21,6 +21,13 @@ class RealClock final : public Clock {
 
  protected:
   void arm(const std::shared_ptr<detail::TimerCore>& core) override {
+    if (!core->periodic && core->interval.count() == 0) {
+      // Due now: a job after the current dispatch rather than a source of its own, so it runs in
+      // the turn that armed it (the socket's frames, a worker's answer) instead of costing one
+      // more poll. A cancelled timer's job finds it inactive.
+      postToMain([core] { fire(core); });
+      return;
+    }
     GSource* source = g_timeout_source_new(static_cast<guint>(core->interval.count()));
     g_source_set_callback(source, &RealClock::dispatch, new std::shared_ptr<detail::TimerCore>(core),
                           [](gpointer p) { delete static_cast<std::shared_ptr<detail::TimerCore>*>(p); });

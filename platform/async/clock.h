@@ -22,7 +22,8 @@ struct TimerCore {
 };
 }  // namespace detail
 
-// Time and timers. The process clock uses GLib timeout sources on the main context; tests
+// Time and timers. The process clock uses GLib timeout sources on the main context (a one-shot
+// timer due at once is a posted job, run after the current dispatch); tests
 // install a FakeClock that fires timers only when advanced.
 class Clock {
  public:

@@ -20,6 +20,10 @@ struct MainQueue {
   std::mutex mutex;
   std::deque<detail::Job> jobs;
   GSource* source = nullptr;
+  // Set by the queue's prepare before it looks at the jobs, cleared once the context has polled.
+  // While it is clear the context is dispatching (or not iterating yet) and prepares again
+  // before it can block, so a job posted then needs no wake.
+  std::atomic<bool> mayPoll{false};
 };
 
 MainQueue& mainQueue() {
@@ -36,10 +40,16 @@ bool hasJobs() {
 
 gboolean queuePrepare(GSource*, gint* timeout) {
   *timeout = -1;
+  // First the flag, then the look (both ordered by the queue's mutex against postJob's push and
+  // its read of the flag): a job pushed after the look finds the flag set and wakes the poll.
+  mainQueue().mayPoll.store(true);
   return hasJobs();
 }
 
-gboolean queueCheck(GSource*) { return hasJobs(); }
+gboolean queueCheck(GSource*) {
+  mainQueue().mayPoll.store(false);
+  return hasJobs();
+}
 
 // Runs the jobs queued so far; false when there were none.
 bool runQueuedBatch() {
@@ -62,6 +72,7 @@ bool runQueuedBatch() {
 }
 
 gboolean queueDispatch(GSource*, GSourceFunc, gpointer) {
+  mainQueue().mayPoll.store(false);
   // Jobs posted while this batch runs wait for the next dispatch, so a job that reposts itself
   // cannot starve other sources.
   runQueuedBatch();
@@ -70,9 +81,12 @@ gboolean queueDispatch(GSource*, GSourceFunc, gpointer) {
 
 GSourceFuncs gQueueFuncs = {queuePrepare, queueCheck, queueDispatch, nullptr, nullptr, nullptr};
 
-void ensureQueueSource() {
+// True for the call that attached it.
+bool ensureQueueSource() {
   static std::once_flag once;
-  std::call_once(once, [] {
+  bool attached = false;
+  std::call_once(once, [&attached] {
+    attached = true;
     GSource* s = g_source_new(&gQueueFuncs, sizeof(GSource));
     g_source_set_priority(s, G_PRIORITY_DEFAULT);
     g_source_set_can_recurse(s, TRUE);  // nested loops (blockOn, fake clocks) keep running jobs
@@ -80,6 +94,7 @@ void ensureQueueSource() {
     g_source_attach(s, g_main_context_default());
     mainQueue().source = s;
   });
+  return attached;
 }
 
 std::mutex gHandlerMutex;
@@ -131,16 +146,16 @@ void detail::reportThreadViolation(const char* what) {
 namespace detail {
 
 void postJob(Job job) {
-  ensureQueueSource();
+  const bool attached = ensureQueueSource();
   auto& q = mainQueue();
   {
     std::lock_guard lock(q.mutex);
     q.jobs.push_back(std::move(job));
   }
-  // A thread that owns the main context and is dispatching one of its sources is not polling:
-  // the queue's prepare sees the job before that thread polls again. Waking the context there
-  // would cost a write, an extra poll and a read for every completion on the main thread.
-  if (g_main_current_source() != nullptr && g_main_context_is_owner(g_main_context_default())) return;
+  // A context that is dispatching is not polling: the queue's prepare sees the job before it
+  // polls again. Waking it there would cost a write, an extra poll and a read for every
+  // completion, a worker's answer that lands while the main thread is busy included.
+  if (!attached && !q.mayPoll.load()) return;
   g_main_context_wakeup(g_main_context_default());
 }
 

@@ -1,6 +1,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -224,6 +225,43 @@ TEST(Task, AWorkerResultNobodyWaitsForWakesNoMainLoop) {
   }
   platform::drainMainContext();
   EXPECT_EQ(capture.errors, (std::vector<std::string>{"lost write"}));
+}
+
+// One iteration of the main context whose poll never blocks: how many of its fds were readable
+// (a wake written for it is one).
+int readableMainContextFds() {
+  GMainContext* ctx = g_main_context_default();
+  EXPECT_TRUE(g_main_context_acquire(ctx));
+  gint priority = 0, timeout = 0;
+  g_main_context_prepare(ctx, &priority);
+  GPollFD fds[32];
+  const gint n = g_main_context_query(ctx, priority, &timeout, fds, 32);
+  EXPECT_LE(n, 32);
+  const int readable = g_poll(fds, std::min(n, 32), 0);
+  g_main_context_check(ctx, priority, fds, std::min(n, 32));
+  g_main_context_dispatch(ctx);
+  g_main_context_release(ctx);
+  return readable;
+}
+
+TEST(MainContext, AThreadsJobWakesAPollingMainThreadAndNoneThatIsDispatching) {
+  platform::drainMainContext();
+  // Posted while the main thread runs a job: it waits for the next dispatch, with no wake left
+  // behind for a poll that would only find it.
+  bool ran = false;
+  platform::postToMain([&] { std::thread([&] { platform::postToMain([&] { ran = true; }); }).join(); });
+  platform::detail::runPostedJobs(1);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(readableMainContextFds(), 0);
+  EXPECT_TRUE(ran);
+  // Posted around a poll, whichever comes first: the main thread never sleeps through it.
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<bool> done{false};
+    std::thread poster([&] { platform::postToMain([&] { done = true; }); });
+    const bool woke = platform::detail::iterateMainContextUntil([&] { return done.load(); }, 5s);
+    poster.join();
+    ASSERT_TRUE(woke) << "round " << round;
+  }
 }
 
 TEST(Task, AwaitingTwiceOrAnEmptyTaskIsAnError) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/async/async.h"
+#include "platform/async/posted_jobs.h"
 #include "support/capture_uncaught.h"
 
 using namespace std::chrono_literals;
@@ -110,6 +111,21 @@ TEST(Timer, RealClockFiresThroughTheMainLoop) {
   platform::blockOn(platform::delay(20ms));
   t.cancel();
   EXPECT_GE(fired, 1);
+}
+
+TEST(Timer, ATimerDueAtOnceRunsInTheTurnThatArmedItUnlessCancelled) {
+  platform::drainMainContext();
+  std::vector<std::string> fired;
+  Timer kept = Timer::once(0ms, [&] { fired.push_back("kept"); });
+  Timer cancelled = Timer::once(0ms, [&] { fired.push_back("cancelled"); });
+  Timer later = Timer::once(1ms, [&] { fired.push_back("later"); });
+  cancelled.cancel();
+  // A dispatch that drains the jobs it released (the socket's) runs it before polling again.
+  platform::detail::runPostedJobs(1);
+  EXPECT_EQ(fired, std::vector<std::string>{"kept"});
+  EXPECT_FALSE(kept.isActive());
+  platform::blockOn(platform::delay(5ms));
+  EXPECT_EQ(fired, (std::vector<std::string>{"kept", "later"}));
 }
 
 TEST(Delay, CancellationFailsTheWaitAndStopsTheTimer) {
