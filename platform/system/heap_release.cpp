@@ -26,6 +26,14 @@ constexpr bool kGlibcHeap = false;
 #else
 constexpr bool kGlibcHeap = true;
 #endif
+// See releaseFreedHeapWhenQuiet: from the first release on, small blocks freed are merged at
+// once instead of waiting in fast bins.
+void endFastBins() {
+  if constexpr (!kGlibcHeap) return;
+  static bool ended = false;
+  if (std::exchange(ended, true)) return;
+  mallopt(M_MXFAST, 0);
+}
 }  // namespace
 
 void releaseFreedHeapWhenQuiet(HeapRelease what) {
@@ -36,6 +44,7 @@ void releaseFreedHeapWhenQuiet(HeapRelease what) {
   // Never destroyed: a timer still armed at exit would outlive the main context it is on.
   static Timer& pending = *new Timer;
   pending = Timer::once(kHeapReleaseQuiet, [] {
+    endFastBins();
     releases.fetch_add(1, std::memory_order_relaxed);
     if (objectPages) objectPageReleases.fetch_add(1, std::memory_order_relaxed);
     runInWorker([pages = std::exchange(objectPages, false)] {

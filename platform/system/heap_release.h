@@ -14,6 +14,12 @@ namespace platform {
 // `withObjectPages` also takes the loaded objects' unwritten pages (object_pages.h) with the
 // release it folds into: for the end of a burst that ran code once (a start-up reaching its
 // first screen), not for one that will run again soon, which would only fault it back in.
+//
+// The first release also ends glibc's fast bins for the rest of the run. Start-up's many
+// short-lived small blocks are quickest there, but in steady use each burst of small frees (the
+// nodes of one socket frame's JSON) waited in them until the next request of 1 KiB or more,
+// which then merged them all on its own time: each new message paid some 5% of its main-thread
+// time for that. Merged as they are freed, after the tcache's few, they cost less in all.
 enum class HeapRelease { heap, withObjectPages };
 void releaseFreedHeapWhenQuiet(HeapRelease what = HeapRelease::heap);
 
