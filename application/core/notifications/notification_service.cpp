@@ -149,14 +149,18 @@ platform::Task<void> NotificationService::notifyMessage(platform::state::Provide
     }
   }
   const bool hu = hungarianOf(c);
-  auto sender = c.read(userByIdProvider(message.senderId));
+  // Looked up in the lists themselves: reading the by-id providers here would make and drop an
+  // element of each for every message.
+  auto sender = lookupAppUser(c.read(usersProvider).valueOrNull(), message.senderId);
   if (!sender && namedSender) {
     AppUser from;
     from.id = message.senderId;
     from.displayName = std::move(*namedSender);
     sender = std::move(from);
   }
-  const auto conversation = c.read(conversationByIdProvider(cid));
+  std::optional<Conversation> conversation;
+  if (const auto* list = c.read(conversationsProvider).valueOrNull())
+    if (const auto record = list->find(cid)) conversation = *record;
   const std::string title = notificationTitle(notificationSenderName(sender, hu), conversation, hu);
   co_await platform::guarded(life, showMessageNotification(notificationPreview(message, hu), cid, title, appInForeground_));
 }

@@ -88,8 +88,9 @@ class RailItem : public Gtk::Button {
     showModule("");
   }
   void setSelected(bool on) {
-    if (on) get_style_context()->add_class("selected");
-    else get_style_context()->remove_class("selected");
+    if (on == selected) return;  // every bind asks, a new count included
+    if (on) gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(gobj())), "selected");
+    else gtk_style_context_remove_class(gtk_widget_get_style_context(GTK_WIDGET(gobj())), "selected");
     selected = on;
   }
   // "" shows the avatar; else one of the fixed circles. A circle is made the first time it shows:

@@ -283,7 +283,7 @@ void AvatarView::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
     return;
   }
   const PaintKey key{look(), localPath_.has_value(), picture_ ? static_cast<const void*>(picture_->gobj()) : nullptr,
-                     pango_context_get_serial(get_pango_context()->gobj()), sx};
+                     pango_context_get_serial(gtk_widget_get_pango_context(GTK_WIDGET(gobj()))), sx};
   if (!(key == paintedKey_)) {
     // A first paint of a look draws: most avatars (a page's first frame, a list swept past)
     // are painted once.
