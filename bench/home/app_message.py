@@ -5,19 +5,22 @@ Usage: app_message.py BUILD_DIR CONVERSATIONS [RUNS]; run inside a D-Bus session
 display started with -noreset (bench/home/run_app_message.sh arranges both, one session per
 process: the keyring's entries name no server). Prints one JSON line per run. APP_MESSAGE_COUNT
 (default 10) is the messages of a run, APP_MESSAGE_GAP (default 1.2 s) the time between two of
-them; BENCH_CPUS picks the cores. APP_MESSAGE_PERF=FILE records a perf profile of the message
-phase (APP_MESSAGE_PERF_CALLS: its call graphs, default fp; dwarf,16384 where libraries lack
-frame pointers).
+them, APP_MESSAGE_WARM (default 1) the messages sent before them and not counted; BENCH_CPUS
+picks the cores. APP_MESSAGE_PERF=FILE records a perf profile of the message phase
+(APP_MESSAGE_PERF_CALLS: its call graphs, default fp; dwarf,16384 where libraries lack frame
+pointers).
 
 Each run is one process of `vantrel` with a restored sign-in whose snapshot holds the
 conversations, from exec to its home mark, then left to settle; a first start before the runs
-does the home's one-time work. Demo Two then writes to Demo One
-through the devserver one message at a time, each alone (the gap is longer than the list's
-wait for messages to pause, so every message pays for whatever follows it, as a single
-message in use does), and the program's processor time is read from /proc before and after:
-the main thread's (schedstat, ns) and the whole process's (utime + stime, every thread, the
-ended ones too). An idle phase of the same length just before gives what the program spends
-without messages; the figure per message is the difference divided by the messages.
+does the home's one-time work. The first message a process receives runs its code for the first
+time (pages read in, symbols bound, accessible objects made): a warm-up message before the idle
+phase pays for that, once, as a program in use has. Demo Two then writes to Demo One through the
+devserver one message at a time, each alone (the gap is longer than the list's wait for messages
+to pause, so every message pays for whatever follows it, as a single message in use does), and
+the program's processor time is read from /proc before and after: the main thread's (schedstat,
+ns) and the whole process's (utime + stime, every thread, the ended ones too). An idle phase of
+the same length just before gives what the program spends without messages; the figure per
+message is the difference divided by the messages.
 APP_MESSAGE_STDERR=FILE keeps the program's messages.
 
 A desktop has a window manager, Xvfb has none: GDK then asks the X server at every frame (at
@@ -33,6 +36,7 @@ size = int(sys.argv[2])
 runs = int(sys.argv[3]) if len(sys.argv) > 3 else 1
 count = int(os.environ.get("APP_MESSAGE_COUNT", "10"))
 gap = float(os.environ.get("APP_MESSAGE_GAP", "1.2"))
+warm = int(os.environ.get("APP_MESSAGE_WARM", "1"))
 cpus = os.environ.get("BENCH_CPUS", "11,12")
 ticks = os.sysconf("SC_CLK_TCK")
 
@@ -50,6 +54,12 @@ def get(url, path, token):
     req = urllib.request.Request(url + path, headers={"Authorization": f"Bearer {token}"})
     with urllib.request.urlopen(req, timeout=30) as r:
         return json.loads(r.read())
+
+
+def send(url, chat, text):
+    """Demo Two writes `text` to Demo One through the devserver."""
+    post(url, "/api/dev/chat/as-user", {"email": "demo2@example.com", "event": "message:send",
+                                        "payload": {"conversationId": chat, "text": text}})
 
 
 def demo_chat(url):
@@ -162,6 +172,10 @@ def one_run(env, url, chat, n):
     proc, reader = start_to_home(env, err)
     try:
         settle(proc.pid)
+        for i in range(warm):
+            send(url, chat, f"app message {n} warm {i}")
+            time.sleep(gap)
+        settle(proc.pid)
         a = cpu_ms(proc.pid)
         time.sleep(count * gap)
         b = cpu_ms(proc.pid)
@@ -175,8 +189,7 @@ def one_run(env, url, chat, n):
             time.sleep(0.5)
             b = cpu_ms(proc.pid)
         for i in range(count):
-            post(url, "/api/dev/chat/as-user", {"email": "demo2@example.com", "event": "message:send",
-                                                "payload": {"conversationId": chat, "text": f"app message {n} {i}"}})
+            send(url, chat, f"app message {n} {i}")
             time.sleep(gap)
         c = cpu_ms(proc.pid)
         if profiler:
@@ -184,7 +197,7 @@ def one_run(env, url, chat, n):
             profiler.wait()
         idle = [(b[k] - a[k]) for k in range(2)]
         busy = [(c[k] - b[k]) for k in range(2)]
-        return {"conversations": n, "main_ms": (busy[0] - idle[0]) / count, "all_ms": (busy[1] - idle[1]) / count,
+        return {"conversations": n, "warm": warm, "main_ms": (busy[0] - idle[0]) / count, "all_ms": (busy[1] - idle[1]) / count,
                 "idle_main_ms": idle[0], "idle_all_ms": idle[1]}
     finally:
         sb.stop_program(proc, reader)

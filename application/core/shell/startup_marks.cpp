@@ -44,7 +44,8 @@ StartupMarkWhenShown::~StartupMarkWhenShown() {
 void StartupMarkWhenShown::recheck() { arm(); }
 
 void StartupMarkWhenShown::arm() {
-  if (!drawn_ || idle_ || (ready_ && !ready_())) return;
+  // Once printed, a later change (every new message on home) has nothing to wait for.
+  if (!drawn_ || idle_ || done_ || (ready_ && !ready_())) return;
   draw_.disconnect();
   // The lowest priority runs only once input, redraws and every pending callback have had their turn.
   idle_ = g_idle_add_full(
@@ -52,6 +53,7 @@ void StartupMarkWhenShown::arm() {
       +[](gpointer data) -> gboolean {
         auto* self = static_cast<StartupMarkWhenShown*>(data);
         self->idle_ = 0;
+        self->done_ = true;
         startupMark(self->name_);
         return G_SOURCE_REMOVE;
       },
