@@ -7,6 +7,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/completer.h"
+#include "platform/async/worker_pool.h"
 
 namespace vantrel {
 
@@ -45,6 +46,52 @@ platform::Task<GVariant*> call(GDBusProxy* proxy, const char* method, GVariant* 
       },
       completer.release());
   co_return co_await std::move(task);
+}
+
+// What a Notify call carries, as plain values a worker can own.
+struct NotifyParams {
+  std::string appName, icon, summary, body, actionLabel, category, sound;
+  guint32 replaces = 0;
+  bool suppressSound = false;
+};
+
+// A worker waits this long for the server's answer; it stands for the whole call.
+constexpr int kNotifyTimeoutMs = 5000;
+
+// Notify, built, sent and answered on a worker: the variant and its wire form cost the main thread
+// some 0.1 ms a message, and its answer one more turn of the main loop. It goes where the proxy's
+// calls go: the name's owner when there is one, else the name.
+platform::Task<guint32> notifyOnWorker(GDBusProxy* proxy, NotifyParams n) {
+  std::shared_ptr<GDBusConnection> bus(G_DBUS_CONNECTION(g_object_ref(g_dbus_proxy_get_connection(proxy))),
+                                       [](GDBusConnection* c) { g_object_unref(c); });
+  gchar* owner = g_dbus_proxy_get_name_owner(proxy);
+  std::string destination = owner ? owner : g_dbus_proxy_get_name(proxy);
+  g_free(owner);
+  auto notify = [bus, destination = std::move(destination), n = std::move(n)]() -> guint32 {
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    g_variant_builder_add(&actions, "s", "default");
+    g_variant_builder_add(&actions, "s", n.actionLabel.c_str());
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(n.category.c_str()));
+    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(kUrgencyNormal));
+    if (!n.sound.empty()) g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(n.sound.c_str()));
+    g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(n.suppressSound));
+    GVariant* params = g_variant_new("(susssasa{sv}i)", n.appName.c_str(), n.replaces, n.icon.c_str(),
+                                     n.summary.c_str(), n.body.c_str(), &actions, &hints, kServerDefaultExpiry);
+    GError* error = nullptr;
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus.get(), destination.c_str(), FreedesktopNotifications::kObjectPath, kInterface,
+                                    "Notify", params, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kNotifyTimeoutMs,
+                                    nullptr, &error);
+    if (!reply) std::rethrow_exception(dbusError(error));
+    guint32 serverId = 0;
+    g_variant_get(reply, "(u)", &serverId);
+    g_variant_unref(reply);
+    return serverId;
+  };
+  co_return co_await platform::runInWorker(std::move(notify));
 }
 
 std::string markupEscaped(const std::string& text) {
@@ -235,32 +282,25 @@ platform::Task<void> FreedesktopNotifications::showNow(DesktopNotification n) {
   // The summary is plain text to every server; the body only to those that do not read markup.
   const bool markup = co_await readsMarkup();
   const auto known = serverIds_.find(n.id);
-  const guint32 replaces = known == serverIds_.end() ? 0 : known->second;
-  GVariantBuilder actions;
-  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-  g_variant_builder_add(&actions, "s", "default");
-  g_variant_builder_add(&actions, "s", defaults_.actionLabel.c_str());
-  GVariantBuilder hints;
-  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&hints, "{sv}", "category", g_variant_new_string(n.category.c_str()));
-  g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(kUrgencyNormal));
-  const std::string sound = n.soundName.empty() ? defaults_.soundName : n.soundName;
-  if (!sound.empty()) g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound.c_str()));
-  g_variant_builder_add(&hints, "{sv}", "suppress-sound", g_variant_new_boolean(n.suppressSound));
-  const std::string icon = n.iconPath.empty() ? defaults_.iconPath : n.iconPath;
-  const std::string body = markup ? markupEscaped(n.body) : n.body;
-  GVariant* params = g_variant_new("(susssasa{sv}i)", kAppName, replaces, icon.c_str(), n.summary.c_str(),
-                                   body.c_str(), &actions, &hints, kServerDefaultExpiry);
-  GVariant* reply = nullptr;
+  NotifyParams params;
+  params.appName = kAppName;
+  params.replaces = known == serverIds_.end() ? 0 : known->second;
+  params.icon = n.iconPath.empty() ? defaults_.iconPath : n.iconPath;
+  params.summary = n.summary;
+  params.body = markup ? markupEscaped(n.body) : n.body;
+  params.actionLabel = defaults_.actionLabel;
+  params.category = n.category;
+  params.sound = n.soundName.empty() ? defaults_.soundName : n.soundName;
+  params.suppressSound = n.suppressSound;
+  const guint32 replaces = params.replaces;
+  guint32 serverId = 0;
   try {
-    reply = co_await call(proxy_, "Notify", params);
+    auto sent = notifyOnWorker(proxy_, std::move(params));
+    serverId = co_await std::move(sent);
   } catch (const NoServer&) {
     serverMissing_ = true;
     throw;
   }
-  guint32 serverId = 0;
-  g_variant_get(reply, "(u)", &serverId);
-  g_variant_unref(reply);
   if (replaces != 0 && replaces != serverId) forgetServerId(replaces);
   serverIds_[n.id] = serverId;
   ownIds_[serverId] = n.id;
