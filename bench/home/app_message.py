@@ -23,6 +23,11 @@ the same length just before gives what the program spends without messages; the 
 message is the difference divided by the messages.
 APP_MESSAGE_STDERR=FILE keeps the program's messages.
 
+A desktop also has a notification server, and a message on home (its chat not open) is shown
+there: the bench runs one on the session bus (bench_notification_daemon, answering as a server
+does; APP_MESSAGE_NOTIFY_SERVER=0 leaves the session without, where the program skips the
+notification quietly after the first failure; APP_MESSAGE_NOTIFY_DAEMON names another build's).
+
 A desktop has a window manager, Xvfb has none: GDK then asks the X server at every frame (at
 most once a second) whether one has come, a round trip a desktop never pays. The bench marks
 the display as managed, as a window manager does, with no hints supported (APP_MESSAGE_BARE_X=1
@@ -203,12 +208,25 @@ def one_run(env, url, chat, n):
         sb.stop_program(proc, reader)
 
 
+def start_notification_server():
+    """The session's notification server, as a desktop has one: (process) once it owns its name."""
+    path = os.environ.get("APP_MESSAGE_NOTIFY_DAEMON", os.path.join(sb.build, "bench", "bench_notification_daemon"))
+    proc = subprocess.Popen([path], stdout=subprocess.PIPE, text=True)
+    if proc.stdout.readline().strip() != "ready":
+        proc.kill()
+        raise SystemExit("the notification server did not start")
+    return proc
+
+
 def main():
     n = size
     home, env = sb.fresh_home()
     server = None
+    notifications = None
     try:
         sb.start_keyring(env)
+        if os.environ.get("APP_MESSAGE_NOTIFY_SERVER") != "0":
+            notifications = start_notification_server()
         server, url = sb.start_devserver(env, n)
         env["VANTREL_SERVER_URL"] = url
         chat = demo_chat(url)
@@ -224,6 +242,9 @@ def main():
         if server:
             server.send_signal(signal.SIGTERM)
             server.wait()
+        if notifications:
+            notifications.send_signal(signal.SIGTERM)
+            notifications.wait()
         sb.shutil.rmtree(home, ignore_errors=True)
 
 

@@ -9,6 +9,8 @@ build="$(cd "${1:?usage: run_app_message.sh BUILD_DIR}" && pwd)"
 runs="${2:-5}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 out="$(mktemp)"
+# One notification server for both builds: an older one may have none of its own.
+export APP_MESSAGE_NOTIFY_DAEMON="${APP_MESSAGE_NOTIFY_DAEMON:-$build/bench/bench_notification_daemon}"
 builds=("$build")
 [ -n "${VANTREL_BUILD_B:-}" ] && builds+=("$(cd "$VANTREL_BUILD_B" && pwd)")
 for _ in $(seq "$runs"); do
