@@ -626,13 +626,15 @@ Task<ConversationMeState> loadConversationMeState(std::shared_ptr<ApiClient> api
 
 const platform::state::AsyncNotifierProvider<ConversationsNotifier> conversationsProvider({.name = "conversations"});
 
+std::optional<Conversation> lookupConversation(const ConversationList* list, const std::string& id) {
+  if (!list) return std::nullopt;
+  if (auto record = list->find(id)) return *record;
+  return std::nullopt;
+}
+
 const platform::state::ProviderFamily<std::optional<Conversation>, std::string> conversationByIdProvider(
-    [](platform::state::Ref& ref, const std::string& id) -> std::optional<Conversation> {
-      const auto& list = ref.watch(conversationsProvider);
-      const auto* value = list.valueOrNull();
-      if (!value) return std::nullopt;
-      if (auto record = value->find(id)) return *record;
-      return std::nullopt;
+    [](platform::state::Ref& ref, const std::string& id) {
+      return lookupConversation(ref.watch(conversationsProvider).valueOrNull(), id);
     },
     {.name = "conversationById"});
 

@@ -144,6 +144,8 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
 extern const platform::state::AsyncNotifierProvider<ConversationsNotifier> conversationsProvider;
 // The first listed conversation with that id; none while no list is loaded.
 extern const platform::state::ProviderFamily<std::optional<Conversation>, std::string> conversationByIdProvider;
+// The same, read from a list in hand (none: no list loaded).
+std::optional<Conversation> lookupConversation(const ConversationList* list, const std::string& id);
 // The conversations not hidden from the chat list, in list order.
 extern const platform::state::Provider<platform::state::AsyncValue<ConversationList>> visibleChatsProvider;
 // The signed-in user's settings of one conversation (404/403: the default state).

@@ -158,9 +158,7 @@ platform::Task<void> NotificationService::notifyMessage(platform::state::Provide
     from.displayName = std::move(*namedSender);
     sender = std::move(from);
   }
-  std::optional<Conversation> conversation;
-  if (const auto* list = c.read(conversationsProvider).valueOrNull())
-    if (const auto record = list->find(cid)) conversation = *record;
+  const auto conversation = lookupConversation(c.read(conversationsProvider).valueOrNull(), cid);
   const std::string title = notificationTitle(notificationSenderName(sender, hu), conversation, hu);
   co_await platform::guarded(life, showMessageNotification(notificationPreview(message, hu), cid, title, appInForeground_));
 }

@@ -45,7 +45,7 @@ void StartupMarkWhenShown::recheck() { arm(); }
 
 void StartupMarkWhenShown::arm() {
   // Once printed, a later change (every new message on home) has nothing to wait for.
-  if (!drawn_ || idle_ || done_ || (ready_ && !ready_())) return;
+  if (!drawn_ || idle_ || printed().count(name_) || (ready_ && !ready_())) return;
   draw_.disconnect();
   // The lowest priority runs only once input, redraws and every pending callback have had their turn.
   idle_ = g_idle_add_full(
@@ -53,7 +53,6 @@ void StartupMarkWhenShown::arm() {
       +[](gpointer data) -> gboolean {
         auto* self = static_cast<StartupMarkWhenShown*>(data);
         self->idle_ = 0;
-        self->done_ = true;
         startupMark(self->name_);
         return G_SOURCE_REMOVE;
       },

@@ -30,7 +30,6 @@ class StartupMarkWhenShown {
   std::function<bool()> ready_;
   sigc::connection draw_;
   bool drawn_ = false;
-  bool done_ = false;
   guint idle_ = 0;
 };
 
