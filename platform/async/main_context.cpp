@@ -24,7 +24,15 @@ struct MainQueue {
   // While it is clear the context is dispatching (or not iterating yet) and prepares again
   // before it can block, so a job posted then needs no wake.
   std::atomic<bool> mayPoll{false};
+  // Answers nobody waits on at once (postUnhurriedJob): they run with the loop's next turn and
+  // never wake it themselves. Under the mutex.
+  std::deque<detail::Job> unhurried;
+  // Main thread: unhurried answers still to come. While any is out, a poll lasts at most
+  // kUnhurriedWithin, so an idle loop still takes them.
+  int unhurriedOut = 0;
 };
+
+constexpr gint kUnhurriedWithinMs = 2000;
 
 MainQueue& mainQueue() {
   // Never destroyed: workers may still post while the process exits.
@@ -38,28 +46,28 @@ bool hasJobs() {
   return !q.jobs.empty();
 }
 
+bool hasJobsOrUnhurried() {
+  auto& q = mainQueue();
+  std::lock_guard lock(q.mutex);
+  return !q.jobs.empty() || !q.unhurried.empty();
+}
+
 gboolean queuePrepare(GSource*, gint* timeout) {
-  *timeout = -1;
+  auto& q = mainQueue();
+  *timeout = q.unhurriedOut > 0 ? kUnhurriedWithinMs : -1;
   // First the flag, then the look (both ordered by the queue's mutex against postJob's push and
   // its read of the flag): a job pushed after the look finds the flag set and wakes the poll.
-  mainQueue().mayPoll.store(true);
+  q.mayPoll.store(true);
   return hasJobs();
 }
 
 gboolean queueCheck(GSource*) {
   mainQueue().mayPoll.store(false);
-  return hasJobs();
+  // Whatever woke the loop, unhurried answers that came meanwhile run in this turn.
+  return hasJobsOrUnhurried();
 }
 
-// Runs the jobs queued so far; false when there were none.
-bool runQueuedBatch() {
-  auto& q = mainQueue();
-  std::deque<detail::Job> batch;
-  {
-    std::lock_guard lock(q.mutex);
-    batch.swap(q.jobs);
-  }
-  if (batch.empty()) return false;
+void runJobs(std::deque<detail::Job>& batch) {
   for (auto& job : batch) {
     try {
       job->run();
@@ -68,7 +76,26 @@ bool runQueuedBatch() {
     }
     job.reset();
   }
-  return true;
+}
+
+// Runs the jobs queued so far, unhurried ones first (what they complete joins this batch); false
+// when there were none.
+bool runQueuedBatch() {
+  auto& q = mainQueue();
+  std::deque<detail::Job> unhurried;
+  {
+    std::lock_guard lock(q.mutex);
+    unhurried.swap(q.unhurried);
+  }
+  q.unhurriedOut -= static_cast<int>(unhurried.size());
+  runJobs(unhurried);
+  std::deque<detail::Job> batch;
+  {
+    std::lock_guard lock(q.mutex);
+    batch.swap(q.jobs);
+  }
+  runJobs(batch);
+  return !unhurried.empty() || !batch.empty();
 }
 
 gboolean queueDispatch(GSource*, GSourceFunc, gpointer) {
@@ -157,6 +184,18 @@ void postJob(Job job) {
   // completion, a worker's answer that lands while the main thread is busy included.
   if (!attached && !q.mayPoll.load()) return;
   g_main_context_wakeup(g_main_context_default());
+}
+
+void expectUnhurriedJob() {
+  assertMainThread("platform::detail::expectUnhurriedJob");
+  ensureQueueSource();
+  ++mainQueue().unhurriedOut;
+}
+
+void postUnhurriedJob(Job job) {
+  auto& q = mainQueue();
+  std::lock_guard lock(q.mutex);
+  q.unhurried.push_back(std::move(job));
 }
 
 void runPostedJobs(int rounds) {

@@ -34,6 +34,12 @@ Job makeJob(F&& f) {
   return std::make_unique<JobImpl<std::decay_t<F>>>(std::forward<F>(f));
 }
 void postJob(Job job);
+// An answer nothing shown waits on (a server's receipt the code files away): announced on the main
+// thread when its work starts, then posted from any thread. It runs with the main loop's next turn
+// for whatever reason that comes, never waking the loop itself; an idle loop takes it within two
+// seconds. Each expectUnhurriedJob() is matched by exactly one postUnhurriedJob().
+void expectUnhurriedJob();
+void postUnhurriedJob(Job job);
 // Iterates the main context until done() is true; with a limit, returns false when it passes.
 bool iterateMainContextUntil(const std::function<bool()>& done,
                              std::chrono::milliseconds limit = std::chrono::milliseconds::zero());

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -33,7 +34,44 @@ auto runInWorker(F fn) -> Task<std::invoke_result_t<F&>> {
   return task;
 }
 
-// As above; when the token is cancelled first the awaiter gets OperationCancelled at once, fn is
+// As runInWorker, for an answer nothing shown waits on (a receipt the caller files away): it
+// reaches the awaiter with the main loop's next turn, whatever that turn is for, rather than in a
+// turn of its own (see detail::postUnhurriedJob). Main thread.
+template <class F>
+auto runInWorkerUnhurried(F fn) -> Task<std::invoke_result_t<F&>> {
+  using R = std::invoke_result_t<F&>;
+  auto completer = std::make_shared<Completer<R>>();
+  Task<R> task = completer->task();
+  detail::expectUnhurriedJob();
+  detail::submitToWorker(detail::makeJob([fn = std::move(fn), completer]() mutable {
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<R>) {
+      try {
+        fn();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      detail::postUnhurriedJob(detail::makeJob([completer, error] {
+        if (error) completer->fail(error);
+        else completer->complete();
+      }));
+    } else {
+      std::optional<R> value;
+      try {
+        value.emplace(fn());
+      } catch (...) {
+        error = std::current_exception();
+      }
+      detail::postUnhurriedJob(detail::makeJob([completer, error, value = std::move(value)]() mutable {
+        if (error) completer->fail(error);
+        else completer->complete(std::move(*value));
+      }));
+    }
+  }));
+  return task;
+}
+
+// As runInWorker; when the token is cancelled first the awaiter gets OperationCancelled at once, fn is
 // skipped if it has not started yet, and a result that arrives late is dropped.
 template <class F>
 auto runInWorker(F fn, CancellationToken token) -> Task<std::invoke_result_t<F&>> {

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -20,6 +21,9 @@ constexpr std::size_t kKeepInputCapacity = 1024 * 1024;
 // Batches of posted jobs run after a read: enough for an answer awaited through a few nested
 // completers, few enough that a job reposting itself cannot hold the loop.
 constexpr int kFollowUpRounds = 8;
+// Handling a batch for longer than this (a turn of the loop costs some tens of microseconds) reads
+// once more before the next poll.
+constexpr gint64 kLookAgainAfterUs = 100;
 // How long a closed connection waits for the peer's close frame.
 constexpr std::chrono::seconds kLinger{2};
 
@@ -186,17 +190,40 @@ gboolean WebSocket::onWritable(GSocket*, GIOCondition, gpointer data) {
 }
 
 void WebSocket::readBatch() {
+  bool lookedAgain = false;
   while (phase_ != Phase::Done) {
     char* at = input_.reserve(kReadChunk);
     GError* error = nullptr;
-    const gssize n = g_pollable_input_stream_read_nonblocking(in_, at, kReadChunk, nullptr, &error);
+    gssize n = 0;
+    if (!tls_) {
+      // The plain socket's own call: a read that finds nothing yet is then no GError to build,
+      // format and free (the look once more below often finds nothing).
+      do {
+        n = ::recv(g_socket_get_fd(g_socket_connection_get_socket(connection_)), at, kReadChunk, MSG_DONTWAIT);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (n < 0) {
+        const int code = errno;
+        g_set_error(&error, G_IO_ERROR, g_io_error_from_errno(code), "Error receiving data: %s", g_strerror(code));
+      }
+    } else {
+      n = g_pollable_input_stream_read_nonblocking(in_, at, kReadChunk, nullptr, &error);
+    }
     if (n > 0) {
       input_.end += static_cast<std::size_t>(n);
+      const gint64 readAt = g_get_monotonic_time();
       if (!handleInput()) return;
       // A plain socket hands over all it holds, so a short read means it is drained: the next
       // poll, not a read that fails with EAGAIN, says when more arrives. TLS may still hold
       // decrypted bytes, so it reads until it would block.
-      if (!tls_ && static_cast<std::size_t>(n) < kReadChunk) return;
+      if (!tls_ && static_cast<std::size_t>(n) < kReadChunk) {
+        // Unless handling it took a while: a server sends a message and the push that follows it
+        // as two frames, and the second has come meanwhile. One more read takes it in this turn
+        // rather than in a turn of the loop of its own; a quick batch (an acknowledgement) leaves
+        // it to the poll.
+        if (lookedAgain || g_get_monotonic_time() - readAt < kLookAgainAfterUs) return;
+        lookedAgain = true;
+      }
       continue;
     }
     const bool handshake = phase_ == Phase::Handshake;

@@ -7,6 +7,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -69,7 +71,6 @@ class ElementBase {
 
   const ProviderBase& provider() const { return provider_; }
   ProviderContainer& container() const { return container_; }
-  bool isDirty() const { return dirty_; }
   bool hasListeners() const { return !listeners_.empty() || !dependents_.empty(); }
 
   // Rebuilds when dirty (dependencies first, through the reads of the build).
@@ -270,11 +271,12 @@ class ProviderContainer {
   void disposeIfUnused(const ProviderBase* p);
   void disposeElement(const ProviderBase* p);
 
-  std::map<const ProviderBase*, std::unique_ptr<ElementBase>> elements_;
+  // Looked up on every read: hashed, as a tree of a few hundred elements costs a cache miss a level.
+  std::unordered_map<const ProviderBase*, std::unique_ptr<ElementBase>> elements_;
   std::vector<const ProviderBase*> order_;  // creation order, disposed in reverse
   std::set<ElementBase*> pendingRebuild_;
   std::set<ElementBase*> pendingNotify_;
-  std::set<ElementBase*> live_;
+  std::unordered_set<ElementBase*> live_;
   bool flushing_ = false;
   bool disposing_ = false;
   ProviderContainer* parent_ = nullptr;

@@ -1,6 +1,7 @@
 #include "application/screens/home/desktop_left_rail.h"
 
 #include <array>
+#include <cstring>
 
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
@@ -339,7 +340,10 @@ void DesktopLeftRail::onConversations() {
   const auto movedFrom = next.movedToFrontSince(conversations_);
   conversations_ = std::move(next);
   rows_ = value.valueOrNull() != nullptr;
-  body_.set_visible_child(value.valueOrNull() ? "data" : value.hasError() ? "error" : "loading");
+  // Asked of the stack itself (it ignores a hidden child made visible); most changes keep "data".
+  const char* shown = value.valueOrNull() ? "data" : value.hasError() ? "error" : "loading";
+  const char* now = gtk_stack_get_visible_child_name(body_.gobj());
+  if (!now || std::strcmp(now, shown) != 0) gtk_stack_set_visible_child_name(body_.gobj(), shown);
   if (!hadRows || !rows_) {
     list_->setKeys(keys());
     return;

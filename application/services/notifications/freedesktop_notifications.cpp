@@ -59,8 +59,8 @@ struct NotifyParams {
 constexpr int kNotifyTimeoutMs = 5000;
 
 // Notify, built, sent and answered on a worker: the variant and its wire form cost the main thread
-// some 0.1 ms a message, and its answer one more turn of the main loop. It goes where the proxy's
-// calls go: the name's owner when there is one, else the name.
+// some 0.1 ms a message. It goes where the proxy's calls go: the name's owner when there is one,
+// else the name.
 platform::Task<guint32> notifyOnWorker(GDBusProxy* proxy, NotifyParams n) {
   std::shared_ptr<GDBusConnection> bus(G_DBUS_CONNECTION(g_object_ref(g_dbus_proxy_get_connection(proxy))),
                                        [](GDBusConnection* c) { g_object_unref(c); });
@@ -91,7 +91,9 @@ platform::Task<guint32> notifyOnWorker(GDBusProxy* proxy, NotifyParams n) {
     g_variant_unref(reply);
     return serverId;
   };
-  co_return co_await platform::runInWorker(std::move(notify));
+  // The server's id is only filed away for a later replace, close or tap, each of which comes in a
+  // turn of the main loop of its own: the answer waits for the next turn instead of waking one.
+  co_return co_await platform::runInWorkerUnhurried(std::move(notify));
 }
 
 std::string markupEscaped(const std::string& text) {

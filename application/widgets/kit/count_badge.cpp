@@ -1,6 +1,5 @@
 #include "application/widgets/kit/count_badge.h"
 
-#include <gdkmm/general.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -10,7 +9,11 @@
 
 namespace vantrel {
 
-CountBadge::CountBadge() : Glib::ObjectBase("CountBadge") { set_has_window(false); }
+CountBadge::CountBadge() : Glib::ObjectBase("CountBadge") {
+  set_has_window(false);
+  // A state (hover, backdrop) may give the text another colour.
+  signal_state_flags_changed().connect([this](Gtk::StateFlags) { color_.reset(); });
+}
 
 void CountBadge::setText(const std::string& text) {
   if (text == text_) return;
@@ -27,6 +30,7 @@ void CountBadge::setText(const std::string& text) {
 }
 
 void CountBadge::forget() {
+  color_.reset();
   layout_.reset();
   digits_.reset();
   frame_ = Frame{};
@@ -89,9 +93,14 @@ bool CountBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (const DigitGlyphs* d = digits()) {
     int tw = 0, th = 0;
     d->pixelSize(text_, tw, th);
-    const Gdk::RGBA color = style->get_color(style->get_state());
+    // The colour is asked once per style and state: the style lookup cost as much as the digits.
+    if (!color_) {
+      GdkRGBA c;
+      gtk_style_context_get_color(style->gobj(), gtk_style_context_get_state(style->gobj()), &c);
+      color_ = c;
+    }
     cr->save();
-    Gdk::Cairo::set_source_rgba(cr, color);
+    cairo_set_source_rgba(cr->cobj(), color_->red, color_->green, color_->blue, color_->alpha);
     d->draw(cr->cobj(), std::floor((w - tw) / 2.0), std::floor((h - th) / 2.0), text_);
     cr->restore();
     return false;

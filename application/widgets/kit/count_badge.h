@@ -1,6 +1,7 @@
 #pragma once
 // A short text on a styled pill (an unread count), drawn from its CSS like a label. A new text of
 // the same size paints again only: a label lays the whole window out again for each new count.
+#include <gdk/gdk.h>
 #include <gtkmm/widget.h>
 #include <pangomm/layout.h>
 
@@ -54,6 +55,7 @@ class CountBadge : public Gtk::Widget {
   // Asked once per font: null when this font's digits cannot be put together.
   mutable std::optional<std::shared_ptr<const DigitGlyphs>> digits_;
   mutable Size size_;
+  std::optional<GdkRGBA> color_;
   mutable Frame frame_;
 };
 

@@ -264,6 +264,35 @@ TEST(MainContext, AThreadsJobWakesAPollingMainThreadAndNoneThatIsDispatching) {
   }
 }
 
+TEST(MainContext, AnUnhurriedAnswerWakesNoPollYetRunsInTheNextTurnAndAnIdleLoopTakesIt) {
+  platform::drainMainContext();
+  // Posted from a thread while the main thread is about to poll: no wake is written for it, the
+  // poll is only bounded, and the turn it ends takes the job.
+  GMainContext* ctx = g_main_context_default();
+  ASSERT_TRUE(g_main_context_acquire(ctx));
+  bool ran = false;
+  platform::detail::expectUnhurriedJob();
+  gint priority = 0, timeout = -1;
+  g_main_context_prepare(ctx, &priority);
+  std::thread([&] { platform::detail::postUnhurriedJob(platform::detail::makeJob([&] { ran = true; })); }).join();
+  GPollFD fds[32];
+  const gint n = std::min(g_main_context_query(ctx, priority, &timeout, fds, 32), 32);
+  EXPECT_TRUE(timeout >= 0 && timeout <= 2000) << timeout;
+  EXPECT_EQ(g_poll(fds, n, 0), 0);
+  g_main_context_check(ctx, priority, fds, n);
+  g_main_context_dispatch(ctx);
+  g_main_context_release(ctx);
+  EXPECT_TRUE(ran);
+  // Through a worker, with nothing else to wake the loop: the value, the failure and the end of a
+  // void job still arrive.
+  auto value = platform::runInWorkerUnhurried([] { return 7; });
+  auto failure = platform::runInWorkerUnhurried([]() -> int { throw std::out_of_range("gone"); });
+  auto done = platform::runInWorkerUnhurried([] {});
+  EXPECT_EQ(platform::blockOn(std::move(value), 20s), 7);
+  EXPECT_THROW(platform::blockOn(std::move(failure), 20s), std::out_of_range);
+  EXPECT_NO_THROW(platform::blockOn(std::move(done), 20s));
+}
+
 TEST(Task, AwaitingTwiceOrAnEmptyTaskIsAnError) {
   Task<int> empty;
   EXPECT_THROW(platform::blockOn(std::move(empty)), std::logic_error);

@@ -108,6 +108,11 @@ void RawPeer::serve(Answer answer, std::string script, Options options) {
     return;
   }
   sendAll(fd, head + "\r\n\r\n" + script);
+  if (!options.later.empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(options.laterDelayMs));
+    sendAll(fd, options.later);
+    laterSent_ = true;
+  }
   if (options.hangUp) {
     ::close(fd);
     return;

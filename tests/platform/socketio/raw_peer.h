@@ -27,6 +27,8 @@ class RawPeer {
   struct Options {
     bool hangUp = false;  // right after the script
     int readDelayMs = 0;  // before reading what the client sent, so its socket fills up
+    std::string later;    // sent laterDelayMs after the script, as a second burst
+    int laterDelayMs = 0;
   };
   // Serves one connection: answers, sends `script`, then records the client's frames, echoes a
   // close frame, and hangs up.
@@ -40,6 +42,8 @@ class RawPeer {
   int port() const { return port_; }
   // True once the connection is over.
   bool done() const { return done_; }
+  // True once `later` has been sent.
+  bool laterSent() const { return laterSent_; }
   std::string request() const;
   std::vector<Frame> frames() const;
 
@@ -50,6 +54,7 @@ class RawPeer {
   int port_ = 0;
   std::thread thread_;
   std::atomic<bool> done_{false};
+  std::atomic<bool> laterSent_{false};
   mutable std::mutex mutex_;
   std::string request_;
   std::vector<Frame> frames_;

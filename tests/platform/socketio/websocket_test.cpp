@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+#include <utility>
+
 #include "tests/platform/socketio/pump.h"
 #include "tests/platform/socketio/raw_peer.h"
 #include "tests/platform/socketio/server_frame.h"
@@ -186,6 +190,34 @@ TEST(WebSocketTransport, QueuesWhatTheSocketCannotTakeAndReadsWholeBatches) {
   ASSERT_EQ(frames.size(), 401u);
   for (int i = 0; i < 400; ++i) ASSERT_EQ(frames[i].payload, std::to_string(i) + big);
   EXPECT_EQ(frames[400].opcode, 8);
+}
+
+TEST(WebSocketTransport, AFrameThatCameWhileTheLastWasHandledIsReadInTheSameTurn) {
+  // A message, then its push a moment later; handling the message outlasts that moment. A source
+  // of higher priority than the socket's, queued by the first handler, runs at the next turn of
+  // the loop: by then the push has been handled too, in the same turn.
+  RawPeer peer(&RawPeer::accept, serverFrame(kText, "message"), {.later = serverFrame(kText, "push"), .laterDelayMs = 2});
+  SocketRecorder r;
+  auto ws = openTo(peer.origin(), r);
+  std::optional<std::size_t> seenAtNextTurn;
+  r.onText = [&](const std::string& t) {
+    if (t != "message") return;
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) -> gboolean {
+          auto* self = static_cast<std::pair<std::optional<std::size_t>*, SocketRecorder*>*>(data);
+          *self->first = self->second->texts.size();
+          delete self;
+          return G_SOURCE_REMOVE;
+        },
+        new std::pair<std::optional<std::size_t>*, SocketRecorder*>(&seenAtNextTurn, &r), nullptr);
+    while (!peer.laterSent()) std::this_thread::yield();
+  };
+  ASSERT_TRUE(pumpUntil([&] { return seenAtNextTurn.has_value(); }));
+  EXPECT_EQ(*seenAtNextTurn, 2u);
+  EXPECT_EQ(r.texts, (std::vector<std::string>{"message", "push"}));
+  ws->close();
+  ASSERT_TRUE(pumpUntil([&] { return peer.done(); }));
 }
 
 TEST(WebSocketTransport, AListenerMayDropTheConnectionInsideABatch) {

@@ -404,6 +404,33 @@ TEST_F(KitGuiTest, ACountBadgeMeasuresAndDrawsItsCountAsALayoutOfItsTextDoes) {
     SCOPED_TRACE("right to left \"" + text + "\"");
     drawsAsALayout(text);
   }
+  // The digits are drawn in the colour of the badge's style and state as they are now.
+  badge->set_direction(Gtk::TEXT_DIR_LTR);
+  css->load_from_data(".kit-badge { min-width: 16px; min-height: 16px; padding: 1px 4px; border: 1px solid #000000; "
+                      "background-color: #000000; color: #00FF00; font-size: 13.5pt; } "
+                      ".kit-badge:hover { color: #0000FF; }");
+  badge->setText("88");
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  const auto inks = [&] {
+    auto got = testsupport::drawWidgetSurface(*badge);
+    std::pair<int, int> greenBlue{0, 0};
+    for (int y = 0; got && y < got->get_height(); ++y)
+      for (int x = 0; x < got->get_width(); ++x) {
+        const unsigned char* px = got->get_data() + y * got->get_stride() + x * 4;  // B, G, R, X
+        greenBlue.first += px[1] > 128 && px[0] < 64;
+        greenBlue.second += px[0] > 128 && px[1] < 64;
+      }
+    return greenBlue;
+  };
+  const auto plain = inks();
+  EXPECT_GT(plain.first, 0);
+  EXPECT_EQ(plain.second, 0);
+  badge->set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  const auto hovered = inks();
+  EXPECT_EQ(hovered.first, 0);
+  EXPECT_GT(hovered.second, 0);
 }
 
 TEST_F(KitGuiTest, AppBarBackControls) {
