@@ -40,7 +40,7 @@ int makeClip(const std::string& path, int seconds, const std::string& look) {
   // frames are twice the size.
   std::string line = "videotestsrc " + look + " num-buffers=" + std::to_string(frames) +
                      " ! video/x-raw,format=I420,width=1920,height=1080,framerate=30/1 ! x264enc speed-preset=ultrafast bitrate=8000 "
-                     "key-int-max=60 ! h264parse ! mp4mux name=m ! filesink location=\"" + path + "\"";
+                     "key-int-max=60 ! mp4mux name=m ! filesink location=\"" + path + "\"";
   const char* aac = hasFactory("avenc_aac") ? "avenc_aac" : hasFactory("fdkaacenc") ? "fdkaacenc"
                     : hasFactory("voaacenc") ? "voaacenc" : nullptr;
   if (aac)
