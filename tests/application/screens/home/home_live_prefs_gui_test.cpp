@@ -276,6 +276,9 @@ TEST_F(HomeGuiTest, ARailChatCountsItsUnreadMessagesAndANewCountOfTheSameWidthOn
   // Shown is not yet placed: the badge's first allocation waits for the next frame.
   ASSERT_TRUE(pumpUntilDone([&] { return badge->get_allocation().get_x() >= 0 && badge->get_allocated_width() > 1; }));
   ASSERT_TRUE(pumpUntilIdle());
+  // And a frame has passed: a layout queued before it (what the first count changed) is done, not
+  // still waiting for the frame clock's next tick, which an idle loop does not wait for.
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   // The next count repaints the badge where it is: the window is not laid out again.
   int layouts = 0;
   int paints = 0;
