@@ -288,10 +288,11 @@ platform::Task<void> FreedesktopNotifications::showNow(DesktopNotification n) {
   params.appName = kAppName;
   params.replaces = known == serverIds_.end() ? 0 : known->second;
   params.icon = n.iconPath.empty() ? defaults_.iconPath : n.iconPath;
-  params.summary = n.summary;
-  params.body = markup ? markupEscaped(n.body) : n.body;
+  // Only the id and the payload are read after the call: the texts move to the worker.
+  params.summary = std::move(n.summary);
+  params.body = markup ? markupEscaped(n.body) : std::move(n.body);
   params.actionLabel = defaults_.actionLabel;
-  params.category = n.category;
+  params.category = std::move(n.category);
   params.sound = n.soundName.empty() ? defaults_.soundName : n.soundName;
   params.suppressSound = n.suppressSound;
   const guint32 replaces = params.replaces;
@@ -306,7 +307,7 @@ platform::Task<void> FreedesktopNotifications::showNow(DesktopNotification n) {
   if (replaces != 0 && replaces != serverId) forgetServerId(replaces);
   serverIds_[n.id] = serverId;
   ownIds_[serverId] = n.id;
-  payloads_[serverId] = n.payload;
+  payloads_[serverId] = std::move(n.payload);
 }
 
 platform::Task<void> FreedesktopNotifications::cancelNow(std::int32_t id) {
