@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <vector>
 #include <mutex>
 
 namespace platform {
@@ -18,7 +18,7 @@ namespace {
 // dispatches wakes the context.
 struct MainQueue {
   std::mutex mutex;
-  std::deque<detail::Job> jobs;
+  std::vector<detail::Job> jobs;
   GSource* source = nullptr;
   // Set by the queue's prepare before it looks at the jobs, cleared once the context has polled.
   // While it is clear the context is dispatching (or not iterating yet) and prepares again
@@ -26,7 +26,7 @@ struct MainQueue {
   std::atomic<bool> mayPoll{false};
   // Answers nobody waits on at once (postUnhurriedJob): they run with the loop's next turn and
   // never wake it themselves. Under the mutex.
-  std::deque<detail::Job> unhurried;
+  std::vector<detail::Job> unhurried;
   // Main thread: unhurried answers still to come. While any is out, a poll lasts at most
   // kUnhurriedWithin, so an idle loop still takes them.
   int unhurriedOut = 0;
@@ -67,7 +67,7 @@ gboolean queueCheck(GSource*) {
   return hasJobsOrUnhurried();
 }
 
-void runJobs(std::deque<detail::Job>& batch) {
+void runJobs(std::vector<detail::Job>& batch) {
   for (auto& job : batch) {
     try {
       job->run();
@@ -82,20 +82,31 @@ void runJobs(std::deque<detail::Job>& batch) {
 // when there were none.
 bool runQueuedBatch() {
   auto& q = mainQueue();
-  std::deque<detail::Job> unhurried;
+  std::vector<detail::Job> unhurried;
   {
     std::lock_guard lock(q.mutex);
     unhurried.swap(q.unhurried);
   }
   q.unhurriedOut -= static_cast<int>(unhurried.size());
   runJobs(unhurried);
-  std::deque<detail::Job> batch;
+  std::vector<detail::Job> batch;
   {
     std::lock_guard lock(q.mutex);
     batch.swap(q.jobs);
   }
   runJobs(batch);
-  return !unhurried.empty() || !batch.empty();
+  const bool ran = !unhurried.empty() || !batch.empty();
+  if (ran) {
+    // The emptied storage goes back to the queue, so a turn's few jobs allocate nothing; what a
+    // burst grew is let go.
+    constexpr std::size_t kKept = 256;
+    unhurried.clear();
+    batch.clear();
+    std::lock_guard lock(q.mutex);
+    if (q.unhurried.empty() && unhurried.capacity() <= kKept) q.unhurried.swap(unhurried);
+    if (q.jobs.empty() && batch.capacity() <= kKept) q.jobs.swap(batch);
+  }
+  return ran;
 }
 
 gboolean queueDispatch(GSource*, GSourceFunc, gpointer) {

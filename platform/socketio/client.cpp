@@ -198,7 +198,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
         }
         if (auto h = onEvent_) {
           auto keep = shared_from_this();
-          h(name, args, reply);
+          h(name, std::move(args), reply);
         }
         break;
       }

@@ -37,8 +37,8 @@ class Client {
   using AckCallback = std::function<void(std::optional<nlohmann::json> args)>;
   // Answers an event the server sent with an acknowledgement id; empty when none was asked.
   using AckReply = std::function<void(nlohmann::json args)>;
-  using EventHandler =
-      std::function<void(const std::string& event, const nlohmann::json& args, const AckReply& ack)>;
+  // The arguments are the handler's to keep (moved from, not copied).
+  using EventHandler = std::function<void(const std::string& event, nlohmann::json&& args, const AckReply& ack)>;
 
   explicit Client(ClientOptions options);
   // Closes the connection without running any handler.

@@ -50,7 +50,7 @@ Conversation parseAnswerConversation(const json& body) {
 void runDetached(Task<void> task) { task.detach(); }
 
 // Realtime callers drop a merge failure (a payload that does not parse).
-Task<void> mergeQuietly(ConversationsNotifier& self, json conversation) {
+Task<void> mergeQuietly(ConversationsNotifier& self, std::shared_ptr<const json> conversation) {
   try {
     auto merge = self.mergeConversation(std::move(conversation));
     co_await platform::guarded(self, std::move(merge));
@@ -415,9 +415,15 @@ Task<ConversationList> ConversationsNotifier::build() {
   auto db = localDbOf(ref());
   if (socket) {
     subscriptions_ += socket->events(kConversationNew).listen([this](const json&) { startRefresh(); });
-    subscriptions_ += socket->events(kConversationUpdated).listen([this](const json& p) {
+    // Called by that socket only, so it outlives each call.
+    subscriptions_ += socket->events(kConversationUpdated).listen([this, events = socket.get()](const json& p) {
       if (p.is_object() && p.contains("conversation") && p["conversation"].is_object()) {
-        mergeQuietly(*this, p["conversation"]).detach();
+        // The row queued for the database shares the socket's payload: no copy of it here.
+        const json& conversation = p["conversation"];
+        auto shared = events->sharedPayload(p);
+        mergeQuietly(*this, shared ? std::shared_ptr<const json>(std::move(shared), &conversation)
+                                   : std::make_shared<const json>(conversation))
+            .detach();
       } else {
         startRefresh();
       }
@@ -485,7 +491,11 @@ Task<ConversationList> ConversationsNotifier::build() {
 }
 
 Task<void> ConversationsNotifier::mergeConversation(json conversation) {
-  Conversation incoming = Conversation::fromJson(conversation);
+  return mergeConversation(std::make_shared<const json>(std::move(conversation)));
+}
+
+Task<void> ConversationsNotifier::mergeConversation(std::shared_ptr<const json> conversation) {
+  Conversation incoming = Conversation::fromJson(*conversation);
   if (!mounted()) co_return;
   const auto* current = state().valueOrNull();
   if (!current) co_return;
@@ -496,7 +506,8 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
   std::uint64_t digest = ConversationList::kDigestOfRecord;
   // A payload without an unread count keeps the listed one; an explicit 0 (the chat was read)
   // lowers it. A kept count is not what the JSON says, so the next refresh parses it again.
-  const bool saysUnread = conversation.contains("unreadCount") && !conversation["unreadCount"].is_null();
+  const auto unread = conversation->find("unreadCount");
+  const bool saysUnread = unread != conversation->end() && !unread->is_null();
   if (!saysUnread && (*current)[*at].unreadCount > 0) {
     incoming = std::move(incoming).copyWith({.unreadCount = (*current)[*at].unreadCount});
     digest = 0;
@@ -525,7 +536,8 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
 
 ConversationsNotifier::~ConversationsNotifier() { writeQueuedSnapshotRows(); }
 
-void ConversationsNotifier::queueSnapshotRow(const std::shared_ptr<LocalDb>& db, std::string id, json row) {
+void ConversationsNotifier::queueSnapshotRow(const std::shared_ptr<LocalDb>& db, std::string id,
+                                             std::shared_ptr<const json> row) {
   if (queuedSnapshotDb_ != db) writeQueuedSnapshotRows();
   queuedSnapshotDb_ = db;
   queuedSnapshotRows_.insert_or_assign(std::move(id), std::move(row));
@@ -546,13 +558,13 @@ void ConversationsNotifier::writeQueuedSnapshotRows() {
   auto db = std::move(queuedSnapshotDb_);
   queuedSnapshotDb_.reset();
   if (!db || queuedSnapshotRows_.empty()) return;
-  std::vector<json> rows;
+  std::vector<std::shared_ptr<const json>> rows;
   rows.reserve(queuedSnapshotRows_.size());
   for (auto& [id, row] : queuedSnapshotRows_) rows.push_back(std::move(row));
   queuedSnapshotRows_.clear();
   lastSnapshotWrite_ = platform::clock().steadyNow();
   // Posted to the database's worker now, so it lands before any later write or clear.
-  db->replaceSnapshotRows(kSnapshotKey, std::move(rows)).detach();
+  db->replaceSharedSnapshotRows(kSnapshotKey, std::move(rows)).detach();
 }
 
 Task<Conversation> ConversationsNotifier::openDirect(std::string userId) {

@@ -60,6 +60,8 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   // Replaces the listed conversation with the same id (a conversation not listed is not added);
   // the stored snapshot follows after kSnapshotWriteDelay.
   platform::Task<void> mergeConversation(nlohmann::json conversation);
+  // The same for a record that others may share (the socket's payload): it is only read.
+  platform::Task<void> mergeConversation(std::shared_ptr<const nlohmann::json> conversation);
   platform::Task<Conversation> openDirect(std::string userId);
   platform::Task<Conversation> createGroup(std::string name, std::vector<std::string> memberIds);
   platform::Task<void> clearChat(std::string conversationId);
@@ -96,7 +98,8 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   // The stored rows' refresh from the server, once home's first frame is drawn, unless another
   // started since `startedBefore` (a count of refreshList calls).
   platform::Task<void> refreshAfterHomeFirstFrame(std::uint64_t startedBefore);
-  void queueSnapshotRow(const std::shared_ptr<class LocalDb>& db, std::string id, nlohmann::json row);
+  void queueSnapshotRow(const std::shared_ptr<class LocalDb>& db, std::string id,
+                        std::shared_ptr<const nlohmann::json> row);
   void writeQueuedSnapshotRows();
 
   // The ids pushed while a list answer was asked for, so they keep their pushed record: the
@@ -130,7 +133,7 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   std::chrono::steady_clock::time_point messageRefreshAsked_;
   // Rows waiting for the debounced snapshot write, the latest per id, and the database they
   // belong to.
-  std::unordered_map<std::string, nlohmann::json> queuedSnapshotRows_;
+  std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> queuedSnapshotRows_;
   std::shared_ptr<class LocalDb> queuedSnapshotDb_;
   platform::Timer snapshotWrite_;
   std::optional<std::chrono::steady_clock::time_point> lastSnapshotWrite_;

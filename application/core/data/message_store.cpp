@@ -31,7 +31,10 @@ MessageStore::MessageStore(std::shared_ptr<SocketService> socket, std::function<
                            std::function<bool(const std::string&)> listed)
     : db_(std::move(db)), listed_(std::move(listed)) {
   if (!socket) return;
-  auto on = [this](MessageEventKind kind) { return [this, kind](const json& p) { dispatch(kind, p); }; };
+  // Called by that socket only, so it outlives each call.
+  auto on = [this, events = socket.get()](MessageEventKind kind) {
+    return [this, kind, events](const json& p) { dispatch(kind, p, events->sharedPayload(p)); };
+  };
   subscriptions_ += socket->events(kMessageNew).listen(on(MessageEventKind::created));
   subscriptions_ += socket->events(kMessageEdited).listen(on(MessageEventKind::edited));
   subscriptions_ += socket->events(kMessageReacted).listen(on(MessageEventKind::reacted));
@@ -54,7 +57,7 @@ platform::Subscription MessageStore::route(std::string conversationId, Handler h
 
 bool MessageStore::routed(const std::string& conversationId) const { return routes_->count(conversationId) != 0; }
 
-void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
+void MessageStore::dispatch(MessageEventKind kind, const json& payload, const std::shared_ptr<const json>& shared) {
   MessageEvent event{.kind = kind, .payload = payload};
   if (carriesMessage(kind)) {
     const bool carried = payload.is_object() && payload.contains("message");
@@ -77,7 +80,7 @@ void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
               dropped.c_str());
       // A new message the chat cannot read is still kept, and the list still learns of it.
       if (kind == MessageEventKind::created && payload["message"].is_object()) {
-        storeRaw(payload["message"]);
+        storeRaw(payload["message"], shared);
         changes_.add(MessageChange{textAt(payload["message"], "conversationId"), textAt(payload["message"], "id"), kind});
       }
       return;
@@ -88,12 +91,12 @@ void MessageStore::dispatch(MessageEventKind kind, const json& payload) {
     event.conversationId = textAt(payload, "conversationId");
     event.messageId = textAt(payload, kind == MessageEventKind::read ? "untilMessageId" : "messageId");
   }
-  deliver(event);
+  deliver(event, shared);
   changes_.add(MessageChange{event.conversationId, event.messageId, kind,
                              event.message ? std::optional(event.message->createdAt) : std::nullopt});
 }
 
-void MessageStore::deliver(const MessageEvent& event) {
+void MessageStore::deliver(const MessageEvent& event, const std::shared_ptr<const json>& shared) {
   if (event.conversationId.empty()) {
     // A receipt that names no conversation concerns every open one.
     std::vector<Handler> all;
@@ -107,10 +110,10 @@ void MessageStore::deliver(const MessageEvent& event) {
     handler(event);
     return;
   }
-  if (event.kind == MessageEventKind::created) storeRaw(event.raw());
+  if (event.kind == MessageEventKind::created) storeRaw(event.raw(), shared);
 }
 
-void MessageStore::storeRaw(const json& row) {
+void MessageStore::storeRaw(const json& row, const std::shared_ptr<const json>& shared) {
   if (listed_) {
     const std::string conversationId = textAt(row, "conversationId");
     if (!listed_(conversationId)) {
@@ -125,6 +128,13 @@ void MessageStore::storeRaw(const json& row) {
   }
   auto db = db_ ? db_() : nullptr;
   if (!db) return;
+  if (shared) {
+    // Copied on the database's worker, not here.
+    std::vector<std::shared_ptr<const json>> rows;
+    rows.emplace_back(shared, &row);
+    db->upsertSharedMessages(std::move(rows)).detach();
+    return;
+  }
   std::vector<json> rows;
   rows.push_back(row);
   db->upsertMessages(std::move(rows)).detach();

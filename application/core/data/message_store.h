@@ -84,8 +84,10 @@ class MessageStore {
   // is answered as it was when the event arrived.
   platform::Stream<MessageArrival> arrivals() const { return arrivals_.stream(); }
 
-  // What each socket event runs through (tests and benchmarks feed it directly).
-  void dispatch(MessageEventKind kind, const nlohmann::json& payload);
+  // What each socket event runs through (tests and benchmarks feed it directly). `shared`, when
+  // given, holds `payload` (the socket's shared event): a row kept for the database shares it.
+  void dispatch(MessageEventKind kind, const nlohmann::json& payload,
+                const std::shared_ptr<const nlohmann::json>& shared = nullptr);
   // Messages parsed so far: one per message event, whatever number of chats is open.
   std::uint64_t parsedMessages() const { return parsed_; }
 
@@ -96,8 +98,9 @@ class MessageStore {
   };
   using Routes = std::unordered_map<std::string, Route>;
 
-  void deliver(const MessageEvent& event);
-  void storeRaw(const nlohmann::json& row);
+  void deliver(const MessageEvent& event, const std::shared_ptr<const nlohmann::json>& shared);
+  // `shared` holds `row`, or is null.
+  void storeRaw(const nlohmann::json& row, const std::shared_ptr<const nlohmann::json>& shared);
 
   std::function<std::shared_ptr<LocalDb>()> db_;
   std::function<bool(const std::string&)> listed_;

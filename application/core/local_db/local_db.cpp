@@ -30,6 +30,30 @@ namespace vantrel {
 
 namespace {
 
+// Rows shared with the main thread (a socket's payload, made there), copied on the worker. The
+// rows go back to the main loop to be freed in its next turn without waking it: freed on another
+// thread, their blocks made the main thread wait for its heap's lock.
+class ReleasedOnMain {
+ public:
+  explicit ReleasedOnMain(std::vector<std::shared_ptr<const nlohmann::json>> rows) : rows_(std::move(rows)) {
+    platform::detail::expectUnhurriedJob();
+  }
+  ReleasedOnMain(const ReleasedOnMain&) = delete;
+  ReleasedOnMain& operator=(const ReleasedOnMain&) = delete;
+  ~ReleasedOnMain() { platform::detail::postUnhurriedJob(platform::detail::makeJob([rows = std::move(rows_)] {})); }
+
+  std::vector<nlohmann::json> copies() const {
+    std::vector<nlohmann::json> out;
+    out.reserve(rows_.size());
+    for (const auto& row : rows_) out.push_back(*row);
+    return out;
+  }
+
+ private:
+  std::vector<std::shared_ptr<const nlohmann::json>> rows_;
+};
+
+
 // One open file: its worker thread and, once opened there, its engine. The engine is touched
 // only by jobs on the worker. Members are destroyed in reverse order, so the worker finishes the
 // jobs already posted while the engine still exists.
@@ -277,6 +301,12 @@ platform::Task<void> LocalDb::replaceSnapshotRows(std::string key, std::vector<J
   return callVoid(
       [key = std::move(key), rows = std::move(rows)](LocalDbEngine& e) { e.replaceSnapshotRows(key, rows); });
 }
+platform::Task<void> LocalDb::replaceSharedSnapshotRows(std::string key, std::vector<std::shared_ptr<const Json>> rows) {
+  if (rows.empty()) return platform::readyTask();
+  return callVoid([key = std::move(key), shared = std::make_shared<ReleasedOnMain>(std::move(rows))](LocalDbEngine& e) {
+    e.replaceSnapshotRows(key, shared->copies());
+  });
+}
 platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshotRows(std::string key, int64_t offset,
                                                                                    std::optional<int64_t> limit) {
   return call(std::optional<std::vector<Json>>(), [key = std::move(key), offset, limit](LocalDbEngine& e) {
@@ -310,6 +340,16 @@ platform::Task<void> LocalDb::upsertMessages(std::vector<Json> rows) {
     e.upsertMessages(rows);
     // Handed over only after the write: the engine keeps pointers into the rows until it returns.
     disposer->post([gone = std::move(rows)] {});
+  });
+}
+
+platform::Task<void> LocalDb::upsertSharedMessages(std::vector<std::shared_ptr<const Json>> rows) {
+  if (rows.empty() || !state_->conn) return platform::readyTask();
+  return callVoid([shared = std::make_shared<ReleasedOnMain>(std::move(rows)),
+                   disposer = &state_->conn->disposer](LocalDbEngine& e) mutable {
+    auto copies = shared->copies();
+    e.upsertMessages(copies);
+    disposer->post([gone = std::move(copies)] {});
   });
 }
 

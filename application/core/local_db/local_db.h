@@ -84,6 +84,8 @@ class LocalDb {
   // One read-modify-write on the worker: the stored elements whose "id" matches a row's are
   // replaced; unmatched rows are not added.
   Task<void> replaceSnapshotRows(std::string key, std::vector<Json> rows);
+  // The same for rows others may share (a socket's payload): read on the worker, never changed.
+  Task<void> replaceSharedSnapshotRows(std::string key, std::vector<std::shared_ptr<const Json>> rows);
   // Lists kept one row per element (the conversation list): `limit` rows from `offset` in list
   // order (all without a limit), converting a list stored whole by an older build once.
   Task<std::optional<std::vector<Json>>> loadSnapshotRows(std::string key, int64_t offset = 0,
@@ -101,6 +103,9 @@ class LocalDb {
   // Messages, stored as the server's JSON rows (or resolved copies carrying decrypted fields).
   // The rows are freed on a thread of their own once written, so the next job need not wait.
   Task<void> upsertMessages(std::vector<Json> rows);
+  // The same for rows others may share (a socket's payload): the copy written is made on the
+  // worker, and the last holder frees them.
+  Task<void> upsertSharedMessages(std::vector<std::shared_ptr<const Json>> rows);
   static Json mergeIncomingMessageRow(const Json& incoming, const std::optional<Json>& stored);
   Task<std::vector<Json>> loadMessages(std::string conversationId, int limit,
                                        std::optional<int64_t> beforeMs = std::nullopt);

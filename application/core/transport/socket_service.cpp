@@ -3,6 +3,7 @@
 #include <map>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "application/core/errors/app_errors.h"
 #include "application/core/transport/device_info.h"
@@ -69,8 +70,8 @@ void SocketService::connect(const std::string& accessToken) {
     log("socket error: " + (error.message.empty() ? std::string("connect_error") : error.message));
     if (onConnectError) onConnectError(error);
   });
-  client->onEvent([this](const std::string& event, const json& args, const platform::socketio::Client::AckReply&) {
-    handleEvent(event, args);
+  client->onEvent([this](const std::string& event, json&& args, const platform::socketio::Client::AckReply&) {
+    handleEvent(event, std::move(args));
   });
   client->connect();
 }
@@ -82,7 +83,11 @@ platform::Stream<json> SocketService::events(std::string_view event) {
   return it->second.stream();
 }
 
-void SocketService::handleEvent(const std::string& event, const json& args) {
+std::shared_ptr<const json> SocketService::sharedPayload(const json& payload) const {
+  return delivering_ && delivering_.get() == &payload ? delivering_ : nullptr;
+}
+
+void SocketService::handleEvent(const std::string& event, json&& args) {
   auto it = streams_.find(event);
   if (it == streams_.end()) {
     if (event == kUnstreamedEvent) LivePerfMonitor::recordSocketIn();
@@ -91,7 +96,11 @@ void SocketService::handleEvent(const std::string& event, const json& args) {
   LivePerfMonitor::recordSocketIn();
   // Only a map payload is forwarded; none, a list or a text is dropped. The map's nodes stay put
   // when a listener declares another event meanwhile.
-  if (args.is_array() && !args.empty() && args[0].is_object()) it->second.add(args[0]);
+  if (!args.is_array() || args.empty() || !args[0].is_object()) return;
+  auto payload = std::make_shared<const json>(std::move(args[0]));
+  auto outer = std::exchange(delivering_, payload);
+  it->second.add(*payload);
+  delivering_ = std::move(outer);
 }
 
 void SocketService::disconnect() {

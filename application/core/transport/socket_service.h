@@ -52,6 +52,11 @@ class SocketService {
   // from then on it is counted as inbound traffic and its map payloads are forwarded. An event
   // nobody asked for is dropped uncounted.
   platform::Stream<nlohmann::json> events(std::string_view event);
+  // While events() delivers `payload`, the payload itself, shared: a listener that keeps it past
+  // the delivery (a row for the database) keeps this instead of a copy, and the last one to let
+  // go frees it, on whichever thread that is. Null for any other value. Shared payloads are
+  // never changed, so other threads may read them.
+  std::shared_ptr<const nlohmann::json> sharedPayload(const nlohmann::json& payload) const;
 
   // Resolves with the acknowledgement map when its `ok` is true; fails with StateError
   // "Not connected" when refused (paused network, no connected socket) or unanswered within the
@@ -72,12 +77,13 @@ class SocketService {
  private:
   void emitPlain(const std::string& event, nlohmann::json args);
   void log(const std::string& line) const;
-  void handleEvent(const std::string& event, const nlohmann::json& args);
+  void handleEvent(const std::string& event, nlohmann::json&& args);
 
   std::string origin_;
   std::function<std::string()> clientLabel_;
   std::chrono::milliseconds ackTimeout_ = kAckTimeout;
   std::shared_ptr<platform::socketio::Client> socket_;
+  std::shared_ptr<const nlohmann::json> delivering_;  // see sharedPayload
   platform::StreamController<bool> connected_;
   std::map<std::string, platform::StreamController<nlohmann::json>, std::less<>> streams_;
 };

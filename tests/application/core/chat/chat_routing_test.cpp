@@ -73,7 +73,9 @@ TEST_F(ChatRoutingTest, AMessageOfAChatNobodyOpenedIsStoredByTheStore) {
   const std::string id = peerSends(closed, "while closed")["id"];
   ASSERT_TRUE(pumpUntil([&] {
     auto rows = platform::blockOn(db_->loadMessages(closed, 10));
-    return std::any_of(rows.begin(), rows.end(), [&](const json& r) { return r["id"] == id; });
+    // The row is the event's message, whole (written from the socket's own payload).
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const json& r) { return r["id"] == id && r["text"] == "while closed"; });
   }));
   EXPECT_TRUE(state(a).messages.empty());
 }

@@ -346,6 +346,36 @@ TEST_F(SocketServiceTest, InboundEventsReachEveryStreamSubscriberAcrossReconnect
   EXPECT_EQ(news.back()["message"]["text"], "over REST");
 }
 
+// A listener may keep the payload it is handed past the delivery: the service shares the very
+// value every listener read, and only that value, only while delivering it.
+TEST_F(SocketServiceTest, AListenerKeepsTheDeliveredPayloadItselfInsteadOfACopy) {
+  std::shared_ptr<const json> kept, inner;
+  const json* firstSaw = nullptr;
+  const json* secondSaw = nullptr;
+  bool copyShared = true;
+  auto a = service_->events("typing").listen([&](const json& p) {
+    firstSaw = &p;
+    kept = service_->sharedPayload(p);
+    if (kept) inner = std::shared_ptr<const json>(kept, &p.at("nested"));
+    const json copy = p;
+    copyShared = service_->sharedPayload(copy) != nullptr;
+  });
+  auto b = service_->events("typing").listen([&](const json& p) { secondSaw = &p; });
+  connectAndWait(*service_, token());
+  platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "typing"},
+                                                      {"payload", {{"conversationId", "c1"}, {"nested", {{"k", "v"}}}}}}),
+                    10s);
+  ASSERT_TRUE(pumpUntil([&] { return secondSaw != nullptr; }));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept.get(), firstSaw);
+  EXPECT_EQ(secondSaw, firstSaw);  // one value for every listener
+  EXPECT_FALSE(copyShared);
+  // Past the delivery the kept value is whole, and nothing is shared any more.
+  EXPECT_EQ(*kept, (json{{"conversationId", "c1"}, {"nested", {{"k", "v"}}}}));
+  EXPECT_EQ(*inner, (json{{"k", "v"}}));
+  EXPECT_EQ(service_->sharedPayload(*kept), nullptr);
+}
+
 }  // namespace
 
 namespace {

@@ -39,6 +39,23 @@ class SettingsKittenScreenGuiTest : public testsupport::HomeGuiFixture {
     ASSERT_TRUE(testsupport::pumpUntilPainted(w));
     testsupport::clickWidget(GTK_WIDGET(w.gobj()));
   }
+  // A row of a page that builds its rows anew as its providers answer (the settings page does,
+  // once the tracker's state is in): clicked once the row found is still the one shown after a
+  // frame. Held across such a rebuild, a found row is never shown again.
+  void clickCurrent(const std::function<Gtk::Widget*()>& find) {
+    for (int look = 0; look < 20; ++look) {
+      Gtk::Widget* w = nullptr;
+      ASSERT_TRUE(pumpUntilDone([&] {
+        w = find();
+        return w && w->get_mapped() && w->get_allocated_width() > 1;
+      }));
+      ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+      if (find() != w || !w->get_mapped()) continue;
+      testsupport::clickWidget(GTK_WIDGET(w->gobj()));
+      return;
+    }
+    FAIL() << "the row was built anew at every look";
+  }
   SettingsKittenScreen* openFromSettings() {
     layout(AppLayoutPreference::mobile);
     signIn("demo1@example.com");
@@ -50,7 +67,7 @@ class SettingsKittenScreenGuiTest : public testsupport::HomeGuiFixture {
       return home && home->get_mapped() && home->row("SettingsKittenScreen") != nullptr;
     }));
     if (!home) return nullptr;
-    click(*home->row("SettingsKittenScreen"));
+    clickCurrent([home] { return home->row("SettingsKittenScreen"); });
     SettingsKittenScreen* s = nullptr;
     EXPECT_TRUE(pumpUntilDone([&] {
       s = dynamic_cast<SettingsKittenScreen*>(app_->visiblePage());
@@ -146,7 +163,7 @@ TEST_F(SettingsKittenScreenGuiTest, HungarianTexts) {
     return s && s->subtitleLabel() && s->subtitleLabel()->get_text() == "Be — Pro (ajánlott). Jobb minőségű heti összefoglalók.";
   }));
   shots("kitten_settings_hu");
-  click(*screen->rowNamed("KittenViewersScreen"));
+  clickCurrent([screen] { return screen->rowNamed("KittenViewersScreen"); });
   KittenViewersScreen* viewers = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] {
     viewers = dynamic_cast<KittenViewersScreen*>(app_->visiblePage());
@@ -166,7 +183,7 @@ TEST_F(SettingsKittenScreenGuiTest, TheViewersRowOpensTheListWhichSavesItWholeAn
   server_->call("POST", "/api/dev/tractive/writes", {{"email", "demo1@example.com"}, {"viewers", {"gone-user"}}});
   auto* settings = openFromSettings();
   ASSERT_NE(settings, nullptr);
-  click(*settings->rowNamed("KittenViewersScreen"));
+  clickCurrent([settings] { return settings->rowNamed("KittenViewersScreen"); });
   KittenViewersScreen* screen = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] {
     screen = dynamic_cast<KittenViewersScreen*>(app_->visiblePage());
@@ -188,7 +205,7 @@ TEST_F(SettingsKittenScreenGuiTest, TheViewersRowOpensTheListWhichSavesItWholeAn
   server_->call("POST", "/api/dev/tractive/writes", {{"email", "demo1@example.com"}, {"viewersLoadFail", 500}});
   popAppRoute(appNavigator());
   ASSERT_TRUE(pumpUntilDone([&] { return dynamic_cast<SettingsKittenScreen*>(app_->visiblePage()) != nullptr; }));
-  click(*settings->rowNamed("KittenViewersScreen"));
+  clickCurrent([settings] { return settings->rowNamed("KittenViewersScreen"); });
   ASSERT_TRUE(pumpUntilDone([&] {
     screen = dynamic_cast<KittenViewersScreen*>(app_->visiblePage());
     return screen && screen->get_mapped() && !screen->loading();
