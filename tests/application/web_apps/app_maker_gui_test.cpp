@@ -266,12 +266,18 @@ TEST_F(WebAppsHomeSectionWideGuiTest, TheFirstDrawnFrameHasTheTilesWhereTheyStay
   ASSERT_EQ(section->tileNames().size(), 6u);
   std::optional<double> firstSize;
   std::vector<std::pair<int, int>> firstAt;
-  section->signal_draw().connect(
+  sigc::connection firstDraw = section->signal_draw().connect(
       [&](const Cairo::RefPtr<Cairo::Context>&) {
         if (!firstSize) firstSize = section->tileSize(), firstAt = section->tilePositions();
         return false;
       },
       false);
+  // Gone with this test's locals: a frame drawn while the fixture tears the window down (one
+  // came under load) must not reach them.
+  struct Disconnect {
+    sigc::connection& c;
+    ~Disconnect() { c.disconnect(); }
+  } disconnect{firstDraw};
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   page->pack_start(*section, Gtk::PACK_SHRINK);
   nav_->stack().add(*page, "home-section");
