@@ -53,7 +53,6 @@ class ReleasedOnMain {
   std::vector<std::shared_ptr<const nlohmann::json>> rows_;
 };
 
-
 // One open file: its worker thread and, once opened there, its engine. The engine is touched
 // only by jobs on the worker. Members are destroyed in reverse order, so the worker finishes the
 // jobs already posted while the engine still exists.
