@@ -8,13 +8,17 @@ process: the keyring's entries name no server). Prints one JSON line per run. AP
 them, APP_MESSAGE_WARM (default 1) the messages sent before them and not counted; BENCH_CPUS
 picks the cores. APP_MESSAGE_PERF=FILE records a perf profile of the message phase
 (APP_MESSAGE_PERF_CALLS: its call graphs, default fp; dwarf,16384 where libraries lack frame
-pointers).
+pointers; APP_MESSAGE_PERF_EVENTS=LIST records those events instead, probes say, without them).
 
 Each run is one process of `vantrel` with a restored sign-in whose snapshot holds the
 conversations, from exec to its home mark, then left to settle; a first start before the runs
 does the home's one-time work. The first message a process receives runs its code for the first
 time (pages read in, symbols bound, accessible objects made): a warm-up message before the idle
-phase pays for that, once, as a program in use has. Demo Two then writes to Demo One through the
+phase pays for that, once, as a program in use has. It comes after the program's notification
+grace (a message in the first seconds after start shows none), so that it also takes the
+notification's road for the first time: otherwise the first counted message does, and its
+one-time cost (about 12 ms) divided among the messages makes the figure fall as their number
+grows. Demo Two then writes to Demo One through the
 devserver one message at a time, each alone (the gap is longer than the list's wait for messages
 to pause, so every message pays for whatever follows it, as a single message in use does), and
 the program's processor time is read from /proc before and after: the main thread's (schedstat,
@@ -44,6 +48,7 @@ gap = float(os.environ.get("APP_MESSAGE_GAP", "1.2"))
 warm = int(os.environ.get("APP_MESSAGE_WARM", "1"))
 cpus = os.environ.get("BENCH_CPUS", "11,12")
 ticks = os.sysconf("SC_CLK_TCK")
+NOTIFY_GRACE = 6.0  # s after home; the program's own grace is 5 s from sign-in's binding
 
 
 def post(url, path, body, token=None):
@@ -175,8 +180,13 @@ def first_start(env):
 def one_run(env, url, chat, n):
     err = open(os.environ["APP_MESSAGE_STDERR"], "a") if os.environ.get("APP_MESSAGE_STDERR") else subprocess.DEVNULL
     proc, reader = start_to_home(env, err)
+    home_at = time.monotonic()
     try:
         settle(proc.pid)
+        # A message in the program's first seconds after home shows no notification (its grace
+        # after start): the warm-up comes after it, or the first counted message would be the
+        # first to reach the notification server and pay that road's first run.
+        time.sleep(max(0.0, home_at + NOTIFY_GRACE - time.monotonic()))
         for i in range(warm):
             send(url, chat, f"app message {n} warm {i}")
             time.sleep(gap)
@@ -187,8 +197,10 @@ def one_run(env, url, chat, n):
         # APP_MESSAGE_PERF=FILE: a perf profile of the message phase (every thread) into FILE.
         profiler = None
         if os.environ.get("APP_MESSAGE_PERF"):
-            profiler = subprocess.Popen(["perf", "record", "-q", "-e", "cpu-clock", "-F", "4000", "--call-graph",
-                                         os.environ.get("APP_MESSAGE_PERF_CALLS", "fp"), "-p", str(proc.pid),
+            events = os.environ.get("APP_MESSAGE_PERF_EVENTS")
+            what = (["-e", events] if events else
+                    ["-e", "cpu-clock", "-F", "4000", "--call-graph", os.environ.get("APP_MESSAGE_PERF_CALLS", "fp")])
+            profiler = subprocess.Popen(["perf", "record", "-q", *what, "-p", str(proc.pid),
                                          "-o", f"{os.environ['APP_MESSAGE_PERF']}-{n}"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(0.5)
