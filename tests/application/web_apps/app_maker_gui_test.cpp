@@ -13,6 +13,7 @@
 #include "application/web_apps/web_app_icon_view.h"
 #include "application/web_apps/web_app_viewer_screen.h"
 #include "application/web_apps/web_apps_home_section.h"
+#include "support/on_scope_exit.h"
 #include "tests/application/web_apps/web_apps_gui_fixture.h"
 
 namespace vantrel::webappstest {
@@ -274,10 +275,7 @@ TEST_F(WebAppsHomeSectionWideGuiTest, TheFirstDrawnFrameHasTheTilesWhereTheyStay
       false);
   // Gone with this test's locals: a frame drawn while the fixture tears the window down (one
   // came under load) must not reach them.
-  struct Disconnect {
-    sigc::connection& c;
-    ~Disconnect() { c.disconnect(); }
-  } disconnect{firstDraw};
+  const testsupport::OnScopeExit disconnect([&firstDraw] { firstDraw.disconnect(); });
   auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   page->pack_start(*section, Gtk::PACK_SHRINK);
   nav_->stack().add(*page, "home-section");

@@ -30,6 +30,7 @@
 #include "application/screens/home/home_list.h"
 #include "application/screens/home/home_module_cards.h"
 #include "application/widgets/pets/kitten_tracking_card.h"
+#include "support/on_scope_exit.h"
 #include "tests/application/screens/home/home_gui_fixture.h"
 
 using namespace vantrel;
@@ -317,11 +318,9 @@ TEST_F(HomePetStartGuiTest, ACachedHealthStatusShowsThePetHealthCardInTheFirstFr
   // What the home's first painted frame holds.
   std::optional<std::vector<HomeCard>> firstFrame;
   std::optional<HomeModuleSlots> firstSlots;
-  struct Disconnect {
-    sigc::connection c;
-    ~Disconnect() { c.disconnect(); }
-  } watch;
-  watch.c = window_->signal_draw().connect(
+  sigc::connection watch;
+  const testsupport::OnScopeExit unwatch([&watch] { watch.disconnect(); });
+  watch = window_->signal_draw().connect(
       [&](const Cairo::RefPtr<Cairo::Context>&) {
         auto* home = app_ ? dynamic_cast<HomeScreen*>(app_->visiblePage()) : nullptr;
         auto* cards = home ? find<MobileHomeCards>(home->homeList()) : nullptr;
