@@ -333,12 +333,19 @@ platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshot(
   return call(std::optional<std::vector<Json>>(), [key = std::move(key)](LocalDbEngine& e) { return e.loadSnapshot(key); });
 }
 
+namespace {
+// On the worker. The rows are handed to the disposer only after the write: the engine keeps
+// pointers into them until it returns.
+void writeMessages(LocalDbEngine& e, std::vector<LocalDb::Json>&& rows, DbWorker& disposer) {
+  e.upsertMessages(rows);
+  disposer.post([gone = std::move(rows)] {});
+}
+}  // namespace
+
 platform::Task<void> LocalDb::upsertMessages(std::vector<Json> rows) {
   if (rows.empty() || !state_->conn) return platform::readyTask();
   return callVoid([rows = std::move(rows), disposer = &state_->conn->disposer](LocalDbEngine& e) mutable {
-    e.upsertMessages(rows);
-    // Handed over only after the write: the engine keeps pointers into the rows until it returns.
-    disposer->post([gone = std::move(rows)] {});
+    writeMessages(e, std::move(rows), *disposer);
   });
 }
 
@@ -346,9 +353,7 @@ platform::Task<void> LocalDb::upsertSharedMessages(std::vector<std::shared_ptr<c
   if (rows.empty() || !state_->conn) return platform::readyTask();
   return callVoid([shared = std::make_shared<ReleasedOnMain>(std::move(rows)),
                    disposer = &state_->conn->disposer](LocalDbEngine& e) mutable {
-    auto copies = shared->copies();
-    e.upsertMessages(copies);
-    disposer->post([gone = std::move(copies)] {});
+    writeMessages(e, shared->copies(), *disposer);
   });
 }
 
