@@ -8,7 +8,8 @@ process: the keyring's entries name no server). Prints one JSON line per run. AP
 them, APP_MESSAGE_WARM (default 1) the messages sent before them and not counted; BENCH_CPUS
 picks the cores. APP_MESSAGE_PERF=FILE records a perf profile of the message phase
 (APP_MESSAGE_PERF_CALLS: its call graphs, default fp; dwarf,16384 where libraries lack frame
-pointers; APP_MESSAGE_PERF_EVENTS=LIST records those events instead, probes say, without them).
+pointers; APP_MESSAGE_PERF_EVENTS=LIST records those events instead, probes say, with call graphs
+only when APP_MESSAGE_PERF_CALLS is given).
 
 Each run is one process of `vantrel` with a restored sign-in whose snapshot holds the
 conversations, from exec to its home mark, then left to settle; a first start before the runs
@@ -198,8 +199,9 @@ def one_run(env, url, chat, n):
         profiler = None
         if os.environ.get("APP_MESSAGE_PERF"):
             events = os.environ.get("APP_MESSAGE_PERF_EVENTS")
-            what = (["-e", events] if events else
-                    ["-e", "cpu-clock", "-F", "4000", "--call-graph", os.environ.get("APP_MESSAGE_PERF_CALLS", "fp")])
+            calls = os.environ.get("APP_MESSAGE_PERF_CALLS")
+            what = (["-e", events] + (["--call-graph", calls] if calls else []) if events else
+                    ["-e", "cpu-clock", "-F", "4000", "--call-graph", calls or "fp"])
             profiler = subprocess.Popen(["perf", "record", "-q", *what, "-p", str(proc.pid),
                                          "-o", f"{os.environ['APP_MESSAGE_PERF']}-{n}"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
