@@ -46,8 +46,10 @@ TEST_F(NotificationArrivalTest, OnlyAnothersMessageNewToTheDeviceIsNotifiedAndIt
   signIn();
   const auto conv = newGroup("arrivals");
   platform::blockOn(service().registerToken());
-  service().bindIncomingMessages(*container_);
+  // The grace after binding is timed on the clock in place then: on the real one, its end would
+  // lie past the fake clock's on a machine up for over a day.
   previous_ = platform::setClockForTesting(&clock_);
+  service().bindIncomingMessages(*container_);
   clock_.advance(vantrel::NotificationService::kNotifyGrace + 1s);
 
   peerSays(conv, "first news");
