@@ -22,6 +22,7 @@
 #include "application/widgets/voice/voice_record_sheet.h"
 #include "packages/brennic_ui/assets_root.h"
 #include "support/widget_snapshot.h"
+#include "support/gui_helpers.h"
 #include "support/on_scope_exit.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
@@ -184,7 +185,9 @@ class VoiceRecordSheetGuiTest : public testsupport::ChatTest {
   }
 
   void screenshot(const std::string& name) {
-    ASSERT_TRUE(pumpUntilIdle());
+    // A painted frame, not an idle loop: while recording, the level meter redraws every frame, and
+    // on a loaded machine a frame can outlast the frame interval, so the loop never goes idle.
+    ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
     ASSERT_TRUE(testsupport::saveDrawing(*window_, testsupport::outDir().parent_path() / "test-artifacts" / "voice", name));
   }
 
