@@ -19,13 +19,14 @@ phase pays for that, once, as a program in use has. It comes after the program's
 grace (a message in the first seconds after start shows none), so that it also takes the
 notification's road for the first time: otherwise the first counted message does, and its
 one-time cost (about 12 ms) divided among the messages makes the figure fall as their number
-grows. Demo Two then writes to Demo One through the
-devserver one message at a time, each alone (the gap is longer than the list's wait for messages
-to pause, so every message pays for whatever follows it, as a single message in use does), and
-the program's processor time is read from /proc before and after: the main thread's (schedstat,
-ns) and the whole process's (utime + stime, every thread, the ended ones too). An idle phase of
-the same length just before gives what the program spends without messages; the figure per
-message is the difference divided by the messages.
+grows.
+Demo Two then writes to Demo One through the devserver one message at a time, each alone (the
+gap is longer than the list's wait for messages to pause, so every message pays for whatever
+follows it, as a single message in use does), and the program's processor time is read from
+/proc before and after: the main thread's (schedstat, ns) and the whole process's (utime +
+stime, every thread, the ended ones too). An idle phase of the same length just before gives
+what the program spends without messages; the figure per message is the difference divided by
+the messages.
 APP_MESSAGE_STDERR=FILE keeps the program's messages.
 
 A desktop also has a notification server, and a message on home (its chat not open) is shown
