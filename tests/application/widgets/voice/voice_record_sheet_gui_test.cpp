@@ -21,9 +21,9 @@
 #include "application/widgets/shell/app_overlay_host.h"
 #include "application/widgets/voice/voice_record_sheet.h"
 #include "packages/brennic_ui/assets_root.h"
-#include "support/widget_snapshot.h"
 #include "support/gui_helpers.h"
 #include "support/on_scope_exit.h"
+#include "support/widget_snapshot.h"
 #include "tests/application/core/chat/chat_fixture.h"
 
 namespace vantrel {
@@ -185,8 +185,9 @@ class VoiceRecordSheetGuiTest : public testsupport::ChatTest {
   }
 
   void screenshot(const std::string& name) {
-    // A painted frame, not an idle loop: while recording, the level meter redraws every frame, and
-    // on a loaded machine a frame can outlast the frame interval, so the loop never goes idle.
+    // A painted frame, not an idle loop: the level meter and an animated chat backdrop redraw every
+    // frame, and on a loaded machine a frame can outlast the frame interval, so the loop never goes
+    // idle.
     ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
     ASSERT_TRUE(testsupport::saveDrawing(*window_, testsupport::outDir().parent_path() / "test-artifacts" / "voice", name));
   }
