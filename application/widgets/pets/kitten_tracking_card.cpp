@@ -250,6 +250,20 @@ class ActivityIcon : public Gtk::DrawingArea {
 
 }  // namespace
 
+struct KittenTrackingCard::RowsInput {
+  std::vector<TractivePet> pets;
+  std::vector<GeofenceZone> geofences;
+  std::vector<KittenPetZoneUi> zones;  // of the time they were read at: a fix's age moves them
+  KittenDailyWalkState walk;
+  bool classicLayout = false;
+  const ApiClient* api = nullptr;
+  std::string today;
+  bool hungarian = false;
+  bool operator==(const RowsInput&) const = default;
+};
+
+KittenTrackingCard::~KittenTrackingCard() = default;
+
 KittenTrackingCard::KittenTrackingCard(platform::state::ProviderContainer& container)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(container) {
   ensureHomeStyles();
@@ -295,6 +309,7 @@ void KittenTrackingCard::update() {
     pets_ = nullptr;
     live_ = nullptr;
     rows_.clear();
+    shownInput_.reset();
     const bool turnedCard = next == KittenHomeCard::card && showing_ != KittenHomeCard::card;
     showing_ = next;
     classic_ = classic;
@@ -355,8 +370,6 @@ void KittenTrackingCard::update() {
 }
 
 void KittenTrackingCard::rebuildRows() {
-  discardChildren(*pets_);
-  rows_.clear();
   const auto& state = scope_.read(kittenTrackingProvider);
   const auto& walk = scope_.read(kittenDailyWalkProvider);
   const bool classicLayout = scope_.read(kittenHomeClassicLayoutProvider);
@@ -364,11 +377,26 @@ void KittenTrackingCard::rebuildRows() {
   const auto today = kittenLocalDayKey();
   const auto at = now();
   const bool hu = hungarian();
+  auto input = std::make_unique<RowsInput>(RowsInput{.pets = state.pets,
+                                                     .geofences = state.geofences,
+                                                     .zones = {},
+                                                     .walk = walk,
+                                                     .classicLayout = classicLayout,
+                                                     .api = api.get(),
+                                                     .today = today,
+                                                     .hungarian = hu});
+  for (const auto& pet : state.pets)
+    input->zones.push_back(kittenPetZoneUi(hu, pet, state.geofences, kMuted, state.mapPositionPrefs(), at));
+  if (shownInput_ && *shownInput_ == *input) return;
+  shownInput_ = std::move(input);
+  discardChildren(*pets_);
+  rows_.clear();
   liveChip_ = std::any_of(state.pets.begin(), state.pets.end(), [](const TractivePet& p) { return p.liveActive; });
   if (auto* chip = live_ ? live_->get_parent() : nullptr) chip->set_visible(liveChip_);
-  for (const auto& pet : state.pets) {
+  for (std::size_t i = 0; i < state.pets.size(); ++i) {
+    const auto& pet = state.pets[i];
     RowView v;
-    const auto zone = kittenPetZoneUi(hu, pet, state.geofences, kMuted, state.mapPositionPrefs(), at);
+    const auto& zone = shownInput_->zones[i];
     v.redRing = zone.outside;
     v.zoneColour = zone.colour;
     v.zoneEmphasis = zone.outside || zone.safeOrLabel;

@@ -7,6 +7,7 @@
 // opens the pet-health list while pet health shows, else the pet map. In the classic arrangement
 // (the weight card under it) its bottom corners are small and it leaves the vitals out.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ namespace vantrel {
 class KittenTrackingCard : public Gtk::Box {
  public:
   explicit KittenTrackingCard(platform::state::ProviderContainer& container);
+  ~KittenTrackingCard() override;
   KittenHomeCard showing() const { return showing_; }
   bool classic() const { return classic_; }
   bool liveChip() const { return liveChip_; }
@@ -55,6 +57,7 @@ class KittenTrackingCard : public Gtk::Box {
   void update();
   void rebuildRows();
   void requestHomeTier();
+  struct RowsInput;
   platform::state::WatchScope scope_;
   platform::Lifetime lifetime_;
   KittenHomeCard showing_ = KittenHomeCard::hidden;
@@ -64,6 +67,9 @@ class KittenTrackingCard : public Gtk::Box {
   Gtk::Box* pets_ = nullptr;
   Gtk::Label* live_ = nullptr;
   std::vector<RowView> rows_;
+  // What the rows shown were made from: a state that changes nothing they show (a refresh
+  // starting or ending) leaves them, instead of making every row's widgets anew.
+  std::unique_ptr<RowsInput> shownInput_;
 };
 
 }  // namespace vantrel

@@ -192,6 +192,47 @@ TEST_F(HomePetTrackingCardGuiTest, EachPetRowShowsBatteryZoneActivityVitalsAndTr
   EXPECT_FALSE(card->classic());
 }
 
+// The tracker's periodic refresh sets its state three times (busy, open, the answer); the rows
+// are made anew only when what they show changed.
+TEST_F(HomePetTrackingCardGuiTest, ARefreshKeepsTheRowsWidgetsUnlessAPetChanged) {
+  layout(AppLayoutPreference::mobile);
+  seed(false);
+  classic(false);
+  signIn("demo1@example.com");
+  auto& home = showHome();
+  auto* card = cardWithRows(home, 3);
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return container_.read(kittenDailyWalkProvider).hasFetched; }));
+  ASSERT_TRUE(testsupport::pumpUntilIdle());
+  auto firstRow = [&] {
+    return findWidget<Gtk::Widget>(card, [](Gtk::Widget& w) { return w.get_name() == "KittenPetRow"; });
+  };
+  auto refreshed = [&] {
+    auto task = platform::state::notifierOf(container_, kittenTrackingProvider).refresh();
+    EXPECT_TRUE(pumpUntilDone([&] { return task.isDone(); }));
+    EXPECT_TRUE(testsupport::pumpUntilIdle());
+  };
+  // Marked, not compared by address: a row made anew may take the old one's.
+  auto marked = [&] {
+    auto* row = firstRow();
+    return row && row->get_style_context()->has_class("row-seen-before");
+  };
+  ASSERT_NE(firstRow(), nullptr);
+  firstRow()->get_style_context()->add_class("row-seen-before");
+  refreshed();
+  EXPECT_TRUE(marked());
+  EXPECT_EQ(card->rows()[0].title, "Mici - 12%");
+
+  // Mici's battery moved: her row shows it.
+  json mici{{"id", "p1"}, {"trackerId", "t1"}, {"name", "Mici"}, {"batteryPercent", 50}, {"activityState", "sleeping"}};
+  server_->call("POST", "/api/dev/tractive", {{"email", "demo1@example.com"}, {"pets", {mici}}});
+  refreshed();
+  ASSERT_EQ(card->rows().size(), 1u);
+  EXPECT_EQ(card->rows()[0].title, "Mici - 50%");
+  ASSERT_NE(firstRow(), nullptr);
+  EXPECT_FALSE(marked());
+}
+
 TEST_F(HomePetTrackingCardGuiTest, TheFixAgeRedrawsEveryThirtySeconds) {
   platform::ScopedFakeClock clock;
   layout(AppLayoutPreference::mobile);
