@@ -277,18 +277,6 @@ KittenTrackingCard::KittenTrackingCard(platform::state::ProviderContainer& conta
   show();
 }
 
-std::vector<std::string> KittenTrackingCard::petLines() const {
-  std::vector<std::string> out;
-  for (const auto& r : rows_) out.push_back(r.title);
-  return out;
-}
-
-std::vector<std::string> KittenTrackingCard::walkLines() const {
-  std::vector<std::string> out;
-  for (const auto& r : rows_) out.push_back(r.walk);
-  return out;
-}
-
 void KittenTrackingCard::requestHomeTier() {
   // After the frame, while the card still shows its pets (not its placeholder).
   platform::state::addPostFrameCallback(
@@ -391,8 +379,8 @@ void KittenTrackingCard::rebuildRows() {
   shownInput_ = std::move(input);
   discardChildren(*pets_);
   rows_.clear();
-  liveChip_ = std::any_of(state.pets.begin(), state.pets.end(), [](const TractivePet& p) { return p.liveActive; });
-  if (auto* chip = live_ ? live_->get_parent() : nullptr) chip->set_visible(liveChip_);
+  const bool liveChip = std::any_of(state.pets.begin(), state.pets.end(), [](const TractivePet& p) { return p.liveActive; });
+  if (auto* chip = live_ ? live_->get_parent() : nullptr) chip->set_visible(liveChip);
   for (std::size_t i = 0; i < state.pets.size(); ++i) {
     const auto& pet = state.pets[i];
     RowView v;

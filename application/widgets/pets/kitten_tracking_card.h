@@ -28,7 +28,6 @@ class KittenTrackingCard : public Gtk::Box {
   ~KittenTrackingCard() override;
   KittenHomeCard showing() const { return showing_; }
   bool classic() const { return classic_; }
-  bool liveChip() const { return liveChip_; }
 
   // What one pet's row shows.
   struct RowView {
@@ -49,9 +48,6 @@ class KittenTrackingCard : public Gtk::Box {
     bool operator==(const RowView&) const = default;
   };
   const std::vector<RowView>& rows() const { return rows_; }
-  // Per pet: the name line, and today's walk ("" while unknown).
-  std::vector<std::string> petLines() const;
-  std::vector<std::string> walkLines() const;
 
  private:
   void update();
@@ -62,7 +58,6 @@ class KittenTrackingCard : public Gtk::Box {
   platform::Lifetime lifetime_;
   KittenHomeCard showing_ = KittenHomeCard::hidden;
   bool classic_ = false;
-  bool liveChip_ = false;
   Gtk::Widget* child_ = nullptr;
   Gtk::Box* pets_ = nullptr;
   Gtk::Label* live_ = nullptr;

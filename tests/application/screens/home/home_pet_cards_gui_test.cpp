@@ -149,8 +149,13 @@ TEST_F(HomePetCardsGuiTest, TheClassicArrangementHangsTheWeightCardUnderThePetCa
   ASSERT_NE(pets, nullptr);
   EXPECT_TRUE(pets->classic());
   // Today's walk arrives with the refresh 2 s after the home was made.
-  ASSERT_TRUE(pumpUntilDone([&] { return pets->walkLines() == std::vector<std::string>{"Today · 1.23 km", ""}; }))
-      << testing::PrintToString(pets->walkLines());
+  auto walks = [&] {
+    std::vector<std::string> out;
+    for (const auto& row : pets->rows()) out.push_back(row.walk);
+    return out;
+  };
+  ASSERT_TRUE(pumpUntilDone([&] { return walks() == std::vector<std::string>{"Today · 1.23 km", ""}; }))
+      << testing::PrintToString(walks());
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   shot("pet_cards_classic_light");
 

@@ -138,7 +138,6 @@ TEST_F(HomePetTrackingCardGuiTest, EachPetRowShowsBatteryZoneActivityVitalsAndTr
   auto& home = showHome();
   auto* card = cardWithRows(home, 3);
   ASSERT_NE(card, nullptr);
-  EXPECT_TRUE(card->liveChip());
   auto* live = findWidget<Gtk::Widget>(card, [](Gtk::Widget& w) { return w.get_name() == "KittenLiveChip"; });
   ASSERT_NE(live, nullptr);
   EXPECT_TRUE(live->get_mapped());
@@ -389,7 +388,8 @@ TEST_F(HomePetStartGuiTest, ACachedHealthStatusShowsThePetHealthCardInTheFirstFr
   EXPECT_EQ(pet[1], HomeCard::kittenWeight);
   auto* card = find<KittenTrackingCard>(home.homeList());
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->petLines(), std::vector<std::string>{"Mici - 40%"});
+  ASSERT_EQ(card->rows().size(), 1u);
+  EXPECT_EQ(card->rows()[0].title, "Mici - 40%");
   EXPECT_TRUE(card->classic());
   testsupport::screenshot(*window_, "pet_cards_first_frame_offline", "home");
 }

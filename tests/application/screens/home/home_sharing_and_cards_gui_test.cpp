@@ -408,10 +408,10 @@ TEST_F(HomeGuiTest, CompactHomeShowsTheUpdateTicketWebAppsAndPetCardsAndEachOpen
   KittenTrackingCard* pets = nullptr;
   ASSERT_TRUE(pumpUntilDone([&] {
     pets = find<KittenTrackingCard>(home.homeList());
-    return pets && pets->showing() == KittenHomeCard::card && !pets->petLines().empty();
+    return pets && pets->showing() == KittenHomeCard::card && !pets->rows().empty();
   }));
-  EXPECT_EQ(pets->petLines(), (std::vector<std::string>{"Mici"}));
-  EXPECT_TRUE(pets->liveChip());
+  ASSERT_EQ(pets->rows().size(), 1u);
+  EXPECT_EQ(pets->rows()[0].title, "Mici");
   EXPECT_TRUE(showsLabel(home.homeList(), "KITTENS"));
   EXPECT_TRUE(showsLabel(home.homeList(), "LIVE"));
   EXPECT_TRUE(showsLabel(home.homeList(), "Update available"));
