@@ -115,6 +115,14 @@ class HomePetTrackingCardGuiTest : public testsupport::HomeGuiFixture {
     }));
     return card;
   }
+  // The three pets on the mobile home, in the expanded layout without pet health.
+  KittenTrackingCard* compactCardShown() {
+    layout(AppLayoutPreference::mobile);
+    seed(false);
+    classic(false);
+    signIn("demo1@example.com");
+    return cardWithRows(showHome(), 3);
+  }
   void shots(const std::string& name) {
     ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
     testsupport::screenshot(*window_, name + "_light", "home");
@@ -131,12 +139,7 @@ class HomePetTrackingCardGuiTest : public testsupport::HomeGuiFixture {
 };
 
 TEST_F(HomePetTrackingCardGuiTest, EachPetRowShowsBatteryZoneActivityVitalsAndTracker) {
-  layout(AppLayoutPreference::mobile);
-  seed(false);
-  classic(false);
-  signIn("demo1@example.com");
-  auto& home = showHome();
-  auto* card = cardWithRows(home, 3);
+  auto* card = compactCardShown();
   ASSERT_NE(card, nullptr);
   auto* live = findWidget<Gtk::Widget>(card, [](Gtk::Widget& w) { return w.get_name() == "KittenLiveChip"; });
   ASSERT_NE(live, nullptr);
@@ -194,12 +197,7 @@ TEST_F(HomePetTrackingCardGuiTest, EachPetRowShowsBatteryZoneActivityVitalsAndTr
 // The tracker's periodic refresh sets its state three times (busy, open, the answer); the rows
 // are made anew only when what they show changed.
 TEST_F(HomePetTrackingCardGuiTest, ARefreshKeepsTheRowsWidgetsUnlessAPetChanged) {
-  layout(AppLayoutPreference::mobile);
-  seed(false);
-  classic(false);
-  signIn("demo1@example.com");
-  auto& home = showHome();
-  auto* card = cardWithRows(home, 3);
+  auto* card = compactCardShown();
   ASSERT_NE(card, nullptr);
   ASSERT_TRUE(pumpUntilDone([&] { return container_.read(kittenDailyWalkProvider).hasFetched; }));
   ASSERT_TRUE(testsupport::pumpUntilIdle());
