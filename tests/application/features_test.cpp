@@ -81,9 +81,9 @@ TEST(Features, ShellPagesAndLayersAreRegisteredOnce) {
     EXPECT_TRUE(page->build);
   }
   EXPECT_EQ(r.pages().size(), 97u);
-  EXPECT_TRUE(r.rootLayer("BiometricEnrollmentListener"));
-  EXPECT_TRUE(r.rootLayer("PasswordResetRequestListener"));
-  EXPECT_TRUE(r.rootLayer("E2eLinkShowCodeListener"));
+  EXPECT_TRUE(r.rootListener("BiometricEnrollmentListener"));
+  EXPECT_TRUE(r.rootListener("PasswordResetRequestListener"));
+  EXPECT_TRUE(r.rootListener("E2eLinkShowCodeListener"));
   EXPECT_TRUE(r.rootLayer("VantrelKeyboardHost"));
   EXPECT_TRUE(r.rootLayer("LivePerfHudHost"));
 }

@@ -401,6 +401,24 @@ TEST_F(ShellGuiTest, DesktopSignedOutPagesSitInTheDesktopFrame) {
   EXPECT_TRUE(hasAncestorNamed(app_->visiblePage(), "AppPageWrapper"));
 }
 
+// The listeners only open dialogs and toasts: they sit hidden beside the pages, in the window,
+// so no frame or event of a page passes through them.
+TEST_F(ShellGuiTest, TheRootListenersSitBesideThePagesNotAroundThem) {
+  ensureFeaturesRegistered();
+  showApp();
+  session().setSession(SessionState::online(user("u1")));
+  ASSERT_TRUE(pumpUntilPage("HomeScreen"));
+  for (const char* name : {"BiometricEnrollmentListener", "E2eLinkShowCodeListener", "PasswordResetRequestListener"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(hasAncestorNamed(app_->visiblePage(), name));
+    auto* listener = testsupport::findWidget<Gtk::Widget>(
+        &app_->pageWrapper(), [&](Gtk::Widget& w) { return w.get_name() == name; });
+    ASSERT_TRUE(listener);
+    EXPECT_FALSE(listener->get_visible());
+    EXPECT_EQ(listener->get_toplevel(), window_.get());
+  }
+}
+
 // Alerts are bound once per signed-in period (token registered once) and unbound at sign-out
 // and when the view goes, also while the forced update screen is shown.
 TEST_F(ShellGuiTest, MessageAlertsFollowTheSignedInPeriod) {

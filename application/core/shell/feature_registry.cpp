@@ -20,16 +20,23 @@ void FeatureRegistry::addPreloadStep(int number, std::string owner, ContainerTas
   steps_.push_back({number, std::move(owner), std::move(run)});
 }
 
-void FeatureRegistry::addRootLayer(std::string slot, RootLayer wrap) {
-  if (std::find(std::begin(kRootLayerSlots), std::end(kRootLayerSlots), slot) == std::end(kRootLayerSlots)) {
-    problems_.push_back("unknown root layer slot: " + slot);
+void FeatureRegistry::addRootLayer(std::string slot, RootLayer wrap) { addRootSlot({std::move(slot), std::move(wrap), {}}); }
+
+void FeatureRegistry::addRootListener(std::string slot, RootListener make) {
+  addRootSlot({std::move(slot), {}, std::move(make)});
+}
+
+void FeatureRegistry::addRootSlot(NamedRootLayer layer) {
+  if (std::find(std::begin(kRootLayerSlots), std::end(kRootLayerSlots), layer.slot) == std::end(kRootLayerSlots)) {
+    problems_.push_back("unknown root layer slot: " + layer.slot);
     return;
   }
-  if (rootLayer(slot)) {
-    problems_.push_back("root layer registered twice: " + slot);
-    return;
-  }
-  rootLayers_.push_back({std::move(slot), std::move(wrap)});
+  for (const auto& l : rootLayers_)
+    if (l.slot == layer.slot) {
+      problems_.push_back("root layer registered twice: " + layer.slot);
+      return;
+    }
+  rootLayers_.push_back(std::move(layer));
 }
 
 void FeatureRegistry::addServiceWatch(std::string name, ServiceWatchScope scope, ServiceWatch watch) {
@@ -105,7 +112,13 @@ std::vector<std::string> FeatureRegistry::preloadStepOwners(int number) const {
 
 const FeatureRegistry::RootLayer* FeatureRegistry::rootLayer(const std::string& slot) const {
   for (const auto& l : rootLayers_)
-    if (l.slot == slot) return &l.wrap;
+    if (l.slot == slot && l.wrap) return &l.wrap;
+  return nullptr;
+}
+
+const FeatureRegistry::RootListener* FeatureRegistry::rootListener(const std::string& slot) const {
+  for (const auto& l : rootLayers_)
+    if (l.slot == slot && l.listen) return &l.listen;
   return nullptr;
 }
 

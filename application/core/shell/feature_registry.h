@@ -52,6 +52,7 @@ class FeatureRegistry {
  public:
   using ContainerTask = std::function<platform::Task<void>(platform::state::ProviderContainer&)>;
   using RootLayer = std::function<Gtk::Widget&(Gtk::Widget& content)>;
+  using RootListener = std::function<Gtk::Widget&()>;
   using ServiceWatch = std::function<platform::Subscription(platform::state::ProviderContainer&)>;
   using RealtimeHandler = std::function<void(platform::state::ProviderContainer&, const nlohmann::json& payload)>;
 
@@ -66,7 +67,8 @@ class FeatureRegistry {
   };
   struct NamedRootLayer {
     std::string slot;
-    RootLayer wrap;
+    RootLayer wrap;        // a layer that holds the content
+    RootListener listen;   // or a listener beside it, which shows nothing of its own
   };
   struct NamedServiceWatch {
     std::string name;  // the watched provider's name
@@ -117,6 +119,9 @@ class FeatureRegistry {
   void addPreloadStep(int number, std::string owner, ContainerTask run = {});
   // `slot` is one of kRootLayerSlots.
   void addRootLayer(std::string slot, RootLayer wrap);
+  // A slot whose widget only listens (it opens dialogs and toasts from its place in the tree):
+  // it is kept hidden beside the content, not around it, so no frame or event passes through it.
+  void addRootListener(std::string slot, RootListener make);
   // A background service the root view keeps alive for its whole life or while a user is signed
   // in, by the watched provider's name, subscribed in registration order. Without a watch the
   // name only holds the place of a service that does nothing in this build.
@@ -154,6 +159,7 @@ class FeatureRegistry {
   std::vector<PreloadStep> preloadSteps() const;
   std::vector<std::string> preloadStepOwners(int number) const;
   const RootLayer* rootLayer(const std::string& slot) const;
+  const RootListener* rootListener(const std::string& slot) const;
   const std::vector<NamedRootLayer>& rootLayers() const { return rootLayers_; }
   const std::vector<NamedServiceWatch>& serviceWatches() const { return watches_; }
   const std::vector<RealtimeSubscription>& realtimeSubscriptions() const { return realtime_; }
@@ -184,6 +190,7 @@ class FeatureRegistry {
 
  private:
   void addPage(std::string type, PageWidgetFactory build);
+  void addRootSlot(NamedRootLayer layer);
 
   std::vector<Page> pages_;
   std::vector<PreloadStep> steps_;

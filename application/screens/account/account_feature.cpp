@@ -13,16 +13,10 @@ void registerAccountFeature(FeatureRegistry& r) {
   r.registerPage<SetupScreen>();
   r.registerPage<SessionsScreen>();
   r.registerPage<SettingsMfaScreen>();
-  r.addRootLayer("BiometricEnrollmentListener", [](Gtk::Widget& content) -> Gtk::Widget& {
-    auto* l = Gtk::make_managed<BiometricEnrollmentListener>();
-    l->setChild(content);
-    return *l;
-  });
-  r.addRootLayer("PasswordResetRequestListener", [](Gtk::Widget& content) -> Gtk::Widget& {
-    auto* l = Gtk::make_managed<PasswordResetRequestListener>();
-    l->setChild(content);
-    return *l;
-  });
+  r.addRootListener("BiometricEnrollmentListener",
+                    []() -> Gtk::Widget& { return *Gtk::make_managed<BiometricEnrollmentListener>(); });
+  r.addRootListener("PasswordResetRequestListener",
+                    []() -> Gtk::Widget& { return *Gtk::make_managed<PasswordResetRequestListener>(); });
 }
 
 }  // namespace vantrel

@@ -125,7 +125,6 @@ E2eLinkShowCodeListener::E2eLinkShowCodeListener(platform::state::ProviderContai
 
 E2eLinkShowCodeListener::~E2eLinkShowCodeListener() = default;
 
-void E2eLinkShowCodeListener::setChild(Gtk::Widget& child) { pack_start(child, Gtk::PACK_EXPAND_WIDGET); }
 
 Task<void> E2eLinkShowCodeListener::maybeShow() {
   ++reactions_;

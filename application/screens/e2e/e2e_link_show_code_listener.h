@@ -27,7 +27,6 @@ class E2eLinkShowCodeListener : public Gtk::Box {
   E2eLinkShowCodeListener();
   E2eLinkShowCodeListener(platform::state::ProviderContainer& container, Ports ports);
   ~E2eLinkShowCodeListener() override;
-  void setChild(Gtk::Widget& child);
   int dialogsShown() const { return dialogsShown_; }
   int reactions() const { return reactions_; }
 

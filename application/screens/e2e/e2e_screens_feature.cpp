@@ -12,11 +12,8 @@ void registerE2eScreensFeature(FeatureRegistry& r) {
   r.registerPage<SettingsE2eKeyScreen>();
   r.registerPage<E2eLinkDeviceScreen>();
   r.registerPage<SettingsE2eBackupScreen>();
-  r.addRootLayer("E2eLinkShowCodeListener", [](Gtk::Widget& content) -> Gtk::Widget& {
-    auto* l = Gtk::make_managed<E2eLinkShowCodeListener>();
-    l->setChild(content);
-    return *l;
-  });
+  r.addRootListener("E2eLinkShowCodeListener",
+                    []() -> Gtk::Widget& { return *Gtk::make_managed<E2eLinkShowCodeListener>(); });
 }
 
 }  // namespace vantrel

@@ -32,7 +32,6 @@ BiometricEnrollmentListener::BiometricEnrollmentListener()
 
 BiometricEnrollmentListener::~BiometricEnrollmentListener() = default;
 
-void BiometricEnrollmentListener::setChild(Gtk::Widget& child) { pack_start(child, Gtk::PACK_EXPAND_WIDGET); }
 
 platform::Task<void> BiometricEnrollmentListener::maybeShowOffer() {
   if (dialogShowing_) co_return;

@@ -13,7 +13,6 @@ class BiometricEnrollmentListener : public Gtk::Box {
  public:
   BiometricEnrollmentListener();
   ~BiometricEnrollmentListener() override;
-  void setChild(Gtk::Widget& child);
   bool dialogShowing() const { return dialogShowing_; }
 
  private:

@@ -53,7 +53,6 @@ PasswordResetRequestListener::PasswordResetRequestListener()
 
 PasswordResetRequestListener::~PasswordResetRequestListener() = default;
 
-void PasswordResetRequestListener::setChild(Gtk::Widget& child) { pack_start(child, Gtk::PACK_EXPAND_WIDGET); }
 
 void PasswordResetRequestListener::presentRequest(const nlohmann::json& request) {
   const std::string token = passwordResetToken(request);

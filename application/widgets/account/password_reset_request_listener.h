@@ -28,7 +28,6 @@ class PasswordResetRequestListener : public Gtk::Box {
  public:
   PasswordResetRequestListener();
   ~PasswordResetRequestListener() override;
-  void setChild(Gtk::Widget& child);
   int dialogsShown() const { return dialogsShown_; }
 
  private:

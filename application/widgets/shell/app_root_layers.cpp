@@ -71,9 +71,18 @@ AppPageWrapper::AppPageWrapper(Gtk::Widget& content, Environment env)
   // The floating video window above every page (the media viewers fill the slot).
   Gtk::Widget* w = &applyAppRootLayer("PipVideoOverlay", *inner);
   if (env_.lomiriMobile && env_.ubuntuTouchSession) w = &applyAppRootLayer("wrapUbuntuTouchUiScale", *w);
-  w = &applyAppRootLayer("BiometricEnrollmentListener", *w);
-  w = &applyAppRootLayer("E2eLinkShowCodeListener", *w);
-  w = &applyAppRootLayer("PasswordResetRequestListener", *w);
+  // The listeners sit beside the content, hidden: every frame and event of the pages would
+  // otherwise pass through a level of each.
+  for (const char* slot : {"BiometricEnrollmentListener", "E2eLinkShowCodeListener", "PasswordResetRequestListener"}) {
+    if (const auto* make = featureRegistry().rootListener(slot); make && *make) {
+      Gtk::Widget& listener = (*make)();
+      listener.set_no_show_all(true);
+      listener.hide();
+      pack_end(listener, Gtk::PACK_SHRINK);
+    } else {
+      w = &applyAppRootLayer(slot, *w);
+    }
+  }
   // Tooltips are off for the whole tree (the theme never shows them).
   w = &applyAppRootLayer("LivePerfHudHost", *w);
   pack_start(*w, Gtk::PACK_EXPAND_WIDGET);

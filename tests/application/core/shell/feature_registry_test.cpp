@@ -39,9 +39,15 @@ TEST(FeatureRegistry, RefusesClashesAndKeepsTheFirst) {
   r.addRootLayer("NoSuchLayer", [](Gtk::Widget& w) -> Gtk::Widget& { return w; });
   r.addRootLayer("LivePerfHudHost", [](Gtk::Widget& w) -> Gtk::Widget& { return w; });
   r.addRootLayer("LivePerfHudHost", {});
+  // A slot is a layer or a listener, once.
+  r.addRootListener("E2eLinkShowCodeListener", []() -> Gtk::Widget& { return *Gtk::make_managed<Gtk::Box>(); });
+  r.addRootLayer("E2eLinkShowCodeListener", [](Gtk::Widget& w) -> Gtk::Widget& { return w; });
   r.addRealtimeSubscription("", ServiceWatchScope::signedIn);
   EXPECT_EQ(r.pages().size(), 2u);
-  EXPECT_EQ(r.problems().size(), 6u);
+  EXPECT_EQ(r.problems().size(), 7u);
+  EXPECT_TRUE(r.rootListener("E2eLinkShowCodeListener"));
+  EXPECT_FALSE(r.rootLayer("E2eLinkShowCodeListener"));
+  EXPECT_FALSE(r.rootListener("LivePerfHudHost"));
   EXPECT_TRUE(r.realtimeSubscriptions().empty());
   EXPECT_EQ(r.preloadStepOwners(3), (std::vector<std::string>{"three", "three again"}));
   EXPECT_EQ(r.preloadSteps().size(), 2u);

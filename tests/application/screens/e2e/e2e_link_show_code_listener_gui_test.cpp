@@ -39,8 +39,12 @@ class E2eLinkShowCodeListenerTest : public testsupport::GuiTest {
     };
     ports.exportSeed = [this]() -> platform::Task<e2ecrypto::Bytes> { co_return seed_; };
     listener_ = Gtk::make_managed<E2eLinkShowCodeListener>(container_, ports);
-    listener_->setChild(*Gtk::make_managed<Gtk::Label>("home"));
-    host_->add(*listener_);
+    // As the app places it: hidden beside the pages.
+    auto* pages = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    pages->pack_start(*Gtk::make_managed<Gtk::Label>("home"), Gtk::PACK_EXPAND_WIDGET);
+    listener_->set_no_show_all(true);
+    pages->pack_end(*listener_, Gtk::PACK_SHRINK);
+    host_->add(*pages);
     window_->add(*host_);
     window_->set_default_size(480, 760);
     window_->show_all();
