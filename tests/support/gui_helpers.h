@@ -54,6 +54,26 @@ inline bool pumpUntilPainted(Gtk::Widget& widget, int limitMs = kWaitLimitMs) {
   return ok;
 }
 
+// The test processes share one display and its one pointer, and many of them move it with real
+// input events: passing over this window it would prelight what lies beneath and repaint that.
+// While a shield lives the window takes no pointer input (an empty input shape), so a count of
+// what a change repaints measures the change. A crossing the shape itself causes comes before
+// the count: pump until painted after making one.
+class PointerShield {
+ public:
+  explicit PointerShield(Gtk::Window& window) : window_(window.get_window()->gobj()) {
+    cairo_region_t* none = cairo_region_create();
+    gdk_window_input_shape_combine_region(window_, none, 0, 0);
+    cairo_region_destroy(none);
+  }
+  ~PointerShield() { gdk_window_input_shape_combine_region(window_, nullptr, 0, 0); }
+  PointerShield(const PointerShield&) = delete;
+  PointerShield& operator=(const PointerShield&) = delete;
+
+ private:
+  GdkWindow* window_;
+};
+
 inline std::filesystem::path artifactDir(const std::string& area = "shell") {
   auto dir = outDir().parent_path() / "test-artifacts" / area;
   std::filesystem::create_directories(dir);

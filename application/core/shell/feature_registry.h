@@ -160,7 +160,6 @@ class FeatureRegistry {
   std::vector<std::string> preloadStepOwners(int number) const;
   const RootLayer* rootLayer(const std::string& slot) const;
   const RootListener* rootListener(const std::string& slot) const;
-  const std::vector<NamedRootLayer>& rootLayers() const { return rootLayers_; }
   const std::vector<NamedServiceWatch>& serviceWatches() const { return watches_; }
   const std::vector<RealtimeSubscription>& realtimeSubscriptions() const { return realtime_; }
   const std::function<int(const std::vector<std::string>&)>& windowlessMain() const { return windowlessMain_; }

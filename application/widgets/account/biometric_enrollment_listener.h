@@ -13,7 +13,6 @@ class BiometricEnrollmentListener : public Gtk::Box {
  public:
   BiometricEnrollmentListener();
   ~BiometricEnrollmentListener() override;
-  bool dialogShowing() const { return dialogShowing_; }
 
  private:
   platform::Task<void> maybeShowOffer();

@@ -213,6 +213,7 @@ TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotIts
   ASSERT_TRUE(pumpUntilDone([&] {
     return !findWidget<HomeContentFadeIn>(window_.get(), [](HomeContentFadeIn& f) { return f.fading(); });
   }));
+  testsupport::PointerShield shield(*window_);
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   ASSERT_TRUE(pumpUntilIdle());
   // The test windows share one display without a window manager: another test's window moving

@@ -278,6 +278,7 @@ TEST_F(HomeGuiTest, ARailChatCountsItsUnreadMessagesAndANewCountOfTheSameWidthOn
   ASSERT_TRUE(pumpUntilIdle());
   // And a frame has passed: a layout queued before it (what the first count changed) is done, not
   // still waiting for the frame clock's next tick, which an idle loop does not wait for.
+  testsupport::PointerShield shield(*window_);
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   // The next count repaints the badge where it is: the window is not laid out again.
   int layouts = 0;
