@@ -61,17 +61,17 @@ inline bool pumpUntilPainted(Gtk::Widget& widget, int limitMs = kWaitLimitMs) {
 // the count: pump until painted after making one.
 class PointerShield {
  public:
-  explicit PointerShield(Gtk::Window& window) : window_(window.get_window()->gobj()) {
+  explicit PointerShield(Gtk::Window& window) : window_(window.get_window()) {
     cairo_region_t* none = cairo_region_create();
-    gdk_window_input_shape_combine_region(window_, none, 0, 0);
+    gdk_window_input_shape_combine_region(window_->gobj(), none, 0, 0);
     cairo_region_destroy(none);
   }
-  ~PointerShield() { gdk_window_input_shape_combine_region(window_, nullptr, 0, 0); }
+  ~PointerShield() { gdk_window_input_shape_combine_region(window_->gobj(), nullptr, 0, 0); }
   PointerShield(const PointerShield&) = delete;
   PointerShield& operator=(const PointerShield&) = delete;
 
  private:
-  GdkWindow* window_;
+  Glib::RefPtr<Gdk::Window> window_;  // held: the shield may outlive the widget's window
 };
 
 inline std::filesystem::path artifactDir(const std::string& area = "shell") {

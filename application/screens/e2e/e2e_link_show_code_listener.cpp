@@ -125,7 +125,6 @@ E2eLinkShowCodeListener::E2eLinkShowCodeListener(platform::state::ProviderContai
 
 E2eLinkShowCodeListener::~E2eLinkShowCodeListener() = default;
 
-
 Task<void> E2eLinkShowCodeListener::maybeShow() {
   ++reactions_;
   try {

@@ -32,7 +32,6 @@ BiometricEnrollmentListener::BiometricEnrollmentListener()
 
 BiometricEnrollmentListener::~BiometricEnrollmentListener() = default;
 
-
 platform::Task<void> BiometricEnrollmentListener::maybeShowOffer() {
   if (dialogShowing_) co_return;
   auto offer = appProviderContainer().read(biometricEnrollmentProvider);

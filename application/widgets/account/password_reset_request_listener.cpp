@@ -53,7 +53,6 @@ PasswordResetRequestListener::PasswordResetRequestListener()
 
 PasswordResetRequestListener::~PasswordResetRequestListener() = default;
 
-
 void PasswordResetRequestListener::presentRequest(const nlohmann::json& request) {
   const std::string token = passwordResetToken(request);
   // Without a token or a navigator the request stays pending.

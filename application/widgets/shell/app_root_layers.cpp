@@ -74,7 +74,7 @@ AppPageWrapper::AppPageWrapper(Gtk::Widget& content, Environment env)
   // The listeners sit beside the content, hidden: every frame and event of the pages would
   // otherwise pass through a level of each.
   for (const char* slot : {"BiometricEnrollmentListener", "E2eLinkShowCodeListener", "PasswordResetRequestListener"}) {
-    if (const auto* make = featureRegistry().rootListener(slot); make && *make) {
+    if (const auto* make = featureRegistry().rootListener(slot)) {
       Gtk::Widget& listener = (*make)();
       listener.set_no_show_all(true);
       listener.hide();
