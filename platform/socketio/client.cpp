@@ -1,5 +1,6 @@
 #include "platform/socketio/client.h"
 
+#include <any>
 #include <map>
 #include <utility>
 #include <vector>
@@ -46,6 +47,34 @@ Json asArgs(Json args) {
   return Json::array({std::move(args)});
 }
 
+// What the reading thread makes of a frame: its Engine.IO packet and, for a message, the Socket.IO
+// packet in it, or the fault met on the way; the main thread reports a fault where it would have
+// met it itself.
+struct DecodedFrame {
+  EnginePacket engine;
+  std::optional<SocketPacket> socket;
+  std::optional<std::string> engineError, socketError;
+};
+
+DecodedFrame decodeFrame(std::string_view frame) {
+  DecodedFrame d;
+  try {
+    d.engine = decodeEnginePacket(frame);
+  } catch (const ProtocolError& e) {
+    d.engineError = e.what();
+    return d;
+  }
+  if (d.engine.type == EnginePacketType::Message) {
+    try {
+      d.socket = decodeSocketPacket(d.engine.data);
+    } catch (const ProtocolError& e) {
+      d.socketError = e.what();
+    }
+    d.engine.data = std::string();
+  }
+  return d;
+}
+
 }  // namespace
 
 class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public WebSocketListener {
@@ -76,7 +105,8 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
     if (state_ != ClientState::Idle) return;
     state_ = ClientState::Connecting;
     std::string error;
-    ws_ = WebSocket::open(webSocketUrl(options_), options_.maxIncomingPayload, *this, error);
+    ws_ = WebSocket::open(webSocketUrl(options_), options_.maxIncomingPayload, *this, error,
+                          [](std::string_view frame) -> std::any { return decodeFrame(frame); });
     if (!ws_) {
       // Reported from the loop so a handler never runs inside connect().
       post<Impl>(weak_from_this(), [error](Impl& self) { self.fail(error); });
@@ -90,9 +120,13 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
 
   void onWebSocketOpen() override {}
 
-  void onWebSocketText(std::string_view text) override {
+  void onWebSocketText(std::string_view text, std::any&& decoded) override {
     auto keep = shared_from_this();
-    handleFrame(text);
+    if (auto* d = std::any_cast<DecodedFrame>(&decoded)) {
+      handleFrame(std::move(*d));
+    } else {
+      handleFrame(decodeFrame(text));
+    }
   }
 
   void onWebSocketBinary() override {
@@ -106,9 +140,10 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
     closeWith(reason);
   }
 
-  void handleFrame(std::string_view frame) {
+  void handleFrame(DecodedFrame frame) {
     try {
-      const auto packet = decodeEnginePacket(frame);
+      if (frame.engineError) throw ProtocolError(*frame.engineError);
+      const auto& packet = frame.engine;
       switch (packet.type) {
         case EnginePacketType::Open: {
           if (handshake_) throw ProtocolError("second Engine.IO open packet");
@@ -129,7 +164,8 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
           break;
         case EnginePacketType::Message:
           if (!handshake_) throw ProtocolError("message before the Engine.IO open packet");
-          handleSocketPacket(decodeSocketPacket(packet.data));
+          if (frame.socketError) throw ProtocolError(*frame.socketError);
+          handleSocketPacket(std::move(*frame.socket));
           break;
         case EnginePacketType::Pong:
         case EnginePacketType::Upgrade:

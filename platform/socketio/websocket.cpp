@@ -15,15 +15,13 @@
 namespace platform::socketio {
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
-// An emptied input buffer larger than this is given back (after an unusually large message).
-constexpr std::size_t kKeepInputCapacity = 1024 * 1024;
-// Batches of posted jobs run after a read: enough for an answer awaited through a few nested
-// completers, few enough that a job reposting itself cannot hold the loop.
+// The upgrade's answer is small; it is read in pieces of this.
+constexpr std::size_t kHandshakeChunk = 16 * 1024;
+// An emptied output queue larger than this is given back (after an unusually large message).
+constexpr std::size_t kKeepOutputCapacity = 1024 * 1024;
+// Batches of posted jobs run after the arrivals: enough for an answer awaited through a few
+// nested completers, few enough that a job reposting itself cannot hold the loop.
 constexpr int kFollowUpRounds = 8;
-// Handling a batch for longer than this (a turn of the loop costs some tens of microseconds) reads
-// once more before the next poll.
-constexpr gint64 kLookAgainAfterUs = 100;
 // How long a closed connection waits for the peer's close frame.
 constexpr std::chrono::seconds kLinger{2};
 
@@ -47,32 +45,8 @@ std::string takeMessage(GError* error, const char* fallback) {
 
 }  // namespace
 
-char* WebSocket::Buffer::reserve(std::size_t n) {
-  if (begin == end) {
-    begin = end = 0;
-    if (capacity > kKeepInputCapacity) {
-      data.reset();
-      capacity = 0;
-    }
-  }
-  if (capacity - end >= n) return data.get() + end;
-  const std::size_t used = end - begin;
-  if (capacity - used >= n) {
-    std::memmove(data.get(), data.get() + begin, used);
-  } else {
-    const std::size_t grown = std::max(capacity * 2, used + n);
-    auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-    if (used > 0) std::memcpy(bigger.get(), data.get() + begin, used);
-    data = std::move(bigger);
-    capacity = grown;
-  }
-  begin = 0;
-  end = used;
-  return data.get() + end;
-}
-
 WebSocket::WebSocket(std::size_t maxMessage, WebSocketListener& listener, bool tls)
-    : tls_(tls), listener_(&listener), reader_(maxMessage) {}
+    : tls_(tls), listener_(&listener), framer_(maxMessage) {}
 
 WebSocket::~WebSocket() {
   listener_ = nullptr;
@@ -80,7 +54,7 @@ WebSocket::~WebSocket() {
 }
 
 std::shared_ptr<WebSocket> WebSocket::open(const std::string& url, std::size_t maxMessage,
-                                           WebSocketListener& listener, std::string& error) {
+                                           WebSocketListener& listener, std::string& error, TextDecoder decoder) {
   error = "invalid server URL: " + url;
   GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
   if (uri == nullptr) return nullptr;
@@ -101,6 +75,7 @@ std::shared_ptr<WebSocket> WebSocket::open(const std::string& url, std::size_t m
   if (!usable) return nullptr;
 
   std::shared_ptr<WebSocket> ws(new WebSocket(maxMessage, listener, tls));
+  ws->decoder_ = std::move(decoder);
   unsigned char nonce[16];
   fillRandom(nonce, sizeof nonce);
   gchar* key = g_base64_encode(nonce, sizeof nonce);
@@ -153,11 +128,6 @@ void WebSocket::start(GSocketConnection* connection) {
   }
   in_ = G_POLLABLE_INPUT_STREAM(in);
   out_ = G_POLLABLE_OUTPUT_STREAM(out);
-  // The socket's own source, not the streams' pollable ones: those wrap it as a child source,
-  // and GLib takes the descriptors of every source that may not recurse out of the poll set
-  // around its dispatch and puts them back after it, each change writing to the context's
-  // wake-up descriptor (two system calls and one extra poll per arriving batch). This source
-  // allows recursion instead: the read loop is re-entrant, as a handler may iterate the loop.
   // With TLS the socket is polled too; the TLS stream is read until it would block, so no
   // decrypted bytes are left behind when the socket runs dry.
   readSource_ = socketSource(G_IO_IN, &WebSocket::onReadable);
@@ -168,6 +138,10 @@ void WebSocket::start(GSocketConnection* connection) {
 GSource* WebSocket::socketSource(GIOCondition condition, GSocketSourceFunc callback) {
   GSource* source = g_socket_create_source(g_socket_connection_get_socket(connection_), condition, nullptr);
   g_source_set_callback(source, G_SOURCE_FUNC(callback), this, nullptr);
+  // The socket's own source, not the streams' pollable ones: those wrap it as a child source,
+  // and GLib takes the descriptors of every source that may not recurse out of the poll set
+  // around its dispatch and puts them back after it, each change writing to the context's
+  // wake-up descriptor (two system calls and one extra poll per dispatch).
   g_source_set_can_recurse(source, TRUE);
   g_source_attach(source, g_main_context_default());
   return source;
@@ -175,12 +149,8 @@ GSource* WebSocket::socketSource(GIOCondition condition, GSocketSourceFunc callb
 
 gboolean WebSocket::onReadable(GSocket*, GIOCondition, gpointer data) {
   auto self = static_cast<WebSocket*>(data)->shared_from_this();
-  self->readBatch();
-  // An acknowledgement awaited through a Completer resumes its awaiter through posted jobs, one
-  // hop per completer on the way; run them now, so the code that emits the next message runs in
-  // the turn that read the answer instead of one more turn (and poll) per hop.
-  platform::detail::runPostedJobs(kFollowUpRounds);
-  return G_SOURCE_CONTINUE;  // release() destroys the source when the connection ends
+  self->readHandshake();
+  return G_SOURCE_CONTINUE;  // startReading() or release() destroys the source
 }
 
 gboolean WebSocket::onWritable(GSocket*, GIOCondition, gpointer data) {
@@ -189,97 +159,27 @@ gboolean WebSocket::onWritable(GSocket*, GIOCondition, gpointer data) {
   return G_SOURCE_CONTINUE;  // flush() destroys the source once the queue is empty
 }
 
-void WebSocket::readBatch() {
-  bool lookedAgain = false;
-  while (phase_ != Phase::Done) {
-    char* at = input_.reserve(kReadChunk);
+void WebSocket::readHandshake() {
+  while (phase_ == Phase::Handshake) {
+    char* at = input_.reserve(kHandshakeChunk);
     GError* error = nullptr;
-    gssize n = 0;
-    if (!tls_) {
-      // The plain socket's own call: a read that finds nothing yet is then no GError to build,
-      // format and free (the look once more below often finds nothing).
-      do {
-        n = ::recv(g_socket_get_fd(g_socket_connection_get_socket(connection_)), at, kReadChunk, MSG_DONTWAIT);
-      } while (n < 0 && errno == EINTR);
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-      if (n < 0) {
-        const int code = errno;
-        g_set_error(&error, G_IO_ERROR, g_io_error_from_errno(code), "Error receiving data: %s", g_strerror(code));
-      }
-    } else {
-      n = g_pollable_input_stream_read_nonblocking(in_, at, kReadChunk, nullptr, &error);
-    }
+    const gssize n = g_pollable_input_stream_read_nonblocking(in_, at, kHandshakeChunk, nullptr, &error);
     if (n > 0) {
       input_.end += static_cast<std::size_t>(n);
-      const gint64 readAt = g_get_monotonic_time();
-      if (!handleInput()) return;
-      // A plain socket hands over all it holds, so a short read means it is drained: the next
-      // poll, not a read that fails with EAGAIN, says when more arrives. TLS may still hold
-      // decrypted bytes, so it reads until it would block.
-      if (!tls_ && static_cast<std::size_t>(n) < kReadChunk) {
-        // Unless handling it took a while: a server sends a message and the push that follows it
-        // as two frames, and the second has come meanwhile. One more read takes it in this turn
-        // rather than in a turn of the loop of its own; a quick batch (an acknowledgement) leaves
-        // it to the poll.
-        if (lookedAgain || g_get_monotonic_time() - readAt < kLookAgainAfterUs) return;
-        lookedAgain = true;
-      }
+      if (!handleHandshake()) return;
       continue;
     }
-    const bool handshake = phase_ == Phase::Handshake;
     if (n == 0) {
-      finish(handshake ? "websocket error: the server closed the connection during the handshake" : "transport close");
+      finish("websocket error: the server closed the connection during the handshake");
       return;
     }
     if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
       g_error_free(error);
       return;
     }
-    const std::string text = takeMessage(error, "read failed");
-    finish(handshake ? "websocket error: " + text : "transport error: " + text);
+    finish("websocket error: " + takeMessage(error, "read failed"));
     return;
   }
-}
-
-bool WebSocket::handleInput() {
-  if (phase_ == Phase::Handshake) {
-    if (!handleHandshake()) return false;
-    if (phase_ == Phase::Handshake) return true;  // the answer is not complete yet
-  }
-  while (phase_ == Phase::Open || phase_ == Phase::Closing) {
-    std::size_t used = 0;
-    std::optional<WebSocketMessage> m;
-    try {
-      m = reader_.next(input_.view(), used);
-    } catch (const WebSocketError& e) {
-      finish(std::string("transport error: ") + e.what(), e.closeCode);
-      return false;
-    }
-    // Consumed before any handler runs: a handler that iterates the main context may read on.
-    input_.begin += used;
-    if (!m) return true;
-    switch (m->opcode) {
-      case WebSocketOpcode::Text:
-        if (listener_) listener_->onWebSocketText(m->payload);
-        break;
-      case WebSocketOpcode::Binary:
-        if (listener_) listener_->onWebSocketBinary();
-        break;
-      case WebSocketOpcode::Ping:
-        if (phase_ == Phase::Open) sendFrame(WebSocketOpcode::Pong, m->payload);
-        break;
-      case WebSocketOpcode::Close:
-        if (!closeSent_) {
-          closeSent_ = true;
-          sendFrame(WebSocketOpcode::Close, m->closeCode == 1005 ? std::string() : closePayload(m->closeCode));
-        }
-        finish("transport close");
-        return false;
-      default:
-        break;
-    }
-  }
-  return false;
 }
 
 bool WebSocket::handleHandshake() {
@@ -298,8 +198,78 @@ bool WebSocket::handleHandshake() {
   }
   input_.begin += blank + 4;  // what follows is the first frames
   phase_ = Phase::Open;
+  startReading();
   if (listener_) listener_->onWebSocketOpen();
-  return phase_ != Phase::Done;
+  return false;
+}
+
+namespace {
+struct ArrivalSource {
+  GSource base;
+  ReadingThread* reading;
+};
+gboolean arrivalsPending(GSource* s) { return reinterpret_cast<ArrivalSource*>(s)->reading->pending(); }
+gboolean arrivalsPrepare(GSource* s, gint* timeout) {
+  *timeout = -1;
+  return arrivalsPending(s);
+}
+}  // namespace
+
+void WebSocket::startReading() {
+  g_source_destroy(readSource_);
+  g_source_unref(readSource_);
+  readSource_ = nullptr;
+  reading_ = std::make_unique<ReadingThread>(connection_, tls_, std::move(input_), std::move(framer_),
+                                             std::move(decoder_));
+  static GSourceFuncs funcs = {arrivalsPrepare, arrivalsPending, &WebSocket::onArrivals, nullptr, nullptr, nullptr};
+  arrivalSource_ = g_source_new(&funcs, sizeof(ArrivalSource));
+  reinterpret_cast<ArrivalSource*>(arrivalSource_)->reading = reading_.get();
+  g_source_set_callback(arrivalSource_, nullptr, this, nullptr);
+  // A handler that iterates the loop is handed the messages that follow its own.
+  g_source_set_can_recurse(arrivalSource_, TRUE);
+  g_source_set_name(arrivalSource_, "platform::socketio arrivals");
+  g_source_attach(arrivalSource_, g_main_context_default());
+}
+
+gboolean WebSocket::onArrivals(GSource*, GSourceFunc, gpointer data) {
+  auto self = static_cast<WebSocket*>(data)->shared_from_this();
+  self->takeArrivals();
+  // An acknowledgement awaited through a Completer resumes its awaiter through posted jobs, one
+  // hop per completer on the way; run them now, so the code that emits the next message runs in
+  // the turn that took the answer instead of one more turn (and poll) per hop.
+  platform::detail::runPostedJobs(kFollowUpRounds);
+  return G_SOURCE_CONTINUE;  // release() destroys the source when the connection ends
+}
+
+void WebSocket::takeArrivals() {
+  while (phase_ == Phase::Open || phase_ == Phase::Closing) {
+    auto a = reading_->next();
+    if (!a) return;
+    switch (a->kind) {
+      case Arrival::Kind::Text:
+        if (listener_) listener_->onWebSocketText(a->payload, std::move(a->decoded));
+        break;
+      case Arrival::Kind::Binary:
+        if (listener_) listener_->onWebSocketBinary();
+        break;
+      case Arrival::Kind::Ping:
+        if (phase_ == Phase::Open) sendFrame(WebSocketOpcode::Pong, a->payload);
+        break;
+      case Arrival::Kind::Close:
+        if (!closeSent_) {
+          closeSent_ = true;
+          sendFrame(WebSocketOpcode::Close, a->closeCode == 1005 ? std::string() : closePayload(a->closeCode));
+        }
+        finish("transport close");
+        return;
+      case Arrival::Kind::Failed:
+        finish(a->payload, a->closeCode);
+        return;
+      case Arrival::Kind::Ended:
+        finish(a->payload);
+        return;
+    }
+  }
 }
 
 void WebSocket::sendText(std::string_view text) {
@@ -336,7 +306,7 @@ void WebSocket::flush() {
   }
   output_.clear();
   outputSent_ = 0;
-  if (output_.capacity() > kKeepInputCapacity) output_.shrink_to_fit();
+  if (output_.capacity() > kKeepOutputCapacity) output_.shrink_to_fit();
   if (writeSource_) {
     g_source_destroy(writeSource_);
     g_source_unref(writeSource_);
@@ -405,7 +375,9 @@ void WebSocket::release() {
     g_object_unref(cancellable_);
     cancellable_ = nullptr;
   }
-  for (GSource** s : {&readSource_, &writeSource_}) {
+  // Before the connection closes: the thread reads its input stream.
+  reading_.reset();
+  for (GSource** s : {&readSource_, &writeSource_, &arrivalSource_}) {
     if (*s) {
       g_source_destroy(*s);
       g_source_unref(*s);

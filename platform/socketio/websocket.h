@@ -1,9 +1,10 @@
 #pragma once
 // A WebSocket client connection on the GLib main context, over GSocketClient (TLS through
-// GTlsConnection for https and wss). One persistent read source per connection: each time the
-// socket is readable, what arrived is read and every message in it is handed to the listener in
-// that same dispatch, with no source added per message. Sends are written at once when the
-// socket takes them and queued in order when it does not. Main-thread only.
+// GTlsConnection for https and wss). Once upgraded, a thread of its own reads the connection and
+// cuts and decodes its messages (see reading_thread.h); one source on the main context hands
+// every message that has come to the listener in a single dispatch. Sends are written at once
+// when the socket takes them and queued in order when it does not. Main-thread only.
+#include <any>
 #include <array>
 #include <cstddef>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <gio/gio.h>
 
 #include "platform/async/timer.h"
+#include "platform/socketio/reading_thread.h"
 #include "platform/socketio/websocket_codec.h"
 
 namespace platform::socketio {
@@ -21,8 +23,9 @@ class WebSocketListener {
  public:
   // The upgrade succeeded; messages follow.
   virtual void onWebSocketOpen() = 0;
-  // `text` is valid until the listener runs code that may iterate the main context.
-  virtual void onWebSocketText(std::string_view text) = 0;
+  // `text` is valid until the listener runs code that may iterate the main context; `decoded` is
+  // what the connection's decoder made of it (empty without one, or when it failed).
+  virtual void onWebSocketText(std::string_view text, std::any&& decoded) = 0;
   virtual void onWebSocketBinary() = 0;
   // The connection is over and the listener is called no more. Before the upgrade `reason`
   // starts with "websocket error: "; after it, it is "transport close" or "transport error: ...".
@@ -35,9 +38,11 @@ class WebSocketListener {
 class WebSocket : public std::enable_shared_from_this<WebSocket> {
  public:
   // Starts connecting to `url` (http, https, ws or wss). Null, with `error` set, when the URL
-  // cannot be used; otherwise the listener hears of the outcome from the main loop.
+  // cannot be used; otherwise the listener hears of the outcome from the main loop. `decoder`
+  // runs on the reading thread for every text message.
   static std::shared_ptr<WebSocket> open(const std::string& url, std::size_t maxMessage,
-                                         WebSocketListener& listener, std::string& error);
+                                         WebSocketListener& listener, std::string& error,
+                                         TextDecoder decoder = {});
   ~WebSocket();
   WebSocket(const WebSocket&) = delete;
   WebSocket& operator=(const WebSocket&) = delete;
@@ -49,14 +54,6 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   // out, and the peer's answer is awaited briefly (the object keeps itself alive meanwhile).
   void close();
 
-  struct Buffer {
-    std::unique_ptr<char[]> data;
-    std::size_t begin = 0, end = 0, capacity = 0;
-    std::string_view view() const { return {data.get() + begin, end - begin}; }
-    // Room for `n` more bytes at end (moves the unread bytes to the front first).
-    char* reserve(std::size_t n);
-  };
-
  private:
   enum class Phase { Connecting, Handshake, Open, Closing, Done };
   WebSocket(std::size_t maxMessage, WebSocketListener& listener, bool tls);
@@ -64,13 +61,15 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   static void onConnected(GObject* source, GAsyncResult* result, gpointer data);
   static gboolean onReadable(GSocket* socket, GIOCondition condition, gpointer data);
   static gboolean onWritable(GSocket* socket, GIOCondition condition, gpointer data);
+  static gboolean onArrivals(GSource* source, GSourceFunc, gpointer);
   GSource* socketSource(GIOCondition condition, GSocketSourceFunc callback);
 
   void start(GSocketConnection* connection);
-  void readBatch();
-  // False when the batch must stop (the connection ended or the listener left).
-  bool handleInput();
+  // Reads the answer to the upgrade request; the reading thread takes over once it is complete.
+  void readHandshake();
   bool handleHandshake();
+  void startReading();
+  void takeArrivals();
   void sendFrame(WebSocketOpcode opcode, std::string_view payload);
   void flush();
   void failLater(std::string reason);
@@ -82,7 +81,8 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   Phase phase_ = Phase::Connecting;
   bool tls_;
   WebSocketListener* listener_;
-  WebSocketReader reader_;
+  WebSocketReader framer_;  // the reading thread's once it starts
+  TextDecoder decoder_;
   std::string target_, host_, key_;
 
   GSocketClient* client_ = nullptr;
@@ -90,10 +90,12 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   GSocketConnection* connection_ = nullptr;
   GPollableInputStream* in_ = nullptr;
   GPollableOutputStream* out_ = nullptr;
-  GSource* readSource_ = nullptr;
+  GSource* readSource_ = nullptr;  // the handshake's
   GSource* writeSource_ = nullptr;
+  GSource* arrivalSource_ = nullptr;
+  std::unique_ptr<ReadingThread> reading_;
 
-  Buffer input_;
+  InputBuffer input_;  // the handshake's answer, and what came behind it
   std::string output_;
   std::size_t outputSent_ = 0;
   bool writeFailed_ = false;

@@ -30,28 +30,13 @@ namespace vantrel {
 
 namespace {
 
-// Rows shared with the main thread (a socket's payload, made there), copied on the worker. The
-// rows go back to the main loop to be freed in its next turn without waking it: freed on another
-// thread, their blocks made the main thread wait for its heap's lock.
-class ReleasedOnMain {
- public:
-  explicit ReleasedOnMain(std::vector<std::shared_ptr<const nlohmann::json>> rows) : rows_(std::move(rows)) {
-    platform::detail::expectUnhurriedJob();
-  }
-  ReleasedOnMain(const ReleasedOnMain&) = delete;
-  ReleasedOnMain& operator=(const ReleasedOnMain&) = delete;
-  ~ReleasedOnMain() { platform::detail::postUnhurriedJob(platform::detail::makeJob([rows = std::move(rows_)] {})); }
-
-  std::vector<nlohmann::json> copies() const {
-    std::vector<nlohmann::json> out;
-    out.reserve(rows_.size());
-    for (const auto& row : rows_) out.push_back(*row);
-    return out;
-  }
-
- private:
-  std::vector<std::shared_ptr<const nlohmann::json>> rows_;
-};
+// Copies of rows shared with the main thread (a socket's payload), made on the worker.
+std::vector<nlohmann::json> copiesOf(const std::vector<std::shared_ptr<const nlohmann::json>>& rows) {
+  std::vector<nlohmann::json> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.push_back(*row);
+  return out;
+}
 
 // One open file: its worker thread and, once opened there, its engine. The engine is touched
 // only by jobs on the worker. Members are destroyed in reverse order, so the worker finishes the
@@ -301,9 +286,14 @@ platform::Task<void> LocalDb::replaceSnapshotRows(std::string key, std::vector<J
       [key = std::move(key), rows = std::move(rows)](LocalDbEngine& e) { e.replaceSnapshotRows(key, rows); });
 }
 platform::Task<void> LocalDb::replaceSharedSnapshotRows(std::string key, std::vector<std::shared_ptr<const Json>> rows) {
-  if (rows.empty()) return platform::readyTask();
-  return callVoid([key = std::move(key), shared = std::make_shared<ReleasedOnMain>(std::move(rows))](LocalDbEngine& e) {
-    e.replaceSnapshotRows(key, shared->copies());
+  if (rows.empty() || !state_->conn) return platform::readyTask();
+  // The payload the rows belong to is let go on the disposer too, where the main thread never
+  // waits for it: the socket's reading thread made it, in a heap of its own.
+  return callVoid([key = std::move(key), rows = std::move(rows),
+                   disposer = &state_->conn->disposer](LocalDbEngine& e) mutable {
+    auto copies = copiesOf(rows);
+    e.replaceSnapshotRows(key, copies);
+    disposer->post([gone = std::move(copies), shared = std::move(rows)] {});
   });
 }
 platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshotRows(std::string key, int64_t offset,
@@ -335,10 +325,11 @@ platform::Task<std::optional<std::vector<LocalDb::Json>>> LocalDb::loadSnapshot(
 
 namespace {
 // On the worker. The rows are handed to the disposer only after the write: the engine keeps
-// pointers into them until it returns.
-void writeMessages(LocalDbEngine& e, std::vector<LocalDb::Json>&& rows, DbWorker& disposer) {
+// pointers into them until it returns. `shared`, what they were copied from, goes with them.
+void writeMessages(LocalDbEngine& e, std::vector<LocalDb::Json>&& rows, DbWorker& disposer,
+                   std::vector<std::shared_ptr<const LocalDb::Json>> shared = {}) {
   e.upsertMessages(rows);
-  disposer.post([gone = std::move(rows)] {});
+  disposer.post([gone = std::move(rows), shared = std::move(shared)] {});
 }
 }  // namespace
 
@@ -351,9 +342,9 @@ platform::Task<void> LocalDb::upsertMessages(std::vector<Json> rows) {
 
 platform::Task<void> LocalDb::upsertSharedMessages(std::vector<std::shared_ptr<const Json>> rows) {
   if (rows.empty() || !state_->conn) return platform::readyTask();
-  return callVoid([shared = std::make_shared<ReleasedOnMain>(std::move(rows)),
-                   disposer = &state_->conn->disposer](LocalDbEngine& e) mutable {
-    writeMessages(e, shared->copies(), *disposer);
+  return callVoid([rows = std::move(rows), disposer = &state_->conn->disposer](LocalDbEngine& e) mutable {
+    auto copies = copiesOf(rows);
+    writeMessages(e, std::move(copies), *disposer, std::move(rows));
   });
 }
 

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <optional>
-#include <thread>
 #include <utility>
 
+#include "platform/async/main_context.h"
 #include "tests/platform/socketio/pump.h"
 #include "tests/platform/socketio/raw_peer.h"
 #include "tests/platform/socketio/server_frame.h"
@@ -29,6 +30,7 @@ std::string code(std::uint16_t c) { return std::string{static_cast<char>(c >> 8)
 struct SocketRecorder : WebSocketListener {
   bool opened = false;
   std::vector<std::string> texts;
+  std::vector<std::any> decoded;
   int binaries = 0;
   std::optional<std::string> closed;
   std::function<void()> onOpen;
@@ -38,17 +40,19 @@ struct SocketRecorder : WebSocketListener {
     opened = true;
     if (onOpen) onOpen();
   }
-  void onWebSocketText(std::string_view text) override {
+  void onWebSocketText(std::string_view text, std::any&& d) override {
     texts.emplace_back(text);
+    decoded.push_back(std::move(d));
     if (onText) onText(texts.back());
   }
   void onWebSocketBinary() override { ++binaries; }
   void onWebSocketClosed(const std::string& reason) override { closed = reason; }
 };
 
-std::shared_ptr<WebSocket> openTo(const std::string& origin, SocketRecorder& r, std::size_t maxMessage = 1 << 20) {
+std::shared_ptr<WebSocket> openTo(const std::string& origin, SocketRecorder& r, std::size_t maxMessage = 1 << 20,
+                                  platform::socketio::TextDecoder decoder = {}) {
   std::string error;
-  auto ws = WebSocket::open(origin + "/socket.io/?EIO=4&transport=websocket", maxMessage, r, error);
+  auto ws = WebSocket::open(origin + "/socket.io/?EIO=4&transport=websocket", maxMessage, r, error, std::move(decoder));
   EXPECT_TRUE(ws) << error;
   return ws;
 }
@@ -192,34 +196,6 @@ TEST(WebSocketTransport, QueuesWhatTheSocketCannotTakeAndReadsWholeBatches) {
   EXPECT_EQ(frames[400].opcode, 8);
 }
 
-TEST(WebSocketTransport, AFrameThatCameWhileTheLastWasHandledIsReadInTheSameTurn) {
-  // A message, then its push a moment later; handling the message outlasts that moment. A source
-  // of higher priority than the socket's, queued by the first handler, runs at the next turn of
-  // the loop: by then the push has been handled too, in the same turn.
-  RawPeer peer(&RawPeer::accept, serverFrame(kText, "message"), {.later = serverFrame(kText, "push"), .laterDelayMs = 2});
-  SocketRecorder r;
-  auto ws = openTo(peer.origin(), r);
-  std::optional<std::size_t> seenAtNextTurn;
-  r.onText = [&](const std::string& t) {
-    if (t != "message") return;
-    g_idle_add_full(
-        G_PRIORITY_HIGH,
-        [](gpointer data) -> gboolean {
-          auto* self = static_cast<std::pair<std::optional<std::size_t>*, SocketRecorder*>*>(data);
-          *self->first = self->second->texts.size();
-          delete self;
-          return G_SOURCE_REMOVE;
-        },
-        new std::pair<std::optional<std::size_t>*, SocketRecorder*>(&seenAtNextTurn, &r), nullptr);
-    while (!peer.laterSent()) std::this_thread::yield();
-  };
-  ASSERT_TRUE(pumpUntil([&] { return seenAtNextTurn.has_value(); }));
-  EXPECT_EQ(*seenAtNextTurn, 2u);
-  EXPECT_EQ(r.texts, (std::vector<std::string>{"message", "push"}));
-  ws->close();
-  ASSERT_TRUE(pumpUntil([&] { return peer.done(); }));
-}
-
 TEST(WebSocketTransport, AListenerMayDropTheConnectionInsideABatch) {
   std::string script;
   for (int i = 0; i < 10; ++i) script += serverFrame(kText, std::to_string(i));
@@ -238,6 +214,31 @@ TEST(WebSocketTransport, AListenerMayDropTheConnectionInsideABatch) {
   EXPECT_EQ(r.texts, (std::vector<std::string>{"0", "1", "2"}));
   EXPECT_FALSE(r.closed);
   EXPECT_TRUE(weak.expired());
+}
+
+TEST(WebSocketTransport, DecodesOffTheMainThreadAndHandsOverInOrderToANestedLoopToo) {
+  // The last comes as a burst of its own, after the thread has drained the socket once.
+  RawPeer peer(&RawPeer::accept, serverFrame(kText, "a") + serverFrame(kText, "b"),
+               {.later = serverFrame(kText, "c"), .laterDelayMs = 2});
+  SocketRecorder r;
+  using Decoded = std::pair<std::string, bool>;  // the text, and whether the main thread decoded it
+  auto ws = openTo(peer.origin(), r, 1 << 20,
+                   [](std::string_view t) -> std::any { return Decoded{std::string(t), platform::isMainThread()}; });
+  bool nestedSawAll = false;
+  r.onText = [&](const std::string& t) {
+    // A handler that runs the loop itself is handed the messages behind its own.
+    if (t == "a") nestedSawAll = pumpUntil([&] { return r.texts.size() == 3; });
+  };
+  ASSERT_TRUE(pumpUntil([&] { return r.texts.size() == 3; }));
+  EXPECT_TRUE(nestedSawAll);
+  EXPECT_EQ(r.texts, (std::vector<std::string>{"a", "b", "c"}));
+  for (std::size_t i = 0; i < r.decoded.size(); ++i) {
+    const auto* d = std::any_cast<Decoded>(&r.decoded[i]);
+    ASSERT_TRUE(d) << i;
+    EXPECT_EQ(*d, (Decoded{r.texts[i], false}));
+  }
+  ws->close();
+  ASSERT_TRUE(pumpUntil([&] { return peer.done(); }));
 }
 
 }  // namespace

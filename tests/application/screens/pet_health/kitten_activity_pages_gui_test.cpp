@@ -311,7 +311,8 @@ TEST_F(KittenActivityPagesGuiTest, TodaysWalkFromTheTrackerCountsOnTheMonthPage)
   EXPECT_EQ(month.rowValues.front(), "1.20 km") << "today first";
   EXPECT_EQ(month.rowValues.size(), newYearInMonth && today != newYear ? 2u : 1u);
   const auto& year = activity->pageView(1);
-  EXPECT_EQ(year.todayDistance, today == newYear ? "1.20 km" : "") << "the year page has no live walk";
+  // The year page has no live walk: on 1 January its today is the stored walk of that day.
+  EXPECT_EQ(year.todayDistance, today == newYear ? "0.30 km" : "") << "the year page has no live walk";
   popAppRoute(appNavigator());
   ASSERT_TRUE(pumpUntilDone([&] { return visible<KittenHealthDetailScreen>() == &detail; }));
   // The newest weigh-in is today, so the comparison takes the live walk, but only beside a stored
