@@ -158,8 +158,10 @@ platform::Task<void> NotificationService::notifyMessage(platform::state::Provide
     from.displayName = std::move(*namedSender);
     sender = std::move(from);
   }
-  const auto conversation = lookupConversation(c.read(conversationsProvider).valueOrNull(), cid);
-  const std::string title = notificationTitle(notificationSenderName(sender, hu), conversation, hu);
+  // The list's own record, not a copy of it.
+  const auto* list = c.read(conversationsProvider).valueOrNull();
+  const auto conversation = list ? list->find(cid) : nullptr;
+  const std::string title = notificationTitle(notificationSenderName(sender, hu), conversation.get(), hu);
   co_await platform::guarded(life, showMessageNotification(notificationPreview(message, hu), cid, title, appInForeground_));
 }
 

@@ -62,8 +62,7 @@ std::string notificationSenderName(const std::optional<AppUser>& sender, bool hu
   return pick(hungarian, "Someone", "Valaki");
 }
 
-std::string notificationTitle(const std::string& senderName, const std::optional<Conversation>& conversation,
-                              bool hungarian) {
+std::string notificationTitle(const std::string& senderName, const Conversation* conversation, bool hungarian) {
   if (!conversation || conversation->type != "group") return senderName;
   const std::string group =
       conversation->name && !conversation->name->empty() ? *conversation->name : pick(hungarian, "Group", "Csoport");

@@ -24,8 +24,11 @@ std::int32_t messageNotificationId(std::string_view conversationId);
 // "Orlaine" for a bot, else the display name; "Someone" / "Valaki" without either.
 std::string notificationSenderName(const std::optional<AppUser>& sender, bool hungarian);
 // The sender alone, or "<sender> in <group>" / "<sender> itt: <group>" in a group.
-std::string notificationTitle(const std::string& senderName, const std::optional<Conversation>& conversation,
-                              bool hungarian);
+std::string notificationTitle(const std::string& senderName, const Conversation* conversation, bool hungarian);
+inline std::string notificationTitle(const std::string& senderName, const std::optional<Conversation>& conversation,
+                                     bool hungarian) {
+  return notificationTitle(senderName, conversation ? &*conversation : nullptr, hungarian);
+}
 // The body of a message notification. A message still sealed end to end previews as
 // "New message": its envelope is never shown.
 std::string notificationPreview(const Message& message, bool hungarian);
