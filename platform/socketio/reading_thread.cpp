@@ -18,13 +18,13 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // An emptied input buffer larger than this is given back (after an unusually large message).
 constexpr std::size_t kKeepInputCapacity = 1024 * 1024;
 
-std::string errorText(GError* error) {
-  std::string text = error ? error->message : "read failed";
+}  // namespace
+
+std::string takeMessage(GError* error, const char* fallback) {
+  std::string text = error ? error->message : fallback;
   if (error) g_error_free(error);
   return text;
 }
-
-}  // namespace
 
 char* InputBuffer::reserve(std::size_t n) {
   if (begin == end) {
@@ -130,7 +130,7 @@ bool ReadingThread::readUntilDrained() {
           g_error_free(error);
           return true;
         }
-        hand({Arrival::Kind::Ended, "transport error: " + errorText(error)});
+        hand({Arrival::Kind::Ended, "transport error: " + takeMessage(error, "read failed")});
         return false;
       }
     }

@@ -27,6 +27,9 @@ namespace platform::socketio {
 // use nothing but its argument; an exception leaves the message undecoded.
 using TextDecoder = std::function<std::any(std::string_view text)>;
 
+// The message of `error`, which is freed, or `fallback` without one.
+std::string takeMessage(GError* error, const char* fallback);
+
 // Bytes read and not yet used.
 struct InputBuffer {
   std::unique_ptr<char[]> data;

@@ -2,10 +2,8 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <sys/random.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -35,12 +33,6 @@ void fillRandom(unsigned char* p, std::size_t n) {
     p += got;
     n -= static_cast<std::size_t>(got);
   }
-}
-
-std::string takeMessage(GError* error, const char* fallback) {
-  std::string text = error ? error->message : fallback;
-  if (error) g_error_free(error);
-  return text;
 }
 
 }  // namespace

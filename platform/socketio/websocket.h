@@ -67,6 +67,7 @@ class WebSocket : public std::enable_shared_from_this<WebSocket> {
   void start(GSocketConnection* connection);
   // Reads the answer to the upgrade request; the reading thread takes over once it is complete.
   void readHandshake();
+  // True while the answer is still incomplete.
   bool handleHandshake();
   void startReading();
   void takeArrivals();
