@@ -251,7 +251,8 @@ TEST_F(SettingsSyncGuiTest, OversizedValuesOfASnapshotAreRefusedAndTheLabelIsSho
                        {"locale", longName},
                        {"chat", {{"chatBubbleFontSize", 13}, {"uploadVideoQuality", longName}}}}}}}}}},
                 token_);
-  ASSERT_TRUE(pumpUntilDone([&] { return sync->applyButton().get_sensitive(); }));
+  // Visible once the pushed snapshot is in: the hidden button is already sensitive without one.
+  ASSERT_TRUE(pumpUntilDone([&] { return sync->applyButton().get_visible() && sync->applyButton().get_sensitive(); }));
   // Compared by its start, so a failure does not print a megabyte.
   const std::string line = sync->statusLine().get_text();
   EXPECT_EQ(line.substr(0, 200), "Just now from " + label.substr(0, kSettingsSyncDeviceLabelChars - 1) + "\u2026");
