@@ -54,9 +54,15 @@ struct DecodedFrame {
   EnginePacket engine;
   std::optional<SocketPacket> socket;
   std::optional<std::string> engineError, socketError;
+  // An event's name and arguments, taken out of `socket`, and what the preparer made of them.
+  std::string eventName;
+  nlohmann::json eventArgs;
+  std::any prepared;
 };
 
-DecodedFrame decodeFrame(std::string_view frame) {
+using EventPreparer = std::function<std::any(std::string_view, const nlohmann::json&)>;
+
+DecodedFrame decodeFrame(std::string_view frame, const EventPreparer& prepare) {
   DecodedFrame d;
   try {
     d.engine = decodeEnginePacket(frame);
@@ -71,6 +77,21 @@ DecodedFrame decodeFrame(std::string_view frame) {
       d.socketError = e.what();
     }
     d.engine.data = std::string();
+    if (d.socket && d.socket->type == SocketPacketType::Event) {
+      // The codec checked the name is there and a text.
+      auto& data = *d.socket->data;
+      d.eventName = data[0].get<std::string>();
+      d.eventArgs = nlohmann::json::array();
+      for (std::size_t i = 1; i < data.size(); ++i) d.eventArgs.push_back(std::move(data[i]));
+      d.socket->data.reset();
+      if (prepare) {
+        try {
+          d.prepared = prepare(d.eventName, d.eventArgs);
+        } catch (const std::exception& e) {
+          g_debug("socketio: preparing %s failed: %s", d.eventName.c_str(), e.what());
+        }
+      }
+    }
   }
   return d;
 }
@@ -100,13 +121,16 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
   std::function<void(const std::string&)> onDisconnect_;
   std::function<void(const ConnectError&)> onConnectError_;
   EventHandler onEvent_;
+  std::any* prepared_ = nullptr;  // see preparedEvent
 
   void connect() {
     if (state_ != ClientState::Idle) return;
     state_ = ClientState::Connecting;
     std::string error;
     ws_ = WebSocket::open(webSocketUrl(options_), options_.maxIncomingPayload, *this, error,
-                          [](std::string_view frame) -> std::any { return decodeFrame(frame); });
+                          [prepare = options_.prepareEvent](std::string_view frame) -> std::any {
+                            return decodeFrame(frame, prepare);
+                          });
     if (!ws_) {
       // Reported from the loop so a handler never runs inside connect().
       post<Impl>(weak_from_this(), [error](Impl& self) { self.fail(error); });
@@ -125,7 +149,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
     if (auto* d = std::any_cast<DecodedFrame>(&decoded)) {
       handleFrame(std::move(*d));
     } else {
-      handleFrame(decodeFrame(text));
+      handleFrame(decodeFrame(text, options_.prepareEvent));
     }
   }
 
@@ -165,7 +189,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
         case EnginePacketType::Message:
           if (!handshake_) throw ProtocolError("message before the Engine.IO open packet");
           if (frame.socketError) throw ProtocolError(*frame.socketError);
-          handleSocketPacket(std::move(*frame.socket));
+          handleSocketPacket(std::move(*frame.socket), frame);
           break;
         case EnginePacketType::Pong:
         case EnginePacketType::Upgrade:
@@ -177,7 +201,7 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
     }
   }
 
-  void handleSocketPacket(SocketPacket p) {
+  void handleSocketPacket(SocketPacket p, DecodedFrame& frame) {
     if (p.nsp != options_.nsp) return;  // another namespace on a shared connection
     switch (p.type) {
       case SocketPacketType::Connect: {
@@ -218,9 +242,8 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
         break;
       case SocketPacketType::Event: {
         if (state_ != ClientState::Connected) return;
-        const std::string name = (*p.data)[0].get<std::string>();
-        nlohmann::json args = nlohmann::json::array();
-        for (std::size_t i = 1; i < p.data->size(); ++i) args.push_back(std::move((*p.data)[i]));
+        const std::string name = std::move(frame.eventName);
+        nlohmann::json args = std::move(frame.eventArgs);
         AckReply reply;
         if (p.id) {
           std::weak_ptr<Impl> weak = weak_from_this();
@@ -234,6 +257,12 @@ class Client::Impl : public std::enable_shared_from_this<Client::Impl>, public W
         }
         if (auto h = onEvent_) {
           auto keep = shared_from_this();
+          // A handler that runs a nested loop may see another event: each sees its own.
+          struct Restore {
+            std::any*& slot;
+            std::any* outer;
+            ~Restore() { slot = outer; }
+          } restore{prepared_, std::exchange(prepared_, &frame.prepared)};
           h(name, std::move(args), reply);
         }
         break;
@@ -380,5 +409,6 @@ void Client::onConnect(std::function<void()> h) { impl_->onConnect_ = std::move(
 void Client::onDisconnect(std::function<void(const std::string&)> h) { impl_->onDisconnect_ = std::move(h); }
 void Client::onConnectError(std::function<void(const ConnectError&)> h) { impl_->onConnectError_ = std::move(h); }
 void Client::onEvent(EventHandler h) { impl_->onEvent_ = std::move(h); }
+std::any* Client::preparedEvent() const { return impl_->prepared_; }
 
 }  // namespace platform::socketio

@@ -2,6 +2,7 @@
 // A Socket.IO v5 client over Engine.IO v4, WebSocket transport only, on the GLib main loop.
 // One Client is one connection attempt: it never reconnects by itself; make a new Client to
 // connect again. Handlers run on the main loop and may destroy the Client from inside.
+#include <any>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,11 @@ struct ClientOptions {
   // Limit for the WebSocket handshake, the Engine.IO open and the Socket.IO CONNECT together.
   std::chrono::milliseconds connectTimeout{20000};
   std::size_t maxIncomingPayload = 16 * 1024 * 1024;
+  // Runs on the connection's reading thread for each event the server sends, with its name and
+  // arguments, before the event reaches the main loop; what it returns is the event handler's to
+  // take through Client::preparedEvent() while it runs. It must touch nothing the main thread
+  // changes. An exception it throws leaves the value empty.
+  std::function<std::any(std::string_view event, const nlohmann::json& args)> prepareEvent;
 };
 
 struct ConnectError {
@@ -71,6 +78,9 @@ class Client {
   void onDisconnect(std::function<void(const std::string& reason)> handler);
   void onConnectError(std::function<void(const ConnectError& error)> handler);
   void onEvent(EventHandler handler);
+  // While an event handler runs: what the options' prepareEvent made of that event (empty when
+  // there is none, or it failed); null outside a handler.
+  std::any* preparedEvent() const;
 
   class Impl;
 

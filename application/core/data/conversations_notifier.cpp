@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <typeinfo>
 #include <utility>
 
 #include "application/core/transport/api_client.h"
@@ -50,9 +52,10 @@ Conversation parseAnswerConversation(const json& body) {
 void runDetached(Task<void> task) { task.detach(); }
 
 // Realtime callers drop a merge failure (a payload that does not parse).
-Task<void> mergeQuietly(ConversationsNotifier& self, std::shared_ptr<const json> conversation) {
+Task<void> mergeQuietly(ConversationsNotifier& self, std::shared_ptr<const json> conversation,
+                        std::optional<Conversation> parsed = std::nullopt) {
   try {
-    auto merge = self.mergeConversation(std::move(conversation));
+    auto merge = self.mergeConversation(std::move(conversation), std::move(parsed));
     co_await platform::guarded(self, std::move(merge));
   } catch (const std::exception& e) {
     g_debug("conversation:updated dropped: %s", e.what());
@@ -416,13 +419,24 @@ Task<ConversationList> ConversationsNotifier::build() {
   if (socket) {
     subscriptions_ += socket->events(kConversationNew).listen([this](const json&) { startRefresh(); });
     // Called by that socket only, so it outlives each call.
+    // The pushed record is read on the socket's own thread; one that does not parse is dropped
+    // where it is merged, as before.
+    subscriptions_ += socket->prepareOffLoop(std::string(kConversationUpdated), [](const json& p) -> std::any {
+      const auto conversation = p.find("conversation");
+      if (conversation == p.end() || !conversation->is_object()) return {};
+      return Conversation::fromJson(*conversation);
+    });
     subscriptions_ += socket->events(kConversationUpdated).listen([this, events = socket.get()](const json& p) {
       if (p.is_object() && p.contains("conversation") && p["conversation"].is_object()) {
         // The row queued for the database shares the socket's payload: no copy of it here.
         const json& conversation = p["conversation"];
         auto shared = events->sharedPayload(p);
+        std::optional<Conversation> parsed;
+        if (auto* ready = events->prepared(p); ready && ready->type() == typeid(Conversation))
+          parsed = std::move(*std::any_cast<Conversation>(ready));
         mergeQuietly(*this, shared ? std::shared_ptr<const json>(std::move(shared), &conversation)
-                                   : std::make_shared<const json>(conversation))
+                                   : std::make_shared<const json>(conversation),
+                     std::move(parsed))
             .detach();
       } else {
         startRefresh();
@@ -494,8 +508,9 @@ Task<void> ConversationsNotifier::mergeConversation(json conversation) {
   return mergeConversation(std::make_shared<const json>(std::move(conversation)));
 }
 
-Task<void> ConversationsNotifier::mergeConversation(std::shared_ptr<const json> conversation) {
-  Conversation incoming = Conversation::fromJson(*conversation);
+Task<void> ConversationsNotifier::mergeConversation(std::shared_ptr<const json> conversation,
+                                                    std::optional<Conversation> parsed) {
+  Conversation incoming = parsed ? std::move(*parsed) : Conversation::fromJson(*conversation);
   if (!mounted()) co_return;
   const auto* current = state().valueOrNull();
   if (!current) co_return;

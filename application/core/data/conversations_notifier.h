@@ -61,7 +61,9 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   // the stored snapshot follows after kSnapshotWriteDelay.
   platform::Task<void> mergeConversation(nlohmann::json conversation);
   // The same for a record that others may share (the socket's payload): it is only read.
-  platform::Task<void> mergeConversation(std::shared_ptr<const nlohmann::json> conversation);
+  // `parsed`, when given, is that record already read (on the socket's thread).
+  platform::Task<void> mergeConversation(std::shared_ptr<const nlohmann::json> conversation,
+                                         std::optional<Conversation> parsed = std::nullopt);
   platform::Task<Conversation> openDirect(std::string userId);
   platform::Task<Conversation> createGroup(std::string name, std::vector<std::string> memberIds);
   platform::Task<void> clearChat(std::string conversationId);

@@ -25,6 +25,24 @@ bool carriesMessage(MessageEventKind kind) {
   return kind == MessageEventKind::created || kind == MessageEventKind::edited || kind == MessageEventKind::reacted;
 }
 
+// A carried message as the socket's reading thread parsed it, or why it did not parse.
+struct PreparedMessage {
+  std::optional<Message> message;
+  std::string error;
+};
+
+std::any prepareMessage(const json& payload) {
+  const auto raw = payload.find("message");
+  if (raw == payload.end()) return {};
+  PreparedMessage out;
+  try {
+    out.message = Message::fromJson(*raw);
+  } catch (const std::exception& e) {
+    out.error = e.what();
+  }
+  return out;
+}
+
 }  // namespace
 
 MessageStore::MessageStore(std::shared_ptr<SocketService> socket, std::function<std::shared_ptr<LocalDb>()> db,
@@ -33,11 +51,14 @@ MessageStore::MessageStore(std::shared_ptr<SocketService> socket, std::function<
   if (!socket) return;
   // Called by that socket only, so it outlives each call.
   auto on = [this, events = socket.get()](MessageEventKind kind) {
-    return [this, kind, events](const json& p) { dispatch(kind, p, events->sharedPayload(p)); };
+    return [this, kind, events](const json& p) { dispatch(kind, p, events->sharedPayload(p), events->prepared(p)); };
   };
   subscriptions_ += socket->events(kMessageNew).listen(on(MessageEventKind::created));
   subscriptions_ += socket->events(kMessageEdited).listen(on(MessageEventKind::edited));
   subscriptions_ += socket->events(kMessageReacted).listen(on(MessageEventKind::reacted));
+  // The messages they carry are parsed on the socket's own thread.
+  for (const auto event : {kMessageNew, kMessageEdited, kMessageReacted})
+    subscriptions_ += socket->prepareOffLoop(std::string(event), prepareMessage);
   subscriptions_ += socket->events(kMessageDeleted).listen(on(MessageEventKind::deleted));
   subscriptions_ += socket->events(kReceiptRead).listen(on(MessageEventKind::read));
   subscriptions_ += socket->events(kReceiptDelivered).listen(on(MessageEventKind::delivered));
@@ -57,17 +78,23 @@ platform::Subscription MessageStore::route(std::string conversationId, Handler h
 
 bool MessageStore::routed(const std::string& conversationId) const { return routes_->count(conversationId) != 0; }
 
-void MessageStore::dispatch(MessageEventKind kind, const json& payload, const std::shared_ptr<const json>& shared) {
+void MessageStore::dispatch(MessageEventKind kind, const json& payload, const std::shared_ptr<const json>& shared,
+                            std::any* prepared) {
   MessageEvent event{.kind = kind, .payload = payload};
   if (carriesMessage(kind)) {
     const bool carried = payload.is_object() && payload.contains("message");
     std::string dropped;
     if (carried) {
-      try {
-        ++parsed_;
-        event.message = Message::fromJson(payload["message"]);
-      } catch (const std::exception& e) {
-        dropped = e.what();
+      ++parsed_;
+      if (auto* ready = prepared ? std::any_cast<PreparedMessage>(prepared) : nullptr) {
+        event.message = std::move(ready->message);
+        dropped = std::move(ready->error);
+      } else {
+        try {
+          event.message = Message::fromJson(payload["message"]);
+        } catch (const std::exception& e) {
+          dropped = e.what();
+        }
       }
     }
     // Parsed once here for every listener: the arrivals' listeners hear of it before it is routed or

@@ -3,6 +3,7 @@
 // and handed to the controller of its conversation only; the conversation list gets a typed
 // change. A conversation with a handler stores what it is given (it knows the decrypted form);
 // for one without, the store writes the new message's row itself.
+#include <any>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -86,8 +87,10 @@ class MessageStore {
 
   // What each socket event runs through (tests and benchmarks feed it directly). `shared`, when
   // given, holds `payload` (the socket's shared event): a row kept for the database shares it.
+  // `prepared`: what the socket's reading thread made of the payload, taken from when it holds
+  // the parsed message.
   void dispatch(MessageEventKind kind, const nlohmann::json& payload,
-                const std::shared_ptr<const nlohmann::json>& shared = nullptr);
+                const std::shared_ptr<const nlohmann::json>& shared = nullptr, std::any* prepared = nullptr);
   // Messages parsed so far: one per message event, whatever number of chats is open.
   std::uint64_t parsedMessages() const { return parsed_; }
 

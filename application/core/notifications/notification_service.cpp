@@ -114,7 +114,7 @@ void NotificationService::onMessageArrival(platform::state::ProviderContainer& c
   const auto raw = arrival.payload.find("message");
   if (raw == arrival.payload.end() || !raw->is_object()) return;
   const Message& message = *arrival.message;
-  const auto me = c.read(signedInUserInputProvider);
+  const auto& me = c.read(signedInUserInputProvider);
   if (!me) return;
   if (message.senderId == me->id) return;
   // Asked before anything writes the row: the message store (or the open chat) writes it right
@@ -124,8 +124,11 @@ void NotificationService::onMessageArrival(platform::state::ProviderContainer& c
   // Right after sign-in the people list may not have arrived yet: the event names its sender.
   std::optional<std::string> namedSender;
   if (const auto named = raw->find("sender"); named != raw->end() && named->is_object()) {
-    if (named->value("id", json()) == message.senderId && named->value("displayName", json()).is_string())
-      namedSender = (*named)["displayName"].get<std::string>();
+    const auto id = named->find("id");
+    const auto name = named->find("displayName");
+    if (id != named->end() && id->is_string() && id->get_ref<const std::string&>() == message.senderId &&
+        name != named->end() && name->is_string())
+      namedSender = name->get<std::string>();
   }
   notifyMessage(c, message, std::move(stored), std::move(namedSender), me->id).detach();
 }

@@ -1,6 +1,8 @@
 #include "application/core/transport/socket_service.h"
 
+#include <cstdint>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -29,7 +31,24 @@ std::string ackError(const json& ack) {
 
 }  // namespace
 
-SocketService::SocketService() = default;
+// Read by the reading threads of the service's sockets, changed on the main thread.
+struct SocketService::Preparers {
+  std::mutex mutex;
+  struct Entry {
+    std::uint64_t token = 0;
+    std::shared_ptr<const Preparer> prepare;
+  };
+  std::map<std::string, Entry, std::less<>> byEvent;
+  std::uint64_t nextToken = 0;
+
+  std::shared_ptr<const Preparer> find(std::string_view event) {
+    std::lock_guard lock(mutex);
+    const auto it = byEvent.find(event);
+    return it == byEvent.end() ? nullptr : it->second.prepare;
+  }
+};
+
+SocketService::SocketService() : preparers_(std::make_shared<Preparers>()) {}
 
 SocketService::~SocketService() {
   // Quietly: nobody is left to hear about it.
@@ -51,6 +70,12 @@ void SocketService::connect(const std::string& accessToken) {
   platform::socketio::ClientOptions options;
   options.origin = origin_.empty() ? serverBaseUrl() : origin_;
   options.auth = {{"token", accessToken}, {"clientLabel", label}};
+  options.prepareEvent = [preparers = preparers_](std::string_view event, const json& args) -> std::any {
+    // Only what handleEvent forwards: a map as the first argument.
+    if (!args.is_array() || args.empty() || !args[0].is_object()) return {};
+    const auto prepare = preparers->find(event);
+    return prepare ? (*prepare)(args[0]) : std::any();
+  };
   socket_ = std::make_shared<platform::socketio::Client>(std::move(options));
   auto* client = socket_.get();
 
@@ -87,6 +112,27 @@ std::shared_ptr<const json> SocketService::sharedPayload(const json& payload) co
   return delivering_ && delivering_.get() == &payload ? delivering_ : nullptr;
 }
 
+platform::Subscription SocketService::prepareOffLoop(std::string event, Preparer prepare) {
+  std::uint64_t token = 0;
+  {
+    std::lock_guard lock(preparers_->mutex);
+    token = ++preparers_->nextToken;
+    preparers_->byEvent.insert_or_assign(event, Preparers::Entry{token, std::make_shared<const Preparer>(std::move(prepare))});
+  }
+  return platform::Subscription([weak = std::weak_ptr<Preparers>(preparers_), event = std::move(event), token] {
+    const auto preparers = weak.lock();
+    if (!preparers) return;
+    std::lock_guard lock(preparers->mutex);
+    // Only the registration this handle made goes; a newer one for the event stays.
+    if (const auto it = preparers->byEvent.find(event); it != preparers->byEvent.end() && it->second.token == token)
+      preparers->byEvent.erase(it);
+  });
+}
+
+std::any* SocketService::prepared(const json& payload) const {
+  return delivering_ && delivering_.get() == &payload ? deliveringPrepared_ : nullptr;
+}
+
 void SocketService::handleEvent(const std::string& event, json&& args) {
   auto it = streams_.find(event);
   if (it == streams_.end()) {
@@ -98,9 +144,13 @@ void SocketService::handleEvent(const std::string& event, json&& args) {
   // when a listener declares another event meanwhile.
   if (!args.is_array() || args.empty() || !args[0].is_object()) return;
   auto payload = std::make_shared<const json>(std::move(args[0]));
+  std::any* prepared = socket_ ? socket_->preparedEvent() : nullptr;
+  if (prepared && !prepared->has_value()) prepared = nullptr;
   auto outer = std::exchange(delivering_, payload);
+  auto* outerPrepared = std::exchange(deliveringPrepared_, prepared);
   it->second.add(*payload);
   delivering_ = std::move(outer);
+  deliveringPrepared_ = outerPrepared;
 }
 
 void SocketService::disconnect() {

@@ -3,6 +3,7 @@
 // broadcast streams that outlive every reconnect. It never reconnects by itself; the session and
 // the offline loops call connect() again. The service names no inbound event: each subscriber
 // declares its event's name in its own folder and asks for the stream by that name.
+#include <any>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/async/stream.h"
+#include "platform/async/subscription.h"
 #include "platform/async/task.h"
 #include "platform/socketio/client.h"
 #include "platform/state/providers.h"
@@ -58,6 +60,16 @@ class SocketService {
   // never changed, so other threads may read them.
   std::shared_ptr<const nlohmann::json> sharedPayload(const nlohmann::json& payload) const;
 
+  // Makes what `event`'s listeners need of its map payload (a parsed model, say) on the
+  // connection's reading thread, before the payload reaches the main loop; a listener takes it
+  // through prepared(). `prepare` must be a pure function of the payload: it runs on that thread,
+  // for sockets connected after this too. The subscription withdraws it.
+  using Preparer = std::function<std::any(const nlohmann::json& payload)>;
+  platform::Subscription prepareOffLoop(std::string event, Preparer prepare);
+  // While events() delivers `payload`: what its event's preparer made of it, for a listener to
+  // take (move from); null for any other value, or when it was delivered unprepared.
+  std::any* prepared(const nlohmann::json& payload) const;
+
   // Resolves with the acknowledgement map when its `ok` is true; fails with StateError
   // "Not connected" when refused (paused network, no connected socket) or unanswered within the
   // limit, and with std::runtime_error carrying the server's `error` ("Request failed") otherwise.
@@ -84,6 +96,9 @@ class SocketService {
   std::chrono::milliseconds ackTimeout_ = kAckTimeout;
   std::shared_ptr<platform::socketio::Client> socket_;
   std::shared_ptr<const nlohmann::json> delivering_;  // see sharedPayload
+  std::any* deliveringPrepared_ = nullptr;            // see prepared
+  struct Preparers;
+  std::shared_ptr<Preparers> preparers_;
   platform::StreamController<bool> connected_;
   std::map<std::string, platform::StreamController<nlohmann::json>, std::less<>> streams_;
 };

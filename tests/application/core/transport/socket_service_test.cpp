@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "application/core/errors/app_errors.h"
@@ -374,6 +379,54 @@ TEST_F(SocketServiceTest, AListenerKeepsTheDeliveredPayloadItselfInsteadOfACopy)
   EXPECT_EQ(*kept, (json{{"conversationId", "c1"}, {"nested", {{"k", "v"}}}}));
   EXPECT_EQ(*inner, (json{{"k", "v"}}));
   EXPECT_EQ(service_->sharedPayload(*kept), nullptr);
+}
+
+// A preparer works on the socket's reading thread: the listener takes its result for the payload
+// being delivered, for no other value and after no withdrawal; one that throws leaves the event
+// delivered, unprepared.
+TEST_F(SocketServiceTest, WhatAPreparerMakesOffTheMainThreadReachesTheListenerOfThatPayload) {
+  connectAndWait(*service_, token());
+  std::mutex mutex;
+  std::vector<std::thread::id> preparedOn;
+  auto preparer = service_->prepareOffLoop("typing", [&](const json& p) -> std::any {
+    {
+      std::lock_guard lock(mutex);
+      preparedOn.push_back(std::this_thread::get_id());
+    }
+    if (p.contains("fail")) throw std::runtime_error("does not parse");
+    return p.at("conversationId").get<std::string>() + " read";
+  });
+  struct Seen {
+    json payload;
+    std::optional<std::string> prepared;
+    bool copyPrepared = false;
+  };
+  std::vector<Seen> seen;
+  auto listener = service_->events("typing").listen([&](const json& p) {
+    Seen s{p};
+    if (auto* ready = service_->prepared(p)) s.prepared = std::any_cast<std::string>(*ready);
+    s.copyPrepared = service_->prepared(json(p)) != nullptr;
+    seen.push_back(std::move(s));
+  });
+  const auto echo = [&](json payload) {
+    platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "typing"}, {"payload", std::move(payload)}}), 10s);
+  };
+  echo({{"conversationId", "c1"}});
+  echo({{"conversationId", "c2"}, {"fail", true}});
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 2; }));
+  preparer.cancel();
+  echo({{"conversationId", "c3"}});
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 3; }));
+
+  EXPECT_EQ(seen[0].prepared, "c1 read");
+  EXPECT_FALSE(seen[0].copyPrepared);
+  EXPECT_EQ(seen[1].payload["conversationId"], "c2");
+  EXPECT_EQ(seen[1].prepared, std::nullopt);
+  EXPECT_EQ(seen[2].prepared, std::nullopt);
+  EXPECT_EQ(service_->prepared(seen[0].payload), nullptr);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(preparedOn.size(), 2u);  // none after the withdrawal
+  for (const auto& id : preparedOn) EXPECT_NE(id, std::this_thread::get_id());
 }
 
 }  // namespace
