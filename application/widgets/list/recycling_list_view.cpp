@@ -746,7 +746,7 @@ void RecyclingListView::on_unmap() {
 bool RecyclingListView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const int w = get_allocated_width();
   const int h = get_allocated_height();
-  get_style_context()->render_background(cr, 0, 0, w, h);
+  gtk_render_background(gtk_widget_get_style_context(GTK_WIDGET(gobj())), cr->cobj(), 0, 0, w, h);
   // What needs painting: a changed row and a spinner at the far end are two small rectangles,
   // not every row between them (which their bounding box would hold).
   std::vector<Cairo::Rectangle> dirty;
@@ -761,9 +761,10 @@ bool RecyclingListView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
              r.y + r.height > a.get_y();
     });
   };
-  // Rows kept bound beyond the edges are not painted.
+  // Rows kept bound beyond the edges are not painted. Where a row was placed holds what GTK gave
+  // it (its margins taken off): asking each bound row for its allocation cost more than this test.
   for (auto& [key, slot] : bound_) {
-    const auto a = slot.widget->get_allocation();
+    const auto a = slot.placed.get_width() >= 0 ? slot.placed : slot.widget->get_allocation();
     if (a.get_y() + a.get_height() <= 0 || a.get_y() >= h || !touched(a)) continue;
     propagate_draw(*slot.widget, cr);
   }
