@@ -294,9 +294,17 @@ void AvatarView::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   if (!painted_) {
     // The presence mark's white ring reaches 2 px past the square.
-    const int side = static_cast<int>(std::ceil((2 * radius_ + 2) * sx));
-    painted_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
-    cairo_surface_set_device_scale(painted_->cobj(), sx, sx);
+    // In the target's units: the copy takes its device scale.
+    const int side = static_cast<int>(std::ceil(2 * radius_ + 2));
+    cairo_surface_t* similar = cairo_surface_create_similar(cairo_get_target(c), CAIRO_CONTENT_COLOR_ALPHA, side, side);
+    if (cairo_surface_status(similar) == CAIRO_STATUS_SUCCESS) {
+      painted_ = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(similar, true));
+    } else {
+      cairo_surface_destroy(similar);
+      const int pixels = static_cast<int>(std::ceil((2 * radius_ + 2) * sx));
+      painted_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels, pixels);
+      cairo_surface_set_device_scale(painted_->cobj(), sx, sx);
+    }
     paintDirect(Cairo::Context::create(painted_));
   }
   cr->save();

@@ -119,8 +119,9 @@ class AvatarView : public Gtk::DrawingArea {
   sigc::signal<void()> redraw_;
   // The paint of a look painted a second time, kept at the device's scale: a row or badge painted
   // again over an unchanged avatar (a new count beside it) copies it instead of drawing the
-  // circle and shaping the initials.
-  Cairo::RefPtr<Cairo::ImageSurface> painted_;
+  // circle and shaping the initials. It is like the surface it was first copied onto (on X11 a
+  // pixmap of the server), so a copy is not an upload of its pixels each time.
+  Cairo::RefPtr<Cairo::Surface> painted_;
   std::optional<PaintKey> paintedKey_;
   platform::Lifetime lifetime_;
 };

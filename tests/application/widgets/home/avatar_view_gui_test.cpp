@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -75,6 +76,39 @@ TEST_F(AvatarViewGuiTest, APaintAgainCopiesTheLastOneAndAnyNewLookIsPaintedAfres
   fresh.showUser(ann, std::nullopt, false);
   EXPECT_EQ(pixels(avatar, 1, 0.5, 0.25), pixels(fresh, 1, 0.5, 0.25));
   EXPECT_NE(pixels(avatar, 1, 0.5, 0.25), first);
+}
+
+// On the display's own surfaces (what a window paints into) the kept paint is one of the server's
+// too: copied from there, it is the same as the drawing.
+TEST_F(AvatarViewGuiTest, OnTheDisplaysSurfacesTheCopyIsTheSameAsTheDrawing) {
+  Gtk::Window window;
+  gtk_widget_realize(GTK_WIDGET(window.gobj()));
+  const auto onDisplay = [&](AvatarView& a) {
+    cairo_surface_t* target = gdk_window_create_similar_surface(window.get_window()->gobj(), CAIRO_CONTENT_COLOR_ALPHA, 64, 64);
+    EXPECT_EQ(cairo_surface_get_type(target), CAIRO_SURFACE_TYPE_XLIB);
+    {
+      auto cr = Cairo::Context::create(Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(target, false)));
+      a.paint(cr);
+    }
+    // Read back through an image.
+    auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 64, 64);
+    auto back = Cairo::Context::create(image);
+    cairo_set_source_surface(back->cobj(), target, 0, 0);
+    back->paint();
+    image->flush();
+    cairo_surface_destroy(target);
+    const unsigned char* data = image->get_data();
+    return std::vector<unsigned char>(data, data + image->get_stride() * 64);
+  };
+  const AppUser ann = user("Ann Lee", true);
+  AvatarView avatar(22.5);
+  avatar.showUser(ann, std::nullopt, true);
+  const auto drawn = onDisplay(avatar);
+  const auto copied = onDisplay(avatar);
+  EXPECT_EQ(copied, drawn);
+  EXPECT_NE(std::count(drawn.begin(), drawn.end(), 0), static_cast<long>(drawn.size())) << "nothing was painted";
+  // Painted into an image afterwards, the copy is fetched back whole.
+  EXPECT_EQ(pixels(avatar), drawn);
 }
 
 }  // namespace
