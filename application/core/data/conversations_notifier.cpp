@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <typeinfo>
 #include <utility>
 
 #include "application/core/transport/api_client.h"
@@ -432,8 +431,8 @@ Task<ConversationList> ConversationsNotifier::build() {
         const json& conversation = p["conversation"];
         auto shared = events->sharedPayload(p);
         std::optional<Conversation> parsed;
-        if (auto* ready = events->prepared(p); ready && ready->type() == typeid(Conversation))
-          parsed = std::move(*std::any_cast<Conversation>(ready));
+        std::any* prepared = events->prepared(p);
+        if (auto* ready = prepared ? std::any_cast<Conversation>(prepared) : nullptr) parsed = std::move(*ready);
         mergeQuietly(*this, shared ? std::shared_ptr<const json>(std::move(shared), &conversation)
                                    : std::make_shared<const json>(conversation),
                      std::move(parsed))

@@ -94,7 +94,8 @@ void NotificationService::bindIncomingMessages(platform::state::ProviderContaine
   // queued ahead of any write the event itself causes.
   subscriptions_.push_back(store->arrivals().listen([this, &container](const MessageArrival& a) {
     if (a.kind == MessageEventKind::created) onMessageArrival(container, a);
-    else if (a.kind == MessageEventKind::reacted) onSocketReaction(container, a.payload).detach();
+    else if (a.kind == MessageEventKind::reacted)
+      onSocketReaction(container, a.payload, a.message ? std::optional<Message>(*a.message) : std::nullopt).detach();
   }));
 }
 
@@ -168,12 +169,13 @@ platform::Task<void> NotificationService::notifyMessage(platform::state::Provide
   co_await platform::guarded(life, showMessageNotification(notificationPreview(message, hu), cid, title, appInForeground_));
 }
 
-platform::Task<void> NotificationService::onSocketReaction(platform::state::ProviderContainer& c, json payload) {
+platform::Task<void> NotificationService::onSocketReaction(platform::state::ProviderContainer& c, json payload,
+                                                           std::optional<Message> parsed) {
   if (!binding_ || !payload.is_object() || !payload.contains("message") || !payload["message"].is_object()) co_return;
   const auto life = binding_->token();
   const json raw = payload["message"];
   if (const auto db = c.read(localDbInputProvider)) db->upsertMessages({raw}).detach();
-  const Message message = Message::fromJson(raw);
+  const Message message = parsed ? std::move(*parsed) : Message::fromJson(raw);
   const auto reactedBy = textAt(payload, "reactedBy");
   const auto emoji = textAt(payload, "emoji");
   if (!reactedBy || !emoji) co_return;

@@ -110,7 +110,9 @@ class NotificationService {
   // it as the event arrived, before anything it sets off wrote it: the check is asked for before
   // the handler returns, ahead of the store's own write.
   void onMessageArrival(platform::state::ProviderContainer& container, const MessageArrival& arrival);
-  platform::Task<void> onSocketReaction(platform::state::ProviderContainer& container, nlohmann::json payload);
+  // `parsed`: the payload's message as the store parsed it, when it did.
+  platform::Task<void> onSocketReaction(platform::state::ProviderContainer& container, nlohmann::json payload,
+                                        std::optional<Message> parsed);
 
   // Tests: nothing ready, nothing bound, no grace, no alert history, no taps held.
   void resetForTesting();

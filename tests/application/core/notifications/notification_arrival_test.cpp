@@ -28,7 +28,8 @@ class NotificationArrivalTest : public testsupport::ChatTest {
   }
   void TearDown() override {
     service().unbindIncomingMessages();
-    if (previous_) platform::setClockForTesting(previous_);
+    // The real clock is no override (null): it is put back too.
+    platform::setClockForTesting(previous_);
     service().resetForTesting();
     service().setDesktopNotifications(nullptr);
     ChatTest::TearDown();
@@ -83,6 +84,45 @@ TEST_F(NotificationArrivalTest, OnlyAnothersMessageNewToTheDeviceIsNotifiedAndIt
   EXPECT_EQ(desktop_->shown[1].body, "from nowhere");
   EXPECT_EQ(desktop_->shown[1].summary, "Ghost Writer in arrivals") << "the people list has no such user";
   EXPECT_TRUE(platform::blockOn(db_->hasMessageId(ghost["id"])));
+}
+
+// A reaction of another to the account's own message is notified, with its reaction as the body;
+// a reaction by the account itself, or one its message does not list, is not.
+TEST_F(NotificationArrivalTest, AnothersReactionToTheAccountsMessageIsNotified) {
+  signIn();
+  const auto conv = newGroup("reactions");
+  platform::blockOn(service().registerToken());
+  previous_ = platform::setClockForTesting(&clock_);
+  service().bindIncomingMessages(*container_);
+  clock_.advance(vantrel::NotificationService::kNotifyGrace + 1s);
+
+  peerSays(conv, "to react to");
+  ASSERT_TRUE(pumpUntil([&] { return desktop_->shown.size() == 1; }));
+  json mine = lastServerMessage(conv);
+  mine["id"] = "mine-" + mine["id"].get<std::string>();
+  mine["senderId"] = meId_;
+  const auto reacted = [&](const std::string& by, bool listed) {
+    json message = mine;
+    message["reactions"] = json::array();
+    if (listed) message["reactions"].push_back({{"userId", by}, {"emoji", "👍"}});
+    return json{{"message", message}, {"reactedBy", by}, {"emoji", "👍"}};
+  };
+  const std::vector<std::pair<const char*, json>> quiet = {
+      {"the account's own reaction", reacted(meId_, true)},
+      {"a reaction the message does not list", reacted(peerId_, false)},
+  };
+  for (const auto& [what, payload] : quiet) {
+    push("message:reacted", payload);
+    ASSERT_TRUE(pumpUntilDelivered());
+    EXPECT_EQ(desktop_->shown.size(), 1u) << what;
+  }
+  push("message:reacted", reacted(peerId_, true));
+  ASSERT_TRUE(pumpUntil([&] { return desktop_->shown.size() == 2; }));
+  const std::string body = desktop_->shown[1].body;
+  const std::string tail = " reacted 👍 to your message";
+  ASSERT_GT(body.size(), tail.size()) << body;
+  EXPECT_EQ(body.substr(body.size() - tail.size()), tail);
+  EXPECT_EQ(desktop_->shown[1].payload, conv);
 }
 
 }  // namespace
