@@ -431,8 +431,8 @@ Task<ConversationList> ConversationsNotifier::build() {
         const json& conversation = p["conversation"];
         auto shared = events->sharedPayload(p);
         std::optional<Conversation> parsed;
-        std::any* prepared = events->prepared(p);
-        if (auto* ready = prepared ? std::any_cast<Conversation>(prepared) : nullptr) parsed = std::move(*ready);
+        std::any prepared = events->takePrepared(p);
+        if (auto* ready = std::any_cast<Conversation>(&prepared)) parsed = std::move(*ready);
         mergeQuietly(*this, shared ? std::shared_ptr<const json>(std::move(shared), &conversation)
                                    : std::make_shared<const json>(conversation),
                      std::move(parsed))

@@ -51,7 +51,7 @@ MessageStore::MessageStore(std::shared_ptr<SocketService> socket, std::function<
   if (!socket) return;
   // Called by that socket only, so it outlives each call.
   auto on = [this, events = socket.get()](MessageEventKind kind) {
-    return [this, kind, events](const json& p) { dispatch(kind, p, events->sharedPayload(p), events->prepared(p)); };
+    return [this, kind, events](const json& p) { dispatch(kind, p, events->sharedPayload(p), events->takePrepared(p)); };
   };
   subscriptions_ += socket->events(kMessageNew).listen(on(MessageEventKind::created));
   subscriptions_ += socket->events(kMessageEdited).listen(on(MessageEventKind::edited));
@@ -79,14 +79,14 @@ platform::Subscription MessageStore::route(std::string conversationId, Handler h
 bool MessageStore::routed(const std::string& conversationId) const { return routes_->count(conversationId) != 0; }
 
 void MessageStore::dispatch(MessageEventKind kind, const json& payload, const std::shared_ptr<const json>& shared,
-                            std::any* prepared) {
+                            std::any prepared) {
   MessageEvent event{.kind = kind, .payload = payload};
   if (carriesMessage(kind)) {
     const bool carried = payload.is_object() && payload.contains("message");
     std::string dropped;
     if (carried) {
       ++parsed_;
-      if (auto* ready = prepared ? std::any_cast<PreparedMessage>(prepared) : nullptr) {
+      if (auto* ready = std::any_cast<PreparedMessage>(&prepared)) {
         event.message = std::move(ready->message);
         dropped = std::move(ready->error);
       } else {

@@ -90,7 +90,7 @@ class MessageStore {
   // `prepared`: what the socket's reading thread made of the payload, taken from when it holds
   // the parsed message.
   void dispatch(MessageEventKind kind, const nlohmann::json& payload,
-                const std::shared_ptr<const nlohmann::json>& shared = nullptr, std::any* prepared = nullptr);
+                const std::shared_ptr<const nlohmann::json>& shared = nullptr, std::any prepared = {});
   // Messages parsed so far: one per message event, whatever number of chats is open.
   std::uint64_t parsedMessages() const { return parsed_; }
 

@@ -129,8 +129,9 @@ platform::Subscription SocketService::prepareOffLoop(std::string event, Preparer
   });
 }
 
-std::any* SocketService::prepared(const json& payload) const {
-  return delivering_ && delivering_.get() == &payload ? deliveringPrepared_ : nullptr;
+std::any SocketService::takePrepared(const json& payload) {
+  if (!delivering_ || delivering_.get() != &payload || !deliveringPrepared_) return {};
+  return std::exchange(*deliveringPrepared_, std::any());
 }
 
 void SocketService::handleEvent(const std::string& event, json&& args) {

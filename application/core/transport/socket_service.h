@@ -66,9 +66,10 @@ class SocketService {
   // for sockets connected after this too. The subscription withdraws it.
   using Preparer = std::function<std::any(const nlohmann::json& payload)>;
   platform::Subscription prepareOffLoop(std::string event, Preparer prepare);
-  // While events() delivers `payload`: what its event's preparer made of it, for a listener to
-  // take (move from); null for any other value, or when it was delivered unprepared.
-  std::any* prepared(const nlohmann::json& payload) const;
+  // While events() delivers `payload`: what its event's preparer made of it. The first listener to
+  // ask takes it, and a later one gets nothing and reads the payload itself: a value moved from is
+  // never handed on. Empty for any other value, or when it was delivered unprepared.
+  std::any takePrepared(const nlohmann::json& payload);
 
   // Resolves with the acknowledgement map when its `ok` is true; fails with StateError
   // "Not connected" when refused (paused network, no connected socket) or unanswered within the
@@ -96,7 +97,7 @@ class SocketService {
   std::chrono::milliseconds ackTimeout_ = kAckTimeout;
   std::shared_ptr<platform::socketio::Client> socket_;
   std::shared_ptr<const nlohmann::json> delivering_;  // see sharedPayload
-  std::any* deliveringPrepared_ = nullptr;            // see prepared
+  std::any* deliveringPrepared_ = nullptr;            // see takePrepared
   struct Preparers;
   std::shared_ptr<Preparers> preparers_;
   platform::StreamController<bool> connected_;

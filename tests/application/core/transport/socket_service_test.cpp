@@ -400,13 +400,19 @@ TEST_F(SocketServiceTest, WhatAPreparerMakesOffTheMainThreadReachesTheListenerOf
     json payload;
     std::optional<std::string> prepared;
     bool copyPrepared = false;
+    bool secondTaker = false;
   };
   std::vector<Seen> seen;
   auto listener = service_->events("typing").listen([&](const json& p) {
     Seen s{p};
-    if (auto* ready = service_->prepared(p)) s.prepared = std::any_cast<std::string>(*ready);
-    s.copyPrepared = service_->prepared(json(p)) != nullptr;
+    s.copyPrepared = service_->takePrepared(json(p)).has_value();
+    const auto ready = service_->takePrepared(p);
+    if (const auto* text = std::any_cast<std::string>(&ready)) s.prepared = *text;
     seen.push_back(std::move(s));
+  });
+  // A second listener of the same payload finds it taken, never a value moved from.
+  auto second = service_->events("typing").listen([&](const json& p) {
+    if (!seen.empty()) seen.back().secondTaker = service_->takePrepared(p).has_value();
   });
   const auto echo = [&](json payload) {
     platform::blockOn(service_->emitWithAck("dev:echo", {{"event", "typing"}, {"payload", std::move(payload)}}), 10s);
@@ -420,10 +426,11 @@ TEST_F(SocketServiceTest, WhatAPreparerMakesOffTheMainThreadReachesTheListenerOf
 
   EXPECT_EQ(seen[0].prepared, "c1 read");
   EXPECT_FALSE(seen[0].copyPrepared);
+  EXPECT_FALSE(seen[0].secondTaker);
   EXPECT_EQ(seen[1].payload["conversationId"], "c2");
   EXPECT_EQ(seen[1].prepared, std::nullopt);
   EXPECT_EQ(seen[2].prepared, std::nullopt);
-  EXPECT_EQ(service_->prepared(seen[0].payload), nullptr);
+  EXPECT_FALSE(service_->takePrepared(seen[0].payload).has_value());
   std::lock_guard lock(mutex);
   ASSERT_EQ(preparedOn.size(), 2u);  // none after the withdrawal
   for (const auto& id : preparedOn) EXPECT_NE(id, std::this_thread::get_id());

@@ -338,7 +338,9 @@ TEST_F(ChatScreenIntegrationTest, IncomingMessagesAreReadAloudOneAfterAnotherInA
   ASSERT_TRUE(pumpUntilIdle());
   peerSays(conv, "first");
   ASSERT_TRUE(pumpUntil([&] { return spoken.size() == 1; }));
-  peerSays(conv, "second");
+  const auto second = peerSays(conv, "second");
+  // Arrived before the own message goes out: one arriving under a pending own message is not new at the head.
+  ASSERT_TRUE(pumpUntil([&] { return state(conv).messages.indexOf(second).has_value(); }));
   ASSERT_TRUE(platform::blockOn(chat(conv).send({{"text", "my own"}}, true), 10s));
   peerSays(conv, "third");
   ASSERT_TRUE(pumpUntil([&] { return spoken.size() == 3 && running == 0; }));
