@@ -362,6 +362,8 @@ TEST_F(SettingsHomeGuiTest, HungarianAndBackRedrawHomeChatAndSettingsAtOnce) {
   pushChatPage(appNavigator(), group).detach();
   auto* chat = waitForTop<ChatScreen>();
   ASSERT_NE(chat, nullptr);
+  // The empty chat's words come once its first fill is in: an idle loop may still be waiting for it.
+  ASSERT_TRUE(pumpUntilDone([&] { return has(textsOf(*chat), "No messages yet"); }));
   ASSERT_TRUE(pumpUntilIdle());
   const auto chatEn = textsOf(*chat);
   shot("language_chat_en");
@@ -397,6 +399,7 @@ TEST_F(SettingsHomeGuiTest, HungarianAndBackRedrawHomeChatAndSettingsAtOnce) {
   popAppRoute(appNavigator());
   chat = waitForTop<ChatScreen>();
   ASSERT_NE(chat, nullptr);
+  ASSERT_TRUE(pumpUntilDone([&] { return has(textsOf(*chat), "Még nincsenek üzenetek"); }));
   ASSERT_TRUE(pumpUntilIdle());
   const auto chatHu = textsOf(*chat);
   shot("language_chat_hu");
