@@ -138,12 +138,14 @@ platform::Task<void> NotificationService::notifyMessage(platform::state::Provide
                                                         std::optional<platform::Task<bool>> stored,
                                                         std::optional<std::string> namedSender, std::string meId) {
   const auto life = binding_->token();
+  const std::string cid = message.conversationId;
+  // Decided by how the app stood when the message came: a chat closed or the app paused while the
+  // database answers does not turn a message read on screen into a notification.
+  const bool suppressed = ChatVisibility::shouldSuppressMessageTray(cid) || inGrace();
+  const bool foreground = appInForeground_;
   const bool alreadyStored = stored ? co_await platform::guarded(life, std::move(*stored)) : false;
   MediaPrefetch::instance().prefetchMessage(c.read(apiClientInputProvider), message, meId);
-  const std::string cid = message.conversationId;
-  if (ChatVisibility::shouldSuppressMessageTray(cid)) co_return;
-  if (inGrace()) co_return;
-  if (alreadyStored) co_return;
+  if (suppressed || alreadyStored) co_return;
   // An encrypted message shows what this device can open of it, never its envelope.
   if (message.encrypted && needsE2ePayloadFallback(message)) {
     try {
@@ -166,7 +168,7 @@ platform::Task<void> NotificationService::notifyMessage(platform::state::Provide
   const auto* list = c.read(conversationsProvider).valueOrNull();
   const auto conversation = list ? list->find(cid) : nullptr;
   const std::string title = notificationTitle(notificationSenderName(sender, hu), conversation.get(), hu);
-  co_await platform::guarded(life, showMessageNotification(notificationPreview(message, hu), cid, title, appInForeground_));
+  co_await platform::guarded(life, showMessageNotification(notificationPreview(message, hu), cid, title, foreground));
 }
 
 platform::Task<void> NotificationService::onSocketReaction(platform::state::ProviderContainer& c, json payload,
