@@ -25,6 +25,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/core/data/feedback_tickets_notifier.h"
 #include "application/widgets/home/avatar_view.h"
+#include "application/widgets/kit/corner_badge_bin.h"
 #include "application/widgets/kit/count_badge.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/symbolic_icon.h"
@@ -71,13 +72,13 @@ class RailItem : public Gtk::Button {
     ring_.pack_start(avatar_, Gtk::PACK_EXPAND_WIDGET);
     avatar_.set_halign(Gtk::ALIGN_CENTER);
     avatar_.set_valign(Gtk::ALIGN_CENTER);
-    overlay_.add(ring_);
+    corner_.setContent(ring_);
     badge_.set_halign(Gtk::ALIGN_END);
     badge_.set_valign(Gtk::ALIGN_START);
     badge_.set_name("RailUnreadBadge");
     badge_.get_style_context()->add_class("rail-unread-badge");
-    overlay_.add_overlay(badge_);
-    add(overlay_);
+    corner_.setBadge(badge_);
+    add(corner_);
     set_halign(Gtk::ALIGN_CENTER);
     set_margin_top(8);
     set_margin_bottom(8);
@@ -109,7 +110,7 @@ class RailItem : public Gtk::Button {
   }
   AvatarView avatar_{22.5};
   Gtk::Box ring_;
-  Gtk::Overlay overlay_;
+  CornerBadgeBin corner_;
   CountBadge badge_;
   std::map<std::string, Gtk::Widget*> modules_;
   std::string key;

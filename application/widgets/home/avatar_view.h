@@ -7,7 +7,7 @@
 #include <string>
 
 #include <gdkmm/pixbuf.h>
-#include <gtkmm/drawingarea.h>
+#include <gtkmm/widget.h>
 
 #include "application/core/home/avatar_rules.h"
 #include "application/models/social/app_user.h"
@@ -21,7 +21,7 @@ class WatchScope;
 
 namespace vantrel {
 
-class AvatarView : public Gtk::DrawingArea {
+class AvatarView : public Gtk::Widget {
  public:
   explicit AvatarView(double radius);
   ~AvatarView() override;
