@@ -197,13 +197,29 @@ TEST_F(DesktopNotificationsTest, OwnStoredOpenAndForegroundMessagesFollowTheRule
   sendAs(otherToken_, cid, "while open");
   ASSERT_TRUE(pumpUntilDelivered());
   EXPECT_EQ(daemon_->notifies.size(), 1u);
+  // The chat open when the message came decides, though it closes before the database has said
+  // whether the message was stored.
+  {
+    const int closing = ChatVisibility::claim(cid);
+    bool closed = false;
+    auto closer = container_->read(socketProvider)->events("message:new").listen([&](const json&) {
+      if (!closed) ChatVisibility::release(closing, cid);
+      closed = true;
+    });
+    ChatVisibility::release(claim, cid);
+    sendAs(otherToken_, cid, "closed as it came");
+    ASSERT_TRUE(pumpUntilDelivered());
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(daemon_->notifies.size(), 1u);
+  }
+  const int reopened = ChatVisibility::claim(cid);
   registry_.notifyLifecycle("paused");
   clock_.advance(std::chrono::seconds(4));
   sendAs(otherToken_, cid, "while paused");
   ASSERT_TRUE(pumpUntil([&] { return daemon_->notifies.size() == 2; }));
   EXPECT_EQ(daemon_->notifies[1].body, "while paused");
   EXPECT_FALSE(daemon_->notifies[1].suppressSound);
-  ChatVisibility::release(claim, cid);
+  ChatVisibility::release(reopened, cid);
 
   // Back in the foreground: a grace again, then silent notifications.
   registry_.notifyLifecycle("resumed");
