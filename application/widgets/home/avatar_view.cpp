@@ -84,9 +84,6 @@ std::size_t AvatarView::loadsAlive() { return gLoadsAlive; }
 std::size_t AvatarView::picturesKept() { return memory().size(); }
 
 AvatarView::AvatarView(double radius) : radius_(radius) {
-  // Drawn in its parent's window: a screen of avatars would otherwise be as many child windows
-  // for every repaint and every invalidation beside them to clip against.
-  set_has_window(false);
   const int size = static_cast<int>(std::ceil(radius * 2));
   set_size_request(size, size);
   set_halign(Gtk::ALIGN_CENTER);

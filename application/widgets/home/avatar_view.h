@@ -7,7 +7,7 @@
 #include <string>
 
 #include <gdkmm/pixbuf.h>
-#include <gtkmm/widget.h>
+#include <gtkmm/drawingarea.h>
 
 #include "application/core/home/avatar_rules.h"
 #include "application/models/social/app_user.h"
@@ -21,7 +21,7 @@ class WatchScope;
 
 namespace vantrel {
 
-class AvatarView : public Gtk::Widget {
+class AvatarView : public Gtk::DrawingArea {
  public:
   explicit AvatarView(double radius);
   ~AvatarView() override;
