@@ -31,16 +31,20 @@ struct PreparedMessage {
   std::string error;
 };
 
-std::any prepareMessage(const json& payload) {
-  const auto raw = payload.find("message");
-  if (raw == payload.end()) return {};
+PreparedMessage parseCarried(const json& raw) {
   PreparedMessage out;
   try {
-    out.message = Message::fromJson(*raw);
+    out.message = Message::fromJson(raw);
   } catch (const std::exception& e) {
     out.error = e.what();
   }
   return out;
+}
+
+std::any prepareMessage(const json& payload) {
+  const auto raw = payload.find("message");
+  if (raw == payload.end()) return {};
+  return parseCarried(*raw);
 }
 
 }  // namespace
@@ -86,16 +90,10 @@ void MessageStore::dispatch(MessageEventKind kind, const json& payload, const st
     std::string dropped;
     if (carried) {
       ++parsed_;
-      if (auto* ready = std::any_cast<PreparedMessage>(&prepared)) {
-        event.message = std::move(ready->message);
-        dropped = std::move(ready->error);
-      } else {
-        try {
-          event.message = Message::fromJson(payload["message"]);
-        } catch (const std::exception& e) {
-          dropped = e.what();
-        }
-      }
+      auto* ready = std::any_cast<PreparedMessage>(&prepared);
+      PreparedMessage made = ready ? std::move(*ready) : parseCarried(payload["message"]);
+      event.message = std::move(made.message);
+      dropped = std::move(made.error);
     }
     // Parsed once here for every listener: the arrivals' listeners hear of it before it is routed or
     // written anywhere.
