@@ -35,6 +35,14 @@ class NotificationArrivalTest : public testsupport::ChatTest {
     ChatTest::TearDown();
   }
   static vantrel::NotificationService& service() { return vantrel::NotificationService::instance(); }
+  // Binds the service with its grace over. The grace is timed on the clock in place at binding:
+  // on the real one, its end would lie past the fake clock's on a machine up for over a day.
+  void bindPastGrace() {
+    platform::blockOn(service().registerToken());
+    previous_ = platform::setClockForTesting(&clock_);
+    service().bindIncomingMessages(*container_);
+    clock_.advance(vantrel::NotificationService::kNotifyGrace + std::chrono::seconds(1));
+  }
   // The last message the server holds in `conv`, as it pushes it.
   json lastServerMessage(const std::string& conv) { return serverMessages(conv).back(); }
 
@@ -46,12 +54,7 @@ class NotificationArrivalTest : public testsupport::ChatTest {
 TEST_F(NotificationArrivalTest, OnlyAnothersMessageNewToTheDeviceIsNotifiedAndItsEventNamesTheSender) {
   signIn();
   const auto conv = newGroup("arrivals");
-  platform::blockOn(service().registerToken());
-  // The grace after binding is timed on the clock in place then: on the real one, its end would
-  // lie past the fake clock's on a machine up for over a day.
-  previous_ = platform::setClockForTesting(&clock_);
-  service().bindIncomingMessages(*container_);
-  clock_.advance(vantrel::NotificationService::kNotifyGrace + 1s);
+  bindPastGrace();
 
   peerSays(conv, "first news");
   ASSERT_TRUE(pumpUntil([&] { return desktop_->shown.size() == 1; }));
@@ -91,10 +94,7 @@ TEST_F(NotificationArrivalTest, OnlyAnothersMessageNewToTheDeviceIsNotifiedAndIt
 TEST_F(NotificationArrivalTest, AnothersReactionToTheAccountsMessageIsNotified) {
   signIn();
   const auto conv = newGroup("reactions");
-  platform::blockOn(service().registerToken());
-  previous_ = platform::setClockForTesting(&clock_);
-  service().bindIncomingMessages(*container_);
-  clock_.advance(vantrel::NotificationService::kNotifyGrace + 1s);
+  bindPastGrace();
 
   peerSays(conv, "to react to");
   ASSERT_TRUE(pumpUntil([&] { return desktop_->shown.size() == 1; }));
