@@ -313,12 +313,14 @@ void KittenTrackingNotifier::onTractiveUpdate(const json& payload) {
   std::vector<TractivePet> pushed;
   for (const auto& item : *it) pushed.push_back(TractivePet::fromJson(item));
   if (pushed.empty()) return;
-  auto merged = mergeKittenPetBatteries(pushed, state().pets);
-  if (!kittenPetsMeaningfullyChanged(state().pets, merged)) return;
-  bool liveBefore = false;
-  for (const auto& p : state().pets) liveBefore = liveBefore || p.liveActive;
-  platform::postToMain([this, life = lifetime(), merged = std::move(merged), liveBefore]() mutable {
-    if (life.expired()) return;
+  // Merged against the state the pets land in: a refresh may have closed the module in between,
+  // and a push must not bring back the pets and the stored copy it dropped.
+  platform::postToMain([this, life = lifetime(), pushed = std::move(pushed)]() mutable {
+    if (life.expired() || !state().hasAccess) return;
+    auto merged = mergeKittenPetBatteries(pushed, state().pets);
+    if (!kittenPetsMeaningfullyChanged(state().pets, merged)) return;
+    bool liveBefore = false;
+    for (const auto& p : state().pets) liveBefore = liveBefore || p.liveActive;
     KittenTrackingState next = state();
     next.pets = merged;
     setStateAndCache(std::move(next));

@@ -9,6 +9,7 @@
 #include "application/core/pets/kitten_tracking_cache.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/session/session_state.h"
+#include "application/core/transport/socket_service.h"
 #include "platform/async/clock.h"
 #include "support/scoped_test_prefs.h"
 #include "support/shared_state_fixture.h"
@@ -60,6 +61,14 @@ class KittenTrackingSyncTest : public testsupport::SharedStateTest {
   }
   void refreshNow() {
     platform::blockOn(tracker().refresh(), 30s);
+    ASSERT_TRUE(pumpUntilIdle());
+  }
+  // Sets the server's pets, which it pushes to the app, and waits until the push has landed.
+  void pushPets(json pets) {
+    bool heard = false;
+    auto listening = container_->read(socketProvider)->events("tractive:update").listen([&](const json&) { heard = true; });
+    setUpTracker({{"pets", std::move(pets)}});
+    ASSERT_TRUE(pumpUntil([&] { return heard; }));
     ASSERT_TRUE(pumpUntilIdle());
   }
   bool cached() { return platform::prefs::Preferences::instance().getString(kKittenTrackingCacheKey).has_value(); }
@@ -126,6 +135,10 @@ TEST_F(KittenTrackingSyncTest, OnlyTheJsonValueTrueOpensTheModule) {
     EXPECT_TRUE(state().pets.empty());
     EXPECT_EQ(state().geofences.size(), 2u) << "zones stay";
     EXPECT_FALSE(cached()) << "the stored copy goes";
+    // A push of the pets after the module closed brings back neither them nor the stored copy.
+    ASSERT_NO_FATAL_FAILURE(pushPets({syncPet("p2", "Tessu", 30)}));
+    EXPECT_TRUE(state().pets.empty());
+    EXPECT_FALSE(cached());
     // Opened again for the next case.
     setUpTracker({{"sync", {{"statusAnswer", nullptr}}}});
     refreshNow();
