@@ -210,10 +210,12 @@ TEST(WebSocketTransport, AListenerMayDropTheConnectionInsideABatch) {
     }
   };
   ASSERT_TRUE(pumpUntil([&] { return peer.done(); }));
+  // The closing connection owns itself until its reading thread has seen the peer hang up,
+  // which an idle main loop does not wait for.
+  EXPECT_TRUE(pumpUntil([&] { return weak.expired(); }));
   EXPECT_TRUE(pumpUntilIdle());
   EXPECT_EQ(r.texts, (std::vector<std::string>{"0", "1", "2"}));
   EXPECT_FALSE(r.closed);
-  EXPECT_TRUE(weak.expired());
 }
 
 TEST(WebSocketTransport, DecodesOffTheMainThreadAndHandsOverInOrderToANestedLoopToo) {
