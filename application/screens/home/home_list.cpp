@@ -405,6 +405,11 @@ void HomeList::onConversations() {
            : value.valueOrNull() ? (next.empty() ? ListState::empty : ListState::data)
                                  : ListState::loading;
   if (value.hasData() && next.complete()) saveLastVisibleChatCount(static_cast<int>(next.size()));
+  if (!options_.conversationRows && state_ == before) {
+    // No row shows a conversation: only the list's state (empty, loading) could have changed a row.
+    conversations_ = std::move(next);
+    return;
+  }
   const auto changes = conversationListChanges(conversations_, next);
   // The rows that kept their order, when the list says: a replaced record moves nothing, a
   // record moved first leaves the rows before and after its old place in their order.
