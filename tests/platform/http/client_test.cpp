@@ -206,7 +206,9 @@ TEST_F(HttpClientTest, MultipartUploadFromDiskThenRangedStreamedGetsAndHead) {
     EXPECT_EQ(got.bodyInFile, !inMemory);
     EXPECT_EQ(std::filesystem::exists(into), !inMemory);
     EXPECT_EQ(inMemory ? got.body : testsupport::readFile(into), content);
-    if (!inMemory) EXPECT_TRUE(got.body.empty());
+    if (!inMemory) {
+      EXPECT_TRUE(got.body.empty());
+    }
   }
 
   // A plain read goes on while the main loop does nothing: it is sent, read and ended off it.
