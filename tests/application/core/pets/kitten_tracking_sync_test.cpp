@@ -9,7 +9,6 @@
 #include "application/core/pets/kitten_tracking_cache.h"
 #include "application/core/session/app_feature_flags.h"
 #include "application/core/session/session_state.h"
-#include "application/core/transport/socket_service.h"
 #include "platform/async/clock.h"
 #include "support/scoped_test_prefs.h"
 #include "support/shared_state_fixture.h"
@@ -65,11 +64,8 @@ class KittenTrackingSyncTest : public testsupport::SharedStateTest {
   }
   // Sets the server's pets, which it pushes to the app, and waits until the push has landed.
   void pushPets(json pets) {
-    bool heard = false;
-    auto listening = container_->read(socketProvider)->events("tractive:update").listen([&](const json&) { heard = true; });
     setUpTracker({{"pets", std::move(pets)}});
-    ASSERT_TRUE(pumpUntil([&] { return heard; }));
-    ASSERT_TRUE(pumpUntilIdle());
+    ASSERT_TRUE(pumpUntilDelivered());
   }
   bool cached() { return platform::prefs::Preferences::instance().getString(kKittenTrackingCacheKey).has_value(); }
   std::unique_ptr<testsupport::ScopedTestPrefs> prefs_;
