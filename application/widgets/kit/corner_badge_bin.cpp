@@ -6,17 +6,14 @@ CornerBadgeBin::CornerBadgeBin() : Glib::ObjectBase("VantrelCornerBadgeBin") { s
 
 CornerBadgeBin::~CornerBadgeBin() = default;
 
-void CornerBadgeBin::setContent(Gtk::Widget& content) {
-  if (content_) remove(*content_);
-  content_ = &content;
-  content.set_parent(*this);
-  queue_resize();
-}
+void CornerBadgeBin::setContent(Gtk::Widget& content) { place(content_, content); }
 
-void CornerBadgeBin::setBadge(Gtk::Widget& badge) {
-  if (badge_) remove(*badge_);
-  badge_ = &badge;
-  badge.set_parent(*this);
+void CornerBadgeBin::setBadge(Gtk::Widget& badge) { place(badge_, badge); }
+
+void CornerBadgeBin::place(Gtk::Widget*& slot, Gtk::Widget& child) {
+  if (slot) remove(*slot);
+  slot = &child;
+  child.set_parent(*this);
   queue_resize();
 }
 
@@ -75,10 +72,6 @@ void CornerBadgeBin::on_remove(Gtk::Widget* child) {
   const bool visible = child->get_visible();
   child->unparent();
   if (visible) queue_resize();
-}
-
-GType CornerBadgeBin::child_type_vfunc() const {
-  return content_ && badge_ ? G_TYPE_NONE : Gtk::Widget::get_type();
 }
 
 }  // namespace vantrel

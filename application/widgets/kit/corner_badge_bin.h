@@ -24,9 +24,9 @@ class CornerBadgeBin : public Gtk::Container {
   void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
   void on_add(Gtk::Widget* child) override;
   void on_remove(Gtk::Widget* child) override;
-  GType child_type_vfunc() const override;
 
  private:
+  void place(Gtk::Widget*& slot, Gtk::Widget& child);
   Gtk::Widget* content_ = nullptr;
   Gtk::Widget* badge_ = nullptr;
 };
