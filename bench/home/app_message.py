@@ -29,6 +29,11 @@ what the program spends without messages; the figure per message is the differen
 the messages.
 APP_MESSAGE_STDERR=FILE keeps the program's messages.
 
+Each run is followed by its anchor, on the same display and cores: the bare GTK window of the
+start-up bench, given one line per message with the same gap and the same idle phase, which it
+shows in its label (one wake-up and one frame of a changed text, the least a message can cost a
+GTK window). The machine's speed drifts over hours; the ratio to the anchor beside it does not.
+
 A desktop also has a notification server, and a message on home (its chat not open) is shown
 there: the bench runs one on the session bus (bench_notification_daemon, answering as a server
 does; APP_MESSAGE_NOTIFY_SERVER=0 leaves the session without, where the program skips the
@@ -223,6 +228,42 @@ def one_run(env, url, chat, n):
         sb.stop_program(proc, reader)
 
 
+def anchor_run(env):
+    """The same phases for the anchor: a bare GTK window that shows each line written to it in a
+    small label in its corner, a count going up by one per message with the same gap (one wake-up
+    and one frame of a changed badge-sized text)."""
+    proc = subprocess.Popen(["taskset", "-c", cpus, sb.bare, "--lines"], env=env, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        for line in proc.stdout:
+            if line.startswith("startup-mark first-frame"):
+                break
+        else:
+            raise SystemExit("the bare window never drew")
+        threading.Thread(target=lambda: [None for _ in proc.stdout], daemon=True).start()
+        settle(proc.pid)
+
+        def show(text):
+            proc.stdin.write(text + "\n")
+            proc.stdin.flush()
+
+        for i in range(warm):
+            show(str(i + 1))
+            time.sleep(gap)
+        settle(proc.pid)
+        a = cpu_ms(proc.pid)
+        time.sleep(count * gap)
+        b = cpu_ms(proc.pid)
+        for i in range(count):
+            show(str(warm + i + 1))
+            time.sleep(gap)
+        c = cpu_ms(proc.pid)
+        return ((c[0] - b[0]) - (b[0] - a[0])) / count, ((c[1] - b[1]) - (b[1] - a[1])) / count
+    finally:
+        proc.stdin.close()
+        sb.stop_program(proc)
+
+
 def start_notification_server():
     """The session's notification server, as a desktop has one: (process) once it owns its name."""
     path = os.environ.get("APP_MESSAGE_NOTIFY_DAEMON", os.path.join(sb.build, "bench", "bench_notification_daemon"))
@@ -252,7 +293,11 @@ def main():
         sb.run_once([sb.bare], env, "first-frame")
         first_start(env)
         for _ in range(runs):
-            print(json.dumps(one_run(env, url, chat, n)), flush=True)
+            row = one_run(env, url, chat, n)
+            # The anchor right after, on the same display and cores (APP_MESSAGE_ANCHOR=0: none).
+            if os.environ.get("APP_MESSAGE_ANCHOR") != "0":
+                row["anchor_main_ms"], row["anchor_all_ms"] = anchor_run(env)
+            print(json.dumps(row), flush=True)
     finally:
         if server:
             server.send_signal(signal.SIGTERM)

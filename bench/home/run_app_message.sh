@@ -3,6 +3,7 @@
 # and with 2,000 conversations (APP_MESSAGE_SIZES), RUNS processes of each (default 5), the sizes
 # alternating, each in its own D-Bus session (and keyring) and Xvfb display; medians and spread.
 # VANTREL_BUILD_B=DIR runs a second build the same way after each, for a before/after in one run.
+# Each run has its anchor beside it (a bare GTK window painting a changed count), and the ratio to it.
 # Usage: run_app_message.sh BUILD_DIR [RUNS]   (a release tree: scripts/build release)
 set -euo pipefail
 build="$(cd "${1:?usage: run_app_message.sh BUILD_DIR}" && pwd)"
@@ -31,5 +32,10 @@ for b in dict.fromkeys(r["build"] for r in rows):
         rs = [r for r in rows if r["build"] == b and r["conversations"] == n]
         print(f"  {b}: {n:5d} conversations, {len(rs)} runs: main thread {spread([r['main_ms'] for r in rs])}, "
               f"all threads {spread([r['all_ms'] for r in rs])}")
+        paired = [r for r in rs if r.get("anchor_main_ms", 0) > 0]
+        if paired:
+            print(f"         bare GTK window's count, same runs: main thread {spread([r['anchor_main_ms'] for r in paired])}, "
+                  f"all threads {spread([r['anchor_all_ms'] for r in paired])}; main thread vs it "
+                  f"{spread([r['main_ms'] / r['anchor_main_ms'] for r in paired])}x")
 PY
 rm -f "$out"
