@@ -31,8 +31,9 @@ APP_MESSAGE_STDERR=FILE keeps the program's messages.
 
 Each run is followed by its anchor, on the same display and cores: the bare GTK window of the
 start-up bench, given one line per message with the same gap and the same idle phase, which it
-shows in its label (one wake-up and one frame of a changed text, the least a message can cost a
-GTK window). The machine's speed drifts over hours; the ratio to the anchor beside it does not.
+paints as a badge-sized count (one wake-up, one redraw request and one frame of a few pixels, the
+least a message can cost a GTK window). The machine's speed drifts over hours; the ratio to the
+anchor beside it does not.
 
 A desktop also has a notification server, and a message on home (its chat not open) is shown
 there: the bench runs one on the session bus (bench_notification_daemon, answering as a server
@@ -229,9 +230,8 @@ def one_run(env, url, chat, n):
 
 
 def anchor_run(env):
-    """The same phases for the anchor: a bare GTK window that shows each line written to it in a
-    small label in its corner, a count going up by one per message with the same gap (one wake-up
-    and one frame of a changed badge-sized text)."""
+    """The same phases for the anchor: a bare GTK window that paints each line written to it as a
+    badge-sized count in its corner, going up by one per message with the same gap."""
     proc = subprocess.Popen(["taskset", "-c", cpus, sb.bare, "--lines"], env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
