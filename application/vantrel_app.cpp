@@ -37,6 +37,7 @@
 #include "platform/async/delay.h"
 #include "platform/async/guarded.h"
 #include "platform/system/heap_release.h"
+#include "engine/inner_repaint.h"
 
 namespace vantrel {
 
@@ -124,6 +125,7 @@ VantrelApp::VantrelApp(ProviderContainer& container, Environment env)
   setHomeFirstFrameHost(true);
   get_style_context()->add_class("vantrel-root");
   stack_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  engine::markPlainLayout(GTK_WIDGET(stack_.gobj()));  // the pages' stack draws nothing of its own
   stack_.set_transition_duration(0);
   stack_.set_hhomogeneous(true);
   stack_.set_vhomogeneous(true);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/app_host.h"
+#include "engine/inner_repaint.h"
 #include "engine/library_preload.h"
 
 namespace {
@@ -119,6 +120,9 @@ gboolean engineViewDraw(GtkWidget* widget, cairo_t* cr) {
     gdk_cairo_set_source_rgba(cr, &*st->background);
     cairo_paint(cr);
   }
+  // Once the application draws, a small repaint (a badge, a row) starts at the innermost
+  // widget holding it; the splash and the first frame take the whole path.
+  if (st->firstFrameDone && engine::drawFromInnermost(widget, cr)) return FALSE;
   gboolean handled = GTK_WIDGET_CLASS(engine_view_parent_class)->draw(widget, cr);
   // The frame counts once the splash or the application has put something in the view; the
   // signal is emitted from the loop so that handlers may move or hide the window safely.

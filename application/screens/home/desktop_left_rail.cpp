@@ -30,6 +30,7 @@
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/symbolic_icon.h"
 #include "application/widgets/shell/app_loader.h"
+#include "engine/inner_repaint.h"
 
 namespace vantrel {
 
@@ -204,6 +205,8 @@ DesktopLeftRail::DesktopLeftRail(platform::state::ProviderContainer& container, 
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), container_(container), select_(std::move(select)), scope_(container) {
   installStyleSheetOnce(styleSheet());
   set_name("DesktopLeftRail");
+  engine::markPlainLayout(GTK_WIDGET(gobj()));
+  engine::markPlainLayout(GTK_WIDGET(body_.gobj()));
   get_style_context()->add_class("desktop-left-rail");
   set_hexpand(false);
   list_ = Gtk::make_managed<RecyclingListView>(static_cast<RowFactory&>(*this), scroll_,

@@ -60,6 +60,7 @@
 #include "platform/async/with_timeout.h"
 #include "application/widgets/kit/container_children.h"
 #include "platform/state/state.h"
+#include "engine/inner_repaint.h"
 
 namespace vantrel {
 
@@ -94,6 +95,10 @@ HomeScreen::HomeScreen() : Gtk::Box(Gtk::ORIENTATION_VERTICAL), scope_(appProvid
   installStyleSheetsOnce({homeStyleSheet(), DesktopLeftRail::styleSheet(), HomeWeatherChip::styleSheet(),
                           WebAppsHomeSection::styleSheet()});
   set_name("HomeScreen");
+  // The page and its layout containers draw only their CSS boxes: a repaint in the rail or the
+  // panel starts there.
+  for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{this, &decorated_, &body_, &column_, &tabs_, &panel_})
+    engine::markPlainLayout(w->gobj());
   get_style_context()->add_class("app-page");
   get_style_context()->add_class("home-screen");
   DeviceIssueLog::instance().setCurrentRoute("home");

@@ -16,6 +16,7 @@
 #include "application/core/transport/device_info.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "platform/state/provider_container.h"
+#include "engine/inner_repaint.h"
 
 namespace vantrel {
 
@@ -103,6 +104,7 @@ platform::Task<void> LivePerfSharePump::flush() {
 
 LivePerfHudHost::LivePerfHudHost(Gtk::Widget& content) : scope_(appProviderContainer()) {
   set_name("LivePerfHudHost");
+  engine::markPlainLayout(GTK_WIDGET(gobj()));  // the chip is a child of its own
   add(content);
   signal_get_child_position().connect(
       [this](Gtk::Widget* child, Gdk::Rectangle& out) {

@@ -16,6 +16,7 @@
 #include "application/l10n/app_localizations.h"
 #include "application/widgets/kit/style_sheet.h"
 #include "application/widgets/kit/tick_callback.h"
+#include "engine/inner_repaint.h"
 
 namespace vantrel {
 
@@ -86,6 +87,7 @@ GtkButton* buttonAt(GtkWidget* w, GtkWidget* stop) {
 
 PipVideoOverlay::PipVideoOverlay(Gtk::Widget& content) : scope_(appProviderContainer()) {
   set_name("PipVideoOverlay");
+  engine::markPlainLayout(GTK_WIDGET(gobj()));  // the floating window is a child of its own
   add(content);
 
   scope_.listen(pipVideoProvider, [this](const std::optional<PipSession>*, const std::optional<PipSession>& next) {

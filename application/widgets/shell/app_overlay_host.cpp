@@ -1,11 +1,15 @@
 #include "application/widgets/shell/app_overlay_host.h"
 
+#include "engine/inner_repaint.h"
+
 namespace vantrel {
 
 AppOverlayHost* AppOverlayHost::root_ = nullptr;
 
 AppOverlayHost::AppOverlayHost() {
   if (!root_) root_ = this;
+  // Its layers are siblings of the page: a repaint inside the page alone starts below it.
+  engine::markPlainLayout(GTK_WIDGET(gobj()));
 }
 
 AppOverlayHost::~AppOverlayHost() {

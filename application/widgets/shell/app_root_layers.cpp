@@ -8,6 +8,7 @@
 #include "application/core/shell/feature_registry.h"
 #include "application/widgets/shell/desktop_chrome.h"
 #include "application/widgets/shell/ubuntu_touch_scaled_shell.h"
+#include "engine/inner_repaint.h"
 
 namespace vantrel {
 
@@ -61,6 +62,9 @@ void KeyboardDismissScope::setTapGuard(std::function<bool()> keepKeyboard) { tap
 AppPageWrapper::AppPageWrapper(Gtk::Widget& content, Environment env)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), content_(content), env_(env), desktopSlot_(Gtk::ORIENTATION_VERTICAL) {
   set_name("AppPageWrapper");
+  // Neither draws anything of its own (a repaint inside the page starts below them).
+  engine::markPlainLayout(GTK_WIDGET(gobj()));
+  engine::markPlainLayout(GTK_WIDGET(desktopSlot_.gobj()));
   Gtk::Widget* inner = &content_;
   if (env_.lomiriMobile) {
     inner = &applyAppRootLayer("KeyboardDismissScope", *inner);

@@ -1,0 +1,132 @@
+#include "engine/inner_repaint.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxDepth = 48;
+constexpr const char* kPlainKey = "engine-plain-layout";
+
+// A box paints its CSS box (in its allocation less its CSS margin) under its children; an
+// overlay paints nothing of its own. A stack paints its background a second time under its
+// pages: only a stack with no background or border of its own is stepped over.
+enum class Own { nothing, cssBox };
+
+bool paintsNothing(GtkWidget* w) {
+  GtkStyleContext* style = gtk_widget_get_style_context(w);
+  const GtkStateFlags state = gtk_style_context_get_state(style);
+  GdkRGBA* colour = nullptr;
+  cairo_pattern_t* image = nullptr;
+  gtk_style_context_get(style, state, "background-color", &colour, "background-image", &image, nullptr);
+  const bool clear = (!colour || colour->alpha == 0) && !image;
+  if (colour) gdk_rgba_free(colour);
+  if (image) cairo_pattern_destroy(image);
+  GtkBorder border{};
+  gtk_style_context_get_border(style, state, &border);
+  return clear && border.left == 0 && border.right == 0 && border.top == 0 && border.bottom == 0;
+}
+
+bool ownDrawing(GtkWidget* w, Own& own) {
+  const GType type = G_OBJECT_TYPE(w);
+  const bool plain = type == GTK_TYPE_BOX || type == GTK_TYPE_STACK || type == GTK_TYPE_OVERLAY ||
+                     g_object_get_data(G_OBJECT(w), kPlainKey) != nullptr;
+  if (!plain) return false;
+  if (GTK_IS_OVERLAY(w)) {
+    own = Own::nothing;
+  } else if (GTK_IS_BOX(w)) {
+    own = Own::cssBox;
+  } else if (GTK_IS_STACK(w)) {
+    if (gtk_stack_get_transition_running(GTK_STACK(w)) || !paintsNothing(w)) return false;
+    own = Own::nothing;
+  } else {
+    return false;
+  }
+  static const guint drawSignal = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+  // A handler, a translucent group or a focus ring draws what the CSS box does not show.
+  return gtk_widget_get_opacity(w) >= 1.0 && !g_signal_has_handler_pending(w, drawSignal, 0, FALSE) &&
+         !gtk_widget_has_visible_focus(w);
+}
+
+bool rectIn(GtkWidget* w, GtkWidget* root, GdkRectangle& r) {
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(w, root, 0, 0, &x, &y)) return false;
+  r = {x, y, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w)};
+  return true;
+}
+
+bool holds(const GdkRectangle& outer, const GdkRectangle& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+struct Children {
+  GtkWidget* root;
+  GdkRectangle clip;
+  GtkWidget* hit = nullptr;
+  GdkRectangle hitRect{};
+  int touching = 0;
+};
+
+void visit(GtkWidget* child, gpointer data) {
+  auto* c = static_cast<Children*>(data);
+  if (!gtk_widget_is_drawable(child)) return;
+  GdkRectangle r;
+  if (!rectIn(child, c->root, r)) {
+    ++c->touching;  // placed where this cannot tell: count it as in the way
+    return;
+  }
+  if (!gdk_rectangle_intersect(&r, &c->clip, nullptr)) return;
+  ++c->touching;
+  c->hit = child;
+  c->hitRect = r;
+}
+
+}  // namespace
+
+void markPlainLayout(GtkWidget* widget) { g_object_set_data(G_OBJECT(widget), kPlainKey, GINT_TO_POINTER(1)); }
+
+bool drawFromInnermost(GtkWidget* root, cairo_t* cr) {
+  GdkRectangle clip;
+  if (!gdk_cairo_get_clip_rectangle(cr, &clip)) return false;
+  GtkWidget* top = GTK_IS_BIN(root) ? gtk_bin_get_child(GTK_BIN(root)) : nullptr;
+  GdkRectangle rect;
+  if (!top || !gtk_widget_is_drawable(top) || !rectIn(top, root, rect) || !holds(rect, clip)) return false;
+  struct Level {
+    GtkWidget* widget;
+    GdkRectangle rect;
+    Own own;
+  };
+  Level path[kMaxDepth];
+  int depth = 0;
+  GtkWidget* w = top;
+  Own own = Own::nothing;
+  // Down while the widget draws only its box and exactly one child covers the whole clip.
+  while (depth < kMaxDepth && ownDrawing(w, own)) {
+    Children c{root, clip};
+    gtk_container_forall(GTK_CONTAINER(w), visit, &c);
+    if (c.touching != 1 || !holds(c.hitRect, clip)) break;
+    path[depth++] = {w, rect, own};
+    w = c.hit;
+    rect = c.hitRect;
+  }
+  if (depth == 0) return false;
+  for (int i = 0; i < depth; ++i) {
+    if (path[i].own != Own::cssBox) continue;
+    GtkStyleContext* style = gtk_widget_get_style_context(path[i].widget);
+    GtkBorder margin{};
+    gtk_style_context_get_margin(style, gtk_style_context_get_state(style), &margin);
+    const GdkRectangle& r = path[i].rect;
+    const double x = r.x + margin.left, y = r.y + margin.top;
+    const double width = r.width - margin.left - margin.right, height = r.height - margin.top - margin.bottom;
+    if (width <= 0 || height <= 0) continue;
+    gtk_render_background(style, cr, x, y, width, height);
+    gtk_render_frame(style, cr, x, y, width, height);
+  }
+  cairo_save(cr);
+  cairo_translate(cr, rect.x, rect.y);
+  gtk_widget_draw(w, cr);
+  cairo_restore(cr);
+  return true;
+}
+
+}  // namespace engine

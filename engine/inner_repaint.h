@@ -1,0 +1,20 @@
+#pragma once
+// A small repaint drawn from the innermost widget it falls in. A frame repaints its damage from
+// the window down, through every container around it: for a badge deep in the shell that walk
+// costs more than the badge. Containers that draw nothing but their CSS box and their children
+// can be stepped over, their boxes painted directly, when the damage lies inside one child.
+
+#include <gtk/gtk.h>
+
+namespace engine {
+
+// Marks a container (a box, a stack or an overlay, or a subclass of one) whose own drawing is
+// its base class's: no draw override. Plain GTK boxes, stacks and overlays need no mark.
+void markPlainLayout(GtkWidget* widget);
+
+// Draws what `root`'s child shows under cr's clip, from the innermost widget holding the whole
+// clip (in `root`'s coordinates); false, drawing nothing, when that widget is the child itself or
+// any container on the way paints in a way this cannot repeat (the caller draws as usual).
+bool drawFromInnermost(GtkWidget* root, cairo_t* cr);
+
+}  // namespace engine

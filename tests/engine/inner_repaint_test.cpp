@@ -1,0 +1,247 @@
+#include "engine/inner_repaint.h"
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "support/wait_limit.h"
+
+namespace {
+
+constexpr int kWidth = 420, kHeight = 320;
+
+template <class F>
+void waitFor(F done) {
+  const gint64 end = g_get_monotonic_time() + gint64{testsupport::kWaitLimitMs} * 1000;
+  while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
+}
+
+gboolean paintStripes(GtkWidget* w, cairo_t* cr, gpointer colour) {
+  const auto* c = static_cast<const double*>(colour);
+  const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+  for (int x = -height; x < width; x += 9) {
+    cairo_move_to(cr, x, height);
+    cairo_line_to(cr, x + height, 0);
+  }
+  cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
+  cairo_set_line_width(cr, 3);
+  cairo_stroke(cr);
+  return FALSE;
+}
+
+constexpr double kBlue[] = {0.1, 0.2, 0.9, 1}, kGreen[] = {0.1, 0.7, 0.2, 0.6}, kRed[] = {0.9, 0.1, 0.1, 1};
+
+// window > box "outer" (background, border, CSS margin) > overlay (a background, which an
+// overlay does not paint) > stack "pages" (padding) > box "row" (gradient, rounded, a border) >
+// two painted leaves; the overlay also holds a floating leaf in the top right corner, hidden
+// unless a case shows it.
+class InnerRepaintTest : public ::testing::Test {
+ public:  // the cases below arrange and read the tree
+  void SetUp() override {
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    css_ = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css_,
+                                    ".outer { background-color: #204080; border: 3px solid #e04010; margin: 5px; }"
+                                    ".floor { background-color: #306030; }"
+                                    ".pages { padding: 4px; }"
+                                    ".pages.painted { background-color: rgba(250, 230, 20, 0.5); }"
+                                    ".row { background-image: linear-gradient(to right, #40c040, #4040c0);"
+                                    " border-radius: 6px; border: 1px solid #101010; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
+    outer_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(outer_), "outer");
+    overlay_ = gtk_overlay_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(overlay_), "floor");
+    pages_ = gtk_stack_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(pages_), "pages");
+    row_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_style_context_add_class(gtk_widget_get_style_context(row_), "row");
+    left_ = leaf(kBlue);
+    right_ = leaf(kGreen);
+    gtk_box_pack_start(GTK_BOX(row_), left_, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(row_), right_, TRUE, TRUE, 0);
+    gtk_stack_add_named(GTK_STACK(pages_), row_, "row");
+    gtk_stack_add_named(GTK_STACK(pages_), gtk_label_new("hidden page"), "other");
+    gtk_container_add(GTK_CONTAINER(overlay_), pages_);
+    floating_ = leaf(kRed);
+    gtk_widget_set_size_request(floating_, 80, 60);
+    gtk_widget_set_halign(floating_, GTK_ALIGN_END);
+    gtk_widget_set_valign(floating_, GTK_ALIGN_START);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), floating_);
+    gtk_box_pack_start(GTK_BOX(outer_), overlay_, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), outer_);
+    gtk_widget_show_all(window_);
+    gtk_widget_set_no_show_all(floating_, TRUE);
+    gtk_widget_hide(floating_);
+    gtk_stack_set_visible_child_name(GTK_STACK(pages_), "row");
+    settle();
+  }
+
+  void TearDown() override {
+    if (window_) gtk_widget_destroy(window_);
+    if (css_) {
+      gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_));
+      g_object_unref(css_);
+    }
+  }
+
+  static GtkWidget* leaf(const double* colour) {
+    GtkWidget* w = gtk_drawing_area_new();
+    gtk_widget_set_size_request(w, 60, 40);
+    g_signal_connect(w, "draw", G_CALLBACK(paintStripes), const_cast<double*>(colour));
+    return w;
+  }
+
+  // Until a frame has laid out and drawn the window as it now is.
+  void settle() {
+    int frames = 0;
+    const gulong id = g_signal_connect_after(window_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer n) {
+                                               ++*static_cast<int*>(n);
+                                               return FALSE;
+                                             }),
+                                             &frames);
+    gtk_widget_queue_draw(window_);
+    waitFor([&] { return frames > 0 && gtk_widget_get_mapped(left_); });
+    g_signal_handler_disconnect(window_, id);
+  }
+
+  GdkRectangle rectOf(GtkWidget* w) const {
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(w, window_, 0, 0, &x, &y);
+    return {x, y, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w)};
+  }
+
+  // The window's content under `clip`, drawn the usual way or from the innermost widget.
+  cairo_surface_t* render(const GdkRectangle& clip, bool inner, bool* tookInner = nullptr) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(s);
+    gdk_cairo_rectangle(cr, &clip);
+    cairo_clip(cr);
+    bool took = inner && engine::drawFromInnermost(window_, cr);
+    if (tookInner) *tookInner = took;
+    if (!took) {
+      const GdkRectangle r = rectOf(outer_);
+      cairo_translate(cr, r.x, r.y);
+      gtk_widget_draw(outer_, cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    return s;
+  }
+
+  // The first pixel where the two ways differ, or "" when they agree everywhere.
+  std::string difference(const GdkRectangle& clip, bool* tookInner) {
+    cairo_surface_t* usual = render(clip, false);
+    cairo_surface_t* inner = render(clip, true, tookInner);
+    std::string where;
+    const int stride = cairo_image_surface_get_stride(usual);
+    const unsigned char* a = cairo_image_surface_get_data(usual);
+    const unsigned char* b = cairo_image_surface_get_data(inner);
+    bool painted = false;
+    for (int y = 0; y < kHeight && where.empty(); ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        std::uint32_t pa = 0, pb = 0;
+        std::memcpy(&pa, a + y * stride + 4 * x, 4);
+        std::memcpy(&pb, b + y * stride + 4 * x, 4);
+        painted |= pa != 0;
+        if (pa != pb) {
+          char text[64];
+          std::snprintf(text, sizeof text, "%d,%d: %08x the usual way, %08x from within", x, y, pa, pb);
+          where = text;
+          break;
+        }
+      }
+    }
+    EXPECT_TRUE(painted || !where.empty()) << "the usual way painted nothing under the clip";
+    cairo_surface_destroy(usual);
+    cairo_surface_destroy(inner);
+    return where;
+  }
+
+  GtkCssProvider* css_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* outer_ = nullptr;
+  GtkWidget* overlay_ = nullptr;
+  GtkWidget* pages_ = nullptr;
+  GtkWidget* row_ = nullptr;
+  GtkWidget* left_ = nullptr;
+  GtkWidget* right_ = nullptr;
+  GtkWidget* floating_ = nullptr;
+};
+
+GdkRectangle inset(GdkRectangle r, int by) { return {r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by}; }
+
+GdkRectangle around(const GdkRectangle& a, const GdkRectangle& b) {
+  GdkRectangle u;
+  gdk_rectangle_union(&a, &b, &u);
+  return u;
+}
+
+TEST_F(InnerRepaintTest, PaintsWhatTheWholePathPaints) {
+  // Each case: the damage, a change to the tree before it, and whether a level is stepped over.
+  struct Case {
+    const char* name;
+    std::function<void(InnerRepaintTest&)> arrange;
+    std::function<GdkRectangle(InnerRepaintTest&)> damage;
+    bool inner;
+  };
+  const Case cases[] = {
+      {"inside one leaf", [](auto&) {}, [](auto& t) { return inset(t.rectOf(t.left_), 5); }, true},
+      {"a whole leaf and the row's gap and border around it", [](auto&) {},
+       [](auto& t) { return inset(t.rectOf(t.row_), 0); }, true},
+      {"across both leaves", [](auto&) {},
+       [](auto& t) { return around(inset(t.rectOf(t.left_), 8), inset(t.rectOf(t.right_), 8)); }, true},
+      {"under a floating child", [](auto& t) { gtk_widget_show(t.floating_); },
+       [](auto& t) { return inset(t.rectOf(t.right_), 2); }, true},
+      {"a level with a draw handler of its own",
+       [](auto& t) { g_signal_connect_after(t.overlay_, "draw", G_CALLBACK(paintStripes), const_cast<double*>(kRed)); },
+       [](auto& t) { return inset(t.rectOf(t.left_), 5); }, true},
+      {"a stack with a background of its own",
+       [](auto& t) { gtk_style_context_add_class(gtk_widget_get_style_context(t.pages_), "painted"); },
+       [](auto& t) { return inset(t.rectOf(t.row_), 0); }, true},
+      {"a translucent top level", [](auto& t) { gtk_widget_set_opacity(t.outer_, 0.5); },
+       [](auto& t) { return inset(t.rectOf(t.left_), 5); }, false},
+      {"reaching past the top level",
+       [](auto& t) { gtk_widget_set_margin_start(t.outer_, 20); },
+       [](auto&) { return GdkRectangle{2, 40, 60, 30}; }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.arrange(*this);
+    settle();
+    bool took = false;
+    EXPECT_EQ(difference(c.damage(*this), &took), "");
+    EXPECT_EQ(took, c.inner);
+  }
+}
+
+TEST_F(InnerRepaintTest, StepsOverMarkedContainersOnlyAsTheirBaseDraws) {
+  // A container of another kind is drawn whole, as is a marked one: a subclass of a box is only
+  // known to draw as a box because its owner says so.
+  GtkWidget* grid = gtk_grid_new();
+  engine::markPlainLayout(grid);
+  g_object_ref(row_);
+  gtk_container_remove(GTK_CONTAINER(pages_), row_);
+  gtk_container_add(GTK_CONTAINER(grid), row_);
+  g_object_unref(row_);
+  gtk_stack_add_named(GTK_STACK(pages_), grid, "grid");
+  gtk_widget_show_all(grid);
+  gtk_stack_set_visible_child_name(GTK_STACK(pages_), "grid");
+  settle();
+  bool took = false;
+  EXPECT_EQ(difference(inset(rectOf(left_), 5), &took), "");
+  EXPECT_TRUE(took);
+}
+
+}  // namespace
