@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "support/wait_limit.h"
 
@@ -87,10 +88,10 @@ class InnerRepaintTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (window_) gtk_widget_destroy(window_);
+    if (window_) gtk_widget_destroy(std::exchange(window_, nullptr));
     if (css_) {
       gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_));
-      g_object_unref(css_);
+      g_object_unref(std::exchange(css_, nullptr));
     }
   }
 
@@ -227,8 +228,8 @@ TEST_F(InnerRepaintTest, PaintsWhatTheWholePathPaints) {
 }
 
 TEST_F(InnerRepaintTest, StepsOverMarkedContainersOnlyAsTheirBaseDraws) {
-  // A container of another kind is drawn whole, as is a marked one: a subclass of a box is only
-  // known to draw as a box because its owner says so.
+  // The mark only says that a subclass draws as its base does: a marked container of another
+  // kind than a box, a stack or an overlay is drawn whole, the levels above it stepped over.
   GtkWidget* grid = gtk_grid_new();
   engine::markPlainLayout(grid);
   g_object_ref(row_);
