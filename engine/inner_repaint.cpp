@@ -10,7 +10,6 @@ constexpr const char* kPlainKey = "engine-plain-layout";
 // A box paints its CSS box (in its allocation less its CSS margin) under its children; an
 // overlay paints nothing of its own. A stack paints its background a second time under its
 // pages: only a stack with no background or border of its own is stepped over.
-enum class Own { nothing, cssBox };
 
 bool paintsNothing(GtkWidget* w) {
   GtkStyleContext* style = gtk_widget_get_style_context(w);
@@ -26,19 +25,14 @@ bool paintsNothing(GtkWidget* w) {
   return clear && border.left == 0 && border.right == 0 && border.top == 0 && border.bottom == 0;
 }
 
-bool ownDrawing(GtkWidget* w, Own& own) {
+bool steppable(GtkWidget* w) {
   const GType type = G_OBJECT_TYPE(w);
   const bool plain = type == GTK_TYPE_BOX || type == GTK_TYPE_STACK || type == GTK_TYPE_OVERLAY ||
                      g_object_get_data(G_OBJECT(w), kPlainKey) != nullptr;
   if (!plain) return false;
-  if (GTK_IS_OVERLAY(w)) {
-    own = Own::nothing;
-  } else if (GTK_IS_BOX(w)) {
-    own = Own::cssBox;
-  } else if (GTK_IS_STACK(w)) {
+  if (GTK_IS_STACK(w)) {
     if (gtk_stack_get_transition_running(GTK_STACK(w)) || !paintsNothing(w)) return false;
-    own = Own::nothing;
-  } else {
+  } else if (!GTK_IS_OVERLAY(w) && !GTK_IS_BOX(w)) {
     return false;
   }
   static const guint drawSignal = g_signal_lookup("draw", GTK_TYPE_WIDGET);
@@ -94,24 +88,23 @@ bool drawFromInnermost(GtkWidget* root, cairo_t* cr) {
   struct Level {
     GtkWidget* widget;
     GdkRectangle rect;
-    Own own;
   };
   Level path[kMaxDepth];
   int depth = 0;
   GtkWidget* w = top;
-  Own own = Own::nothing;
   // Down while the widget draws only its box and exactly one child covers the whole clip.
-  while (depth < kMaxDepth && ownDrawing(w, own)) {
+  while (depth < kMaxDepth && steppable(w)) {
     Children c{root, clip};
     gtk_container_forall(GTK_CONTAINER(w), visit, &c);
     if (c.touching != 1 || !holds(c.hitRect, clip)) break;
-    path[depth++] = {w, rect, own};
+    path[depth++] = {w, rect};
     w = c.hit;
     rect = c.hitRect;
   }
   if (depth == 0) return false;
+  // Of the levels stepped over, only the boxes paint something of their own.
   for (int i = 0; i < depth; ++i) {
-    if (path[i].own != Own::cssBox) continue;
+    if (!GTK_IS_BOX(path[i].widget)) continue;
     GtkStyleContext* style = gtk_widget_get_style_context(path[i].widget);
     GtkBorder margin{};
     gtk_style_context_get_margin(style, gtk_style_context_get_state(style), &margin);
