@@ -185,6 +185,23 @@ def first_start(env):
         sb.stop_program(proc, reader)
 
 
+def phases(pid, deliver, before_busy=None):
+    """An idle phase as long as the messages, then `count` messages `gap` apart, `deliver(i)`
+    handing over each: (idle, busy), each (main thread, whole process) processor time in ms.
+    `before_busy` runs between the two, its own time in neither."""
+    a = cpu_ms(pid)
+    time.sleep(count * gap)
+    b = cpu_ms(pid)
+    if before_busy:
+        before_busy()
+        b = cpu_ms(pid)
+    for i in range(count):
+        deliver(i)
+        time.sleep(gap)
+    c = cpu_ms(pid)
+    return [b[k] - a[k] for k in range(2)], [c[k] - b[k] for k in range(2)]
+
+
 def one_run(env, url, chat, n):
     err = open(os.environ["APP_MESSAGE_STDERR"], "a") if os.environ.get("APP_MESSAGE_STDERR") else subprocess.DEVNULL
     proc, reader = start_to_home(env, err)
@@ -199,12 +216,11 @@ def one_run(env, url, chat, n):
             send(url, chat, f"app message {n} warm {i}")
             time.sleep(gap)
         settle(proc.pid)
-        a = cpu_ms(proc.pid)
-        time.sleep(count * gap)
-        b = cpu_ms(proc.pid)
         # APP_MESSAGE_PERF=FILE: a perf profile of the message phase (every thread) into FILE.
         profiler = None
-        if os.environ.get("APP_MESSAGE_PERF"):
+
+        def start_profiler():
+            nonlocal profiler
             events = os.environ.get("APP_MESSAGE_PERF_EVENTS")
             calls = os.environ.get("APP_MESSAGE_PERF_CALLS")
             what = (["-e", events] + (["--call-graph", calls] if calls else []) if events else
@@ -213,16 +229,12 @@ def one_run(env, url, chat, n):
                                          "-o", f"{os.environ['APP_MESSAGE_PERF']}-{n}"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(0.5)
-            b = cpu_ms(proc.pid)
-        for i in range(count):
-            send(url, chat, f"app message {n} {i}")
-            time.sleep(gap)
-        c = cpu_ms(proc.pid)
+
+        idle, busy = phases(proc.pid, lambda i: send(url, chat, f"app message {n} {i}"),
+                            start_profiler if os.environ.get("APP_MESSAGE_PERF") else None)
         if profiler:
             profiler.send_signal(signal.SIGINT)
             profiler.wait()
-        idle = [(b[k] - a[k]) for k in range(2)]
-        busy = [(c[k] - b[k]) for k in range(2)]
         return {"conversations": n, "warm": warm, "main_ms": (busy[0] - idle[0]) / count, "all_ms": (busy[1] - idle[1]) / count,
                 "idle_main_ms": idle[0], "idle_all_ms": idle[1]}
     finally:
@@ -251,14 +263,8 @@ def anchor_run(env):
             show(str(i + 1))
             time.sleep(gap)
         settle(proc.pid)
-        a = cpu_ms(proc.pid)
-        time.sleep(count * gap)
-        b = cpu_ms(proc.pid)
-        for i in range(count):
-            show(str(warm + i + 1))
-            time.sleep(gap)
-        c = cpu_ms(proc.pid)
-        return ((c[0] - b[0]) - (b[0] - a[0])) / count, ((c[1] - b[1]) - (b[1] - a[1])) / count
+        idle, busy = phases(proc.pid, lambda i: show(str(warm + i + 1)))
+        return (busy[0] - idle[0]) / count, (busy[1] - idle[1]) / count
     finally:
         proc.stdin.close()
         sb.stop_program(proc)
