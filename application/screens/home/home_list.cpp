@@ -405,8 +405,10 @@ void HomeList::onConversations() {
            : value.valueOrNull() ? (next.empty() ? ListState::empty : ListState::data)
                                  : ListState::loading;
   if (value.hasData() && next.complete()) saveLastVisibleChatCount(static_cast<int>(next.size()));
-  if (!options_.conversationRows && state_ == before) {
+  if (!options_.conversationRows && state_ == before && keysGiven_) {
     // No row shows a conversation: only the list's state (empty, loading) could have changed a row.
+    // The first call gives the list its rows whatever the state: the greeting does not wait for
+    // the conversations to load.
     conversations_ = std::move(next);
     return;
   }
@@ -432,6 +434,7 @@ void HomeList::onConversations() {
   }
   keys_ = std::move(keys);
   list_->setKeys(this->keys());
+  keysGiven_ = true;
   list_->rebind({kState, kCards});
 }
 

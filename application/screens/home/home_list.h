@@ -107,6 +107,7 @@ class HomeList : public Gtk::Box, private RowFactory {
   std::vector<std::string> peopleKeys_;  // per person up to the last with a tile: what it shows
   std::size_t peopleShown_ = 0;
   enum class ListState { loading, error, empty, data } state_ = ListState::loading;
+  bool keysGiven_ = false;  // the list has had its rows once
 };
 
 }  // namespace vantrel

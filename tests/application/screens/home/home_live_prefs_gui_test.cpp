@@ -13,6 +13,7 @@
 #include "application/widgets/kit/count_badge.h"
 #include "application/widgets/list/recycling_list_view.h"
 #include "application/widgets/shell/app_bottom_sheet.h"
+#include "application/widgets/weather_ui/home_weather_chip.h"
 #include "platform/http/client.h"
 #include "support/scoped_test_prefs.h"
 #include "support/test_env.h"
@@ -193,6 +194,12 @@ TEST_F(HomeGuiTest, TheRailShowsLoadingThenRetryAndRecovers) {
   auto& home = showHome();
   ASSERT_TRUE(pumpUntilDone([&] { return home.rail() != nullptr; }));
   EXPECT_EQ(home.rail()->bodyState(), "loading");
+  // The empty home's greeting does not wait for the list.
+  ASSERT_TRUE(pumpUntilDone([&] {
+    return home.rail()->bodyState() != "loading" ||
+           (home.homeList() && findWidget<HomeWeatherChip>(home.homeList(), [](auto&) { return true; }));
+  }));
+  EXPECT_EQ(home.rail()->bodyState(), "loading") << "the greeting came only with the list";
   shot("rail_loading");
   const bool failed = pumpUntilDone([&] { return home.rail()->bodyState() == "error"; });
   server_->call("POST", "/api/dev/delays", {{"responseMs", 0}});
