@@ -26,9 +26,11 @@ class CornerBadgeBin : public Gtk::Container {
   void on_remove(Gtk::Widget* child) override;
 
  private:
-  void place(Gtk::Widget*& slot, Gtk::Widget& child);
-  Gtk::Widget* content_ = nullptr;
-  Gtk::Widget* badge_ = nullptr;
+  void place(GtkWidget*& slot, Gtk::Widget& child);
+  void take(GtkWidget*& slot);
+  // The GTK objects: a child whose C++ object is being destroyed is still one of these.
+  GtkWidget* content_ = nullptr;
+  GtkWidget* badge_ = nullptr;
 };
 
 }  // namespace vantrel

@@ -27,6 +27,7 @@
 #include "application/widgets/shell/app_toast.h"
 #include "application/widgets/kit/chat_wallpaper_chrome.h"
 #include "application/widgets/kit/chrome_paint.h"
+#include "application/widgets/kit/corner_badge_bin.h"
 #include "application/widgets/kit/count_badge.h"
 #include "application/widgets/kit/digit_glyphs.h"
 #include "application/widgets/kit/container_children.h"
@@ -431,6 +432,31 @@ TEST_F(KitGuiTest, ACountBadgeMeasuresAndDrawsItsCountAsALayoutOfItsTextDoes) {
   const auto hovered = inks();
   EXPECT_EQ(hovered.first, 0);
   EXPECT_GT(hovered.second, 0);
+}
+
+TEST_F(KitGuiTest, ACornerBadgeBinGoneBeforeItsChildrenLeavesThemWithoutAParent) {
+  // Declared before the bin, as a row's members are, the content and the badge outlive it.
+  Gtk::Box content;
+  CountBadge badge;
+  auto bin = std::make_unique<CornerBadgeBin>();
+  bin->setContent(content);
+  bin->setBadge(badge);
+  ASSERT_EQ(gtk_widget_get_parent(GTK_WIDGET(content.gobj())), GTK_WIDGET(bin->gobj()));
+  bin.reset();
+  // Raw pointers: a parent left behind would be a freed object.
+  EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(content.gobj())), nullptr);
+  EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(badge.gobj())), nullptr);
+  // Declared after it, a badge goes first and takes itself out.
+  CornerBadgeBin holder;
+  holder.setContent(content);
+  auto late = std::make_unique<CountBadge>();
+  holder.setBadge(*late);
+  late.reset();
+  std::vector<GtkWidget*> left;
+  gtk_container_forall(GTK_CONTAINER(holder.gobj()), [](GtkWidget* w, gpointer out) {
+    static_cast<std::vector<GtkWidget*>*>(out)->push_back(w);
+  }, &left);
+  EXPECT_EQ(left, std::vector<GtkWidget*>{GTK_WIDGET(content.gobj())});
 }
 
 TEST_F(KitGuiTest, AppBarBackControls) {
