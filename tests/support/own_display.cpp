@@ -23,9 +23,11 @@ namespace {
 constexpr const char* kOwnDisplayEnv = "VANTREL_TEST_OWN_DISPLAY";
 
 pid_t server = -1;
+pid_t owner = -1;
 
 void stopServer() {
-  if (server <= 0) return;
+  // A forked child that exits without exec runs this too: the server is its parent's.
+  if (server <= 0 || getpid() != owner) return;
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
   server = -1;
@@ -68,6 +70,7 @@ void startProgramDisplay() {
     return;
   }
   server = child;
+  owner = parent;
   std::atexit(stopServer);
   const std::string display = ":" + number;
   setenv("DISPLAY", display.c_str(), 1);
