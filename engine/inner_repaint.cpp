@@ -25,20 +25,34 @@ bool paintsNothing(GtkWidget* w) {
   return clear && border.left == 0 && border.right == 0 && border.top == 0 && border.bottom == 0;
 }
 
-bool steppable(GtkWidget* w) {
+GQuark plainQuark() {
+  static const GQuark quark = g_quark_from_static_string(kPlainKey);
+  return quark;
+}
+
+// The GTK class whose drawing and children a level has (GtkBox, GtkStack or GtkOverlay), or 0
+// when it cannot be stepped over.
+GType steppable(GtkWidget* w) {
   const GType type = G_OBJECT_TYPE(w);
   const bool plain = type == GTK_TYPE_BOX || type == GTK_TYPE_STACK || type == GTK_TYPE_OVERLAY ||
-                     g_object_get_data(G_OBJECT(w), kPlainKey) != nullptr;
-  if (!plain) return false;
+                     g_object_get_qdata(G_OBJECT(w), plainQuark()) != nullptr;
+  if (!plain) return 0;
+  GType base = 0;
   if (GTK_IS_STACK(w)) {
-    if (gtk_stack_get_transition_running(GTK_STACK(w)) || !paintsNothing(w)) return false;
-  } else if (!GTK_IS_OVERLAY(w) && !GTK_IS_BOX(w)) {
-    return false;
+    if (gtk_stack_get_transition_running(GTK_STACK(w)) || !paintsNothing(w)) return 0;
+    base = GTK_TYPE_STACK;
+  } else if (GTK_IS_OVERLAY(w)) {
+    base = GTK_TYPE_OVERLAY;
+  } else if (GTK_IS_BOX(w)) {
+    base = GTK_TYPE_BOX;
+  } else {
+    return 0;
   }
   static const guint drawSignal = g_signal_lookup("draw", GTK_TYPE_WIDGET);
   // A handler, a translucent group or a focus ring draws what the CSS box does not show.
-  return gtk_widget_get_opacity(w) >= 1.0 && !g_signal_has_handler_pending(w, drawSignal, 0, FALSE) &&
-         !gtk_widget_has_visible_focus(w);
+  const bool own = gtk_widget_get_opacity(w) >= 1.0 && !g_signal_has_handler_pending(w, drawSignal, 0, FALSE) &&
+                   !gtk_widget_has_visible_focus(w);
+  return own ? base : 0;
 }
 
 bool rectIn(GtkWidget* w, GtkWidget* root, GdkRectangle& r) {
@@ -77,7 +91,7 @@ void visit(GtkWidget* child, gpointer data) {
 
 }  // namespace
 
-void markPlainLayout(GtkWidget* widget) { g_object_set_data(G_OBJECT(widget), kPlainKey, GINT_TO_POINTER(1)); }
+void markPlainLayout(GtkWidget* widget) { g_object_set_qdata(G_OBJECT(widget), plainQuark(), GINT_TO_POINTER(1)); }
 
 bool drawFromInnermost(GtkWidget* root, cairo_t* cr) {
   GdkRectangle clip;
@@ -93,9 +107,11 @@ bool drawFromInnermost(GtkWidget* root, cairo_t* cr) {
   int depth = 0;
   GtkWidget* w = top;
   // Down while the widget draws only its box and exactly one child covers the whole clip.
-  while (depth < kMaxDepth && steppable(w)) {
+  for (GType base; depth < kMaxDepth && (base = steppable(w));) {
     Children c{root, clip};
-    gtk_container_forall(GTK_CONTAINER(w), visit, &c);
+    // The children as the base class holds them, which a marked subclass does not change: called
+    // directly, not through a binding's override of the same function for each level.
+    GTK_CONTAINER_CLASS(g_type_class_peek(base))->forall(GTK_CONTAINER(w), FALSE, visit, &c);
     if (c.touching != 1 || !holds(c.hitRect, clip)) break;
     path[depth++] = {w, rect};
     w = c.hit;

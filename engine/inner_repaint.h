@@ -8,8 +8,9 @@
 
 namespace engine {
 
-// Marks a container (a box, a stack or an overlay, or a subclass of one) whose own drawing is
-// its base class's: no draw override. Plain GTK boxes, stacks and overlays need no mark.
+// Marks a container (a box, a stack or an overlay, or a subclass of one) whose own drawing and
+// children are its base class's: no draw or forall override. Plain GTK boxes, stacks and overlays
+// need no mark.
 void markPlainLayout(GtkWidget* widget);
 
 // Draws what `root`'s child shows under cr's clip, from the innermost widget holding the whole
