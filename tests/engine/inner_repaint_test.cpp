@@ -10,17 +10,11 @@
 #include <string>
 #include <utility>
 
-#include "support/wait_limit.h"
+#include "support/main_loop_pumps.h"
 
 namespace {
 
 constexpr int kWidth = 420, kHeight = 320;
-
-template <class F>
-void waitFor(F done) {
-  const gint64 end = g_get_monotonic_time() + gint64{testsupport::kWaitLimitMs} * 1000;
-  while (!done() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
-}
 
 gboolean paintStripes(GtkWidget* w, cairo_t* cr, gpointer colour) {
   const auto* c = static_cast<const double*>(colour);
@@ -111,8 +105,9 @@ class InnerRepaintTest : public ::testing::Test {
                                              }),
                                              &frames);
     gtk_widget_queue_draw(window_);
-    waitFor([&] { return frames > 0 && gtk_widget_get_mapped(left_); });
+    const bool drawn = testsupport::pumpUntilDone([&] { return frames > 0 && gtk_widget_get_mapped(left_); });
     g_signal_handler_disconnect(window_, id);
+    ASSERT_TRUE(drawn) << "the window was never drawn";
   }
 
   GdkRectangle rectOf(GtkWidget* w) const {
