@@ -57,13 +57,11 @@ int main(int argc, char** argv) {
   OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
   ::testing::InitGoogleTest(&argc, argv);
   testsupport::startHangReport();
-  // Weak symbols, null in the binaries that define none (GCC cannot know that when a
+  // After the default printer, so that what a listener reports is printed with its test.
+  // A weak symbol, null in the binaries that link no leak guard (GCC cannot know that when the
   // definition shares this file's unity batch).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Waddress"
-  // Before anything opens a display; a listing of the tests needs none.
-  if (testsupport::startProgramDisplay && !GTEST_FLAG_GET(list_tests)) testsupport::startProgramDisplay();
-  // After the default printer, so that what a listener reports is printed with its test.
   if (testsupport::addProgramListeners)
     testsupport::addProgramListeners(::testing::UnitTest::GetInstance()->listeners());
 #pragma GCC diagnostic pop
