@@ -74,6 +74,32 @@ class PointerShield {
   Glib::RefPtr<Gdk::Window> window_;  // held: the shield may outlive the widget's window
 };
 
+// Counts the X server's exposes of `window` while it lives. The test windows share one display
+// without a window manager: another test's window moving over this one makes the server expose
+// it, and that repaints all of it. A count of repaints taken while an expose came says nothing
+// about the change, so the round is taken again.
+class ExposeWatch {
+ public:
+  explicit ExposeWatch(Gtk::Window& window) : window_(window.get_window()) {
+    gdk_window_add_filter(window_->gobj(), &ExposeWatch::filter, &exposes_);
+  }
+  ~ExposeWatch() { gdk_window_remove_filter(window_->gobj(), &ExposeWatch::filter, &exposes_); }
+  ExposeWatch(const ExposeWatch&) = delete;
+  ExposeWatch& operator=(const ExposeWatch&) = delete;
+  int exposes() const { return exposes_; }
+  void reset() { exposes_ = 0; }
+
+ private:
+  static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    // An XEvent starts with its type: Expose 12, GraphicsExpose 13, VisibilityNotify 15.
+    const int type = *static_cast<const int*>(xevent);
+    if (type == 12 || type == 13 || type == 15) ++*static_cast<int*>(data);
+    return GDK_FILTER_CONTINUE;
+  }
+  Glib::RefPtr<Gdk::Window> window_;
+  int exposes_ = 0;
+};
+
 inline std::filesystem::path artifactDir(const std::string& area = "shell") {
   auto dir = outDir().parent_path() / "test-artifacts" / area;
   std::filesystem::create_directories(dir);

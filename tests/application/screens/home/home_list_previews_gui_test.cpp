@@ -216,18 +216,7 @@ TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotIts
   testsupport::PointerShield shield(*window_);
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   ASSERT_TRUE(pumpUntilIdle());
-  // The test windows share one display without a window manager: another test's window moving
-  // over this one makes the server expose it, and that repaints every row. A round with an
-  // expose says nothing about what the new message repainted, so it is taken again.
-  int exposes = 0;
-  GdkFilterFunc onExpose = [](GdkXEvent* xevent, GdkEvent*, gpointer data) {
-    // An XEvent starts with its type: Expose 12, GraphicsExpose 13, VisibilityNotify 15.
-    const int type = *static_cast<const int*>(xevent);
-    if (type == 12 || type == 13 || type == 15) ++*static_cast<int*>(data);
-    return GDK_FILTER_CONTINUE;
-  };
-  GdkWindow* native = window_->get_window()->gobj();
-  gdk_window_add_filter(native, onExpose, &exposes);
+  testsupport::ExposeWatch exposes(*window_);
   int lineDraws = 0, badgeDraws = 0, avatarDraws = 0;
   auto count = [](int& n) { return [&n](const Cairo::RefPtr<Cairo::Context>&) { return ++n, false; }; };
   auto a = line->signal_draw().connect(count(lineDraws), false);
@@ -236,7 +225,8 @@ TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotIts
   int sent = 0;
   auto newMessage = [&](const char* where) {
     for (int round = 1; round <= 5; ++round) {
-      exposes = lineDraws = badgeDraws = avatarDraws = 0;
+      exposes.reset();
+      lineDraws = badgeDraws = avatarDraws = 0;
       const std::string text = "second " + std::to_string(++sent);
       sendAs("demo2@example.com", two, {{"type", "text"}, {"text", text}});
       ASSERT_TRUE(pumpUntilDone([&] { return preview->text() == text && lineDraws > 0 && badgeDraws > 0; }))
@@ -244,9 +234,11 @@ TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotIts
       ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
       ASSERT_TRUE(pumpUntilIdle());
       EXPECT_NE(badge->get_text(), badgeBefore);
-      if (exposes == 0) break;
+      if (exposes.exposes() == 0) break;
+      // What an expose invalidated may paint after the round's idle: it is painted before the next.
+      ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
     }
-    ASSERT_EQ(exposes, 0) << where << ": the display exposed the window in every round";
+    ASSERT_EQ(exposes.exposes(), 0) << where << ": the display exposed the window in every round";
     EXPECT_EQ(avatarDraws, 0) << where << ": the unchanged avatar was painted again";
   };
   ASSERT_NO_FATAL_FAILURE(newMessage("in place"));
@@ -261,7 +253,6 @@ TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotIts
   ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
   ASSERT_TRUE(pumpUntilIdle());
   ASSERT_NO_FATAL_FAILURE(newMessage("moved"));
-  gdk_window_remove_filter(native, onExpose, &exposes);
   a.disconnect();
   b.disconnect();
   c.disconnect();

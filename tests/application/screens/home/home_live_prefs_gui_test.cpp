@@ -292,7 +292,6 @@ TEST_F(HomeGuiTest, ARailChatCountsItsUnreadMessagesAndANewCountOfTheSameWidthOn
   int paints = 0;
   double widestAvatarPaint = 0;  // the widest area of the avatar beneath painted again
   auto counted = window_->signal_size_allocate().connect([&](Gtk::Allocation&) { ++layouts; });
-  auto painted = badge->signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) { return ++paints, false; }, false);
   auto* avatar = findWidget<AvatarView>(home.rail()->list().rowWidget(chat), [](AvatarView&) { return true; });
   ASSERT_NE(avatar, nullptr);
   auto under = avatar->signal_draw().connect(
@@ -303,17 +302,38 @@ TEST_F(HomeGuiTest, ARailChatCountsItsUnreadMessagesAndANewCountOfTheSameWidthOn
         return false;
       },
       false);
-  say("two");
-  ASSERT_TRUE(shows("2"));
-  ASSERT_TRUE(pumpUntilDone([&] { return paints > 0; })) << "the new count was never painted";
-  ASSERT_TRUE(pumpUntilIdle());
-  EXPECT_EQ(layouts, 0) << "laid out " << layouts << " times";
-  EXPECT_LE(widestAvatarPaint, badge->get_allocated_width()) << "the avatar beneath was painted beyond the badge";
+  auto painted = badge->signal_draw().connect([&](const Cairo::RefPtr<Cairo::Context>&) { return ++paints, false; }, false);
+  testsupport::ExposeWatch exposes(*window_);
+  ::testing::AssertionResult drawnAsReference = ::testing::AssertionFailure() << "the count never showed 2";
+  int roundLayouts = 0;
+  double roundWidest = 0;
+  const std::vector<std::pair<std::string, std::string>> rounds = {{"two", "2"}, {"three", "3"}, {"four", "4"}};
+  for (const auto& [text, count] : rounds) {
+    exposes.reset();
+    layouts = paints = 0;
+    widestAvatarPaint = 0;
+    say(text);
+    ASSERT_TRUE(shows(count));
+    ASSERT_TRUE(pumpUntilDone([&] { return paints > 0; })) << "the new count was never painted";
+    ASSERT_TRUE(pumpUntilIdle());
+    roundLayouts = layouts;
+    roundWidest = widestAvatarPaint;
+    // Drawn from the same style as a label of the count was (the reference is that label's, of
+    // "2"); drawn here, after the round's figures are taken, as that drawing paints the avatar too.
+    if (count == "2")
+      drawnAsReference =
+          testsupport::looksLikeReference(*home.rail()->list().rowWidget(chat), kReference, "home", "rail_chat_unread");
+    if (exposes.exposes() == 0) break;
+    // What an expose invalidated may paint after the round's idle: it is painted before the next.
+    ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  }
   counted.disconnect();
   painted.disconnect();
   under.disconnect();
-  // Drawn from the same style as a label of the count was (the reference is that label's).
-  EXPECT_TRUE(testsupport::looksLikeReference(*home.rail()->list().rowWidget(chat), kReference, "home", "rail_chat_unread"));
+  EXPECT_TRUE(drawnAsReference);
+  ASSERT_EQ(exposes.exposes(), 0) << "the display exposed the window in every round";
+  EXPECT_EQ(roundLayouts, 0) << "laid out " << roundLayouts << " times";
+  EXPECT_LE(roundWidest, badge->get_allocated_width()) << "the avatar beneath was painted beyond the badge";
 }
 
 TEST_F(HomeGuiTest, TheShareSheetLabelsAnAlbumLinkAndShowsThePartnersPicture) {
