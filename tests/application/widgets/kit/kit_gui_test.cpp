@@ -432,6 +432,17 @@ TEST_F(KitGuiTest, ACountBadgeMeasuresAndDrawsItsCountAsALayoutOfItsTextDoes) {
   const auto hovered = inks();
   EXPECT_EQ(hovered.first, 0);
   EXPECT_GT(hovered.second, 0);
+  // A theme's new colour alone, the same text and size: the count is drawn in it.
+  badge->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  auto theme = Gtk::CssProvider::create();
+  Gtk::StyleContext::add_provider_for_screen(window_->get_screen(), theme, GTK_STYLE_PROVIDER_PRIORITY_USER);
+  theme->load_from_data(".kit-badge { color: #0000FF; }");
+  ASSERT_TRUE(pumpUntilPainted(*window_));
+  const auto recoloured = inks();
+  Gtk::StyleContext::remove_provider_for_screen(window_->get_screen(), theme);
+  EXPECT_EQ(recoloured.first, 0);
+  EXPECT_GT(recoloured.second, 0);
 }
 
 TEST_F(KitGuiTest, ACornerBadgeBinGoneBeforeItsChildrenLeavesThemWithoutAParent) {
