@@ -201,6 +201,11 @@ TEST_F(HomeGuiTest, TheRailShowsLoadingThenRetryAndRecovers) {
   }));
   EXPECT_EQ(home.rail()->bodyState(), "loading") << "the greeting came only with the list";
   shot("rail_loading");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::dark);
+  ASSERT_TRUE(pumpUntilDone([&] { return app_->darkThemeApplied(); }));
+  // The server's delays give the loading state time for this look, which only a busy machine outlasts.
+  if (home.rail()->bodyState() == "loading") shot("rail_loading_dark");
+  platform::state::notifierOf(container_, appThemeModeProvider).set(AppThemeMode::light);
   const bool failed = pumpUntilDone([&] { return home.rail()->bodyState() == "error"; });
   server_->call("POST", "/api/dev/delays", {{"responseMs", 0}});
   ASSERT_TRUE(failed) << home.rail()->bodyState();
