@@ -80,7 +80,7 @@ class PointerShield {
 // about the change, so the round is taken again.
 class ExposeWatch {
  public:
-  explicit ExposeWatch(Gtk::Window& window) : window_(window.get_window()) {
+  explicit ExposeWatch(Gtk::Window& window) : widget_(window), window_(window.get_window()) {
     gdk_window_add_filter(window_->gobj(), &ExposeWatch::filter, &exposes_);
   }
   ~ExposeWatch() { gdk_window_remove_filter(window_->gobj(), &ExposeWatch::filter, &exposes_); }
@@ -88,6 +88,13 @@ class ExposeWatch {
   ExposeWatch& operator=(const ExposeWatch&) = delete;
   int exposes() const { return exposes_; }
   void reset() { exposes_ = 0; }
+  // At a round's end: whether no expose came. After one, what it invalidated may paint only after
+  // the round's idle, so it is painted now, before the next round counts.
+  bool cleanRound() {
+    if (exposes_ == 0) return true;
+    if (!pumpUntilPainted(widget_)) ADD_FAILURE() << "the window never painted what an expose left";
+    return false;
+  }
 
  private:
   static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
@@ -96,6 +103,7 @@ class ExposeWatch {
     if (type == 12 || type == 13 || type == 15) ++*static_cast<int*>(data);
     return GDK_FILTER_CONTINUE;
   }
+  Gtk::Window& widget_;
   Glib::RefPtr<Gdk::Window> window_;
   int exposes_ = 0;
 };

@@ -234,9 +234,7 @@ TEST_F(HomeListPreviewsGuiTest, ANewMessagePaintsItsRowsNewLineAndBadgeButNotIts
       ASSERT_TRUE(pumpUntilDone([&] { return !conversations.eventRefreshQueued() && platform::http::exchangesInFlight() == 0; }));
       ASSERT_TRUE(pumpUntilIdle());
       EXPECT_NE(badge->get_text(), badgeBefore);
-      if (exposes.exposes() == 0) break;
-      // What an expose invalidated may paint after the round's idle: it is painted before the next.
-      ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+      if (exposes.cleanRound()) break;
     }
     ASSERT_EQ(exposes.exposes(), 0) << where << ": the display exposed the window in every round";
     EXPECT_EQ(avatarDraws, 0) << where << ": the unchanged avatar was painted again";

@@ -328,9 +328,7 @@ TEST_F(HomeGuiTest, ARailChatCountsItsUnreadMessagesAndANewCountOfTheSameWidthOn
     if (count == "2")
       drawnAsReference =
           testsupport::looksLikeReference(*home.rail()->list().rowWidget(chat), kReference, "home", "rail_chat_unread");
-    if (exposes.exposes() == 0) break;
-    // What an expose invalidated may paint after the round's idle: it is painted before the next.
-    ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+    if (exposes.cleanRound()) break;
   }
   counted.disconnect();
   painted.disconnect();
