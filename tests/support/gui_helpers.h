@@ -74,9 +74,10 @@ class PointerShield {
   Glib::RefPtr<Gdk::Window> window_;  // held: the shield may outlive the widget's window
 };
 
-// Counts the X server's exposes of `window` while it lives. The test windows share one display
-// without a window manager: another test's window moving over this one makes the server expose
-// it, and that repaints all of it. A count of repaints taken while an expose came says nothing
+// Counts the X server's exposes of `window` while it lives, and the focus or the pointer moving
+// in or out of it. The test windows share one display without a window manager: another test's
+// window moving over this one makes the server expose it, and one taking the focus restyles it
+// (backdrop); either repaints all of it. A count of repaints taken while one came says nothing
 // about the change, so the round is taken again.
 class ExposeWatch {
  public:
@@ -98,9 +99,10 @@ class ExposeWatch {
 
  private:
   static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
-    // An XEvent starts with its type: Expose 12, GraphicsExpose 13, VisibilityNotify 15.
+    // An XEvent starts with its type: EnterNotify 7, LeaveNotify 8, FocusIn 9, FocusOut 10,
+    // Expose 12, GraphicsExpose 13, VisibilityNotify 15.
     const int type = *static_cast<const int*>(xevent);
-    if (type == 12 || type == 13 || type == 15) ++*static_cast<int*>(data);
+    if ((type >= 7 && type <= 10) || type == 12 || type == 13 || type == 15) ++*static_cast<int*>(data);
     return GDK_FILTER_CONTINUE;
   }
   Gtk::Window& widget_;

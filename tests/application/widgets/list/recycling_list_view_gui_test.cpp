@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include <gdk/gdkx.h>
-
 #include <algorithm>
 #include <map>
 #include <random>
@@ -29,30 +27,6 @@ using listtest::messageKeys;
 using listtest::TextRows;
 
 namespace {
-
-// Counts what other windows on the shared display do to this one (an expose of what lay beneath
-// one of theirs, the focus or the pointer moving between windows): a paint sample with such an
-// event is no measure of the list, so it is taken again.
-class DisplayDisturbances {
- public:
-  explicit DisplayDisturbances(Gtk::Window& window) : top_(window.get_window()->gobj()) {
-    gdk_window_add_filter(top_, &DisplayDisturbances::filter, &count);
-  }
-  ~DisplayDisturbances() { gdk_window_remove_filter(top_, &DisplayDisturbances::filter, &count); }
-  DisplayDisturbances(const DisplayDisturbances&) = delete;
-  DisplayDisturbances& operator=(const DisplayDisturbances&) = delete;
-  int count = 0;
-
- private:
-  static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer data) {
-    const int type = static_cast<XEvent*>(xevent)->type;
-    if (type == Expose || type == GraphicsExpose || type == FocusIn || type == FocusOut || type == EnterNotify ||
-        type == LeaveNotify)
-      ++*static_cast<int*>(data);
-    return GDK_FILTER_CONTINUE;
-  }
-  GdkWindow* top_;
-};
 
 class RecyclingListViewGuiTest : public testsupport::GuiTest {
  protected:
@@ -357,17 +331,17 @@ TEST_F(RecyclingListViewGuiTest, AChangedRowRepaintsOnlyItself) {
   ASSERT_TRUE(quiet) << "the rows kept repainting on their own";
 
   // Other test processes share the display: a disturbed sample is taken again.
-  DisplayDisturbances disturbances(*window_);
+  testsupport::ExposeWatch disturbances(*window_);
   const char* texts[] = {"Message four", "Message 4"};  // one line each, as before
   bool measured = false;
   for (int attempt = 0; attempt < 10 && !measured; ++attempt) {
-    disturbances.count = 0;
+    disturbances.reset();
     draws.clear();
     rows_.overrides["m4"] = texts[attempt % 2];
     list_->applyChanges({.changed = {"m4"}}, ListKeys::of(keys_));
     ASSERT_TRUE(pumpUntilDone([&] { return draws["m4"] > 0; })) << "the changed row was not painted";
     ASSERT_TRUE(nextFrame());  // a paint of the whole list would have come by now
-    if (disturbances.count > 0) continue;
+    if (!disturbances.cleanRound()) continue;
     measured = true;
     for (const auto& key : shown) {
       if (key == "m4") continue;
@@ -416,11 +390,11 @@ TEST_F(RecyclingListViewGuiTest, RowsBeyondTheViewportNeverRepaintWhatIsBesideTh
 
   // Scrolling moves every bound row; only the list's own window is painted again. Disturbed
   // samples are taken again.
-  DisplayDisturbances disturbances(*window_);
+  testsupport::ExposeWatch disturbances(*window_);
   bool measured = false;
   for (int attempt = 0; attempt < 10 && !measured; ++attempt) {
     ASSERT_TRUE(pumpUntilDone([&] { return !list_->bindsPending(); }));
-    disturbances.count = 0;
+    disturbances.reset();
     besideDraws = 0;
     int listDraws = 0;
     auto counting = list_->signal_draw().connect([&listDraws](const Cairo::RefPtr<Cairo::Context>&) {
@@ -431,7 +405,7 @@ TEST_F(RecyclingListViewGuiTest, RowsBeyondTheViewportNeverRepaintWhatIsBesideTh
     ASSERT_TRUE(pumpUntilDone([&] { return listDraws > 0 && !list_->bindsPending(); })) << "the list never repainted";
     ASSERT_TRUE(pumpUntilPainted(*list_));
     counting.disconnect();
-    if (disturbances.count > 0) continue;
+    if (!disturbances.cleanRound()) continue;
     measured = true;
     EXPECT_EQ(besideDraws, 0) << "the widget beside the list was painted again as the list scrolled";
   }
