@@ -6,12 +6,24 @@ namespace {
 
 constexpr int kMaxDepth = 48;
 constexpr const char* kPlainKey = "engine-plain-layout";
+constexpr const char* kUnderKey = "engine-background-under-children";
+constexpr const char* kClearKey = "engine-paints-nothing";
 
-// A box paints its CSS box (in its allocation less its CSS margin) under its children; an
-// overlay paints nothing of its own. A stack paints its background a second time under its
-// pages: only a stack with no background or border of its own is stepped over.
+// What a level stepped over paints of its own under its child: a box or a button its CSS box (in
+// its allocation less its CSS margin), a marked container its background over its allocation; an
+// overlay paints nothing. A stack paints its background a second time under its pages: only a
+// stack with no background or border of its own is stepped over.
+enum class Own { nothing, box, background };
 
-bool paintsNothing(GtkWidget* w) {
+struct Step {
+  bool ok = false;
+  GType base = 0;  // the class whose forall lists the children; 0: the widget's own
+  Own own = Own::nothing;
+};
+
+GQuark quark(const char* key) { return g_quark_from_static_string(key); }
+
+bool readPaintsNothing(GtkWidget* w) {
   GtkStyleContext* style = gtk_widget_get_style_context(w);
   const GtkStateFlags state = gtk_style_context_get_state(style);
   GdkRGBA* colour = nullptr;
@@ -25,34 +37,60 @@ bool paintsNothing(GtkWidget* w) {
   return clear && border.left == 0 && border.right == 0 && border.top == 0 && border.bottom == 0;
 }
 
-GQuark plainQuark() {
-  static const GQuark quark = g_quark_from_static_string(kPlainKey);
-  return quark;
+// What is known of a stack's own painting: bits of the value kept on it.
+constexpr int kClear = 1, kPainted = 2, kWatched = 4;
+
+void forgetPaintsNothing(GtkWidget* w) {
+  g_object_set_qdata(G_OBJECT(w), quark(kClearKey), GINT_TO_POINTER(kWatched));
 }
 
-// The GTK class whose drawing and children a level has (GtkBox, GtkStack or GtkOverlay), or 0
-// when it cannot be stepped over.
-GType steppable(GtkWidget* w) {
+// Read once per style: a repaint asked the style for its background every time, and a changed
+// style (style-updated, sent as the styles are checked before each frame paints) or state forgets it.
+bool paintsNothing(GtkWidget* w) {
+  static const GQuark key = quark(kClearKey);
+  int known = GPOINTER_TO_INT(g_object_get_qdata(G_OBJECT(w), key));
+  if ((known & (kClear | kPainted)) == 0) {
+    if (!(known & kWatched)) {
+      g_signal_connect(w, "style-updated", G_CALLBACK(+[](GtkWidget* self, gpointer) { forgetPaintsNothing(self); }),
+                       nullptr);
+      g_signal_connect(w, "state-flags-changed",
+                       G_CALLBACK(+[](GtkWidget* self, GtkStateFlags, gpointer) { forgetPaintsNothing(self); }), nullptr);
+    }
+    known = kWatched | (readPaintsNothing(w) ? kClear : kPainted);
+    g_object_set_qdata(G_OBJECT(w), key, GINT_TO_POINTER(known));
+  }
+  return known & kClear;
+}
+
+// Whether and how a level can be stepped over.
+Step steppable(GtkWidget* w) {
+  static const GQuark plainKey = quark(kPlainKey), underKey = quark(kUnderKey);
   const GType type = G_OBJECT_TYPE(w);
-  const bool plain = type == GTK_TYPE_BOX || type == GTK_TYPE_STACK || type == GTK_TYPE_OVERLAY ||
-                     g_object_get_qdata(G_OBJECT(w), plainQuark()) != nullptr;
-  if (!plain) return 0;
-  GType base = 0;
-  if (GTK_IS_STACK(w)) {
-    if (gtk_stack_get_transition_running(GTK_STACK(w)) || !paintsNothing(w)) return 0;
-    base = GTK_TYPE_STACK;
-  } else if (GTK_IS_OVERLAY(w)) {
-    base = GTK_TYPE_OVERLAY;
-  } else if (GTK_IS_BOX(w)) {
-    base = GTK_TYPE_BOX;
+  Step step;
+  if (g_object_get_qdata(G_OBJECT(w), underKey) != nullptr) {
+    step = {true, 0, Own::background};
   } else {
-    return 0;
+    const bool plain = type == GTK_TYPE_BOX || type == GTK_TYPE_STACK || type == GTK_TYPE_OVERLAY ||
+                       type == GTK_TYPE_BUTTON || g_object_get_qdata(G_OBJECT(w), plainKey) != nullptr;
+    if (!plain) return {};
+    if (GTK_IS_STACK(w)) {
+      if (gtk_stack_get_transition_running(GTK_STACK(w)) || !paintsNothing(w)) return {};
+      step = {true, GTK_TYPE_STACK, Own::nothing};
+    } else if (GTK_IS_OVERLAY(w)) {
+      step = {true, GTK_TYPE_OVERLAY, Own::nothing};
+    } else if (GTK_IS_BOX(w)) {
+      step = {true, GTK_TYPE_BOX, Own::box};
+    } else if (GTK_IS_BUTTON(w)) {
+      step = {true, GTK_TYPE_BUTTON, Own::box};
+    } else {
+      return {};
+    }
   }
   static const guint drawSignal = g_signal_lookup("draw", GTK_TYPE_WIDGET);
   // A handler, a translucent group or a focus ring draws what the CSS box does not show.
   const bool own = gtk_widget_get_opacity(w) >= 1.0 && !g_signal_has_handler_pending(w, drawSignal, 0, FALSE) &&
                    !gtk_widget_has_visible_focus(w);
-  return own ? base : 0;
+  return own ? step : Step{};
 }
 
 bool rectIn(GtkWidget* w, GtkWidget* root, GdkRectangle& r) {
@@ -70,16 +108,36 @@ bool holds(const GdkRectangle& outer, const GdkRectangle& inner) {
 struct Children {
   GtkWidget* root;
   GdkRectangle clip;
+  // The parent's window, and where its children's allocations start in `root`'s coordinates: a
+  // child drawn in that window is placed from its allocation alone, without a walk up the tree
+  // for each (a list holds many rows, all but one away from the clip).
+  GdkWindow* window;
+  int originX, originY;
   GtkWidget* hit = nullptr;
   GdkRectangle hitRect{};
   int touching = 0;
 };
 
+Children childrenOf(GtkWidget* parent, const GdkRectangle& parentRect, GtkWidget* root, const GdkRectangle& clip) {
+  Children c{root, clip, gtk_widget_get_window(parent), parentRect.x, parentRect.y};
+  if (!gtk_widget_get_has_window(parent)) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(parent, &a);
+    c.originX -= a.x;
+    c.originY -= a.y;
+  }
+  return c;
+}
+
 void visit(GtkWidget* child, gpointer data) {
   auto* c = static_cast<Children*>(data);
   if (!gtk_widget_is_drawable(child)) return;
   GdkRectangle r;
-  if (!rectIn(child, c->root, r)) {
+  if (!gtk_widget_get_has_window(child) && gtk_widget_get_window(child) == c->window) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(child, &a);
+    r = {c->originX + a.x, c->originY + a.y, a.width, a.height};
+  } else if (!rectIn(child, c->root, r)) {
     ++c->touching;  // placed where this cannot tell: count it as in the way
     return;
   }
@@ -91,7 +149,11 @@ void visit(GtkWidget* child, gpointer data) {
 
 }  // namespace
 
-void markPlainLayout(GtkWidget* widget) { g_object_set_qdata(G_OBJECT(widget), plainQuark(), GINT_TO_POINTER(1)); }
+void markPlainLayout(GtkWidget* widget) { g_object_set_qdata(G_OBJECT(widget), quark(kPlainKey), GINT_TO_POINTER(1)); }
+
+void markBackgroundUnderChildren(GtkWidget* widget) {
+  g_object_set_qdata(G_OBJECT(widget), quark(kUnderKey), GINT_TO_POINTER(1));
+}
 
 bool drawFromInnermost(GtkWidget* root, cairo_t* cr) {
   GdkRectangle clip;
@@ -102,29 +164,34 @@ bool drawFromInnermost(GtkWidget* root, cairo_t* cr) {
   struct Level {
     GtkWidget* widget;
     GdkRectangle rect;
+    Own own;
   };
   Level path[kMaxDepth];
   int depth = 0;
   GtkWidget* w = top;
   // Down while the widget draws only its box and exactly one child covers the whole clip.
-  for (GType base; depth < kMaxDepth && (base = steppable(w));) {
-    Children c{root, clip};
+  for (Step step; depth < kMaxDepth && (step = steppable(w)).ok;) {
+    Children c = childrenOf(w, rect, root, clip);
     // The children as the base class holds them, which a marked subclass does not change: called
     // directly, not through a binding's override of the same function for each level.
-    GTK_CONTAINER_CLASS(g_type_class_peek(base))->forall(GTK_CONTAINER(w), FALSE, visit, &c);
+    auto* holder = step.base ? GTK_CONTAINER_CLASS(g_type_class_peek(step.base)) : GTK_CONTAINER_GET_CLASS(w);
+    holder->forall(GTK_CONTAINER(w), FALSE, visit, &c);
     if (c.touching != 1 || !holds(c.hitRect, clip)) break;
-    path[depth++] = {w, rect};
+    path[depth++] = {w, rect, step.own};
     w = c.hit;
     rect = c.hitRect;
   }
   if (depth == 0) return false;
-  // Of the levels stepped over, only the boxes paint something of their own.
   for (int i = 0; i < depth; ++i) {
-    if (!GTK_IS_BOX(path[i].widget)) continue;
+    if (path[i].own == Own::nothing) continue;
     GtkStyleContext* style = gtk_widget_get_style_context(path[i].widget);
+    const GdkRectangle& r = path[i].rect;
+    if (path[i].own == Own::background) {
+      gtk_render_background(style, cr, r.x, r.y, r.width, r.height);
+      continue;
+    }
     GtkBorder margin{};
     gtk_style_context_get_margin(style, gtk_style_context_get_state(style), &margin);
-    const GdkRectangle& r = path[i].rect;
     const double x = r.x + margin.left, y = r.y + margin.top;
     const double width = r.width - margin.left - margin.right, height = r.height - margin.top - margin.bottom;
     if (width <= 0 || height <= 0) continue;

@@ -8,10 +8,14 @@
 
 namespace engine {
 
-// Marks a container (a box, a stack or an overlay, or a subclass of one) whose own drawing and
-// children are its base class's: no draw or forall override. Plain GTK boxes, stacks and overlays
-// need no mark.
+// Marks a container (a box, a stack, an overlay or a button, or a subclass of one) whose own
+// drawing and children are its base class's: no draw or forall override. Plain GTK boxes, stacks,
+// overlays and buttons need no mark.
 void markPlainLayout(GtkWidget* widget);
+
+// Marks a container of its own whose drawing is its CSS background over its whole allocation and
+// then its children (those its forall lists), each where GTK placed it, with nothing over them.
+void markBackgroundUnderChildren(GtkWidget* widget);
 
 // Draws what `root`'s child shows under cr's clip, from the innermost widget holding the whole
 // clip (in `root`'s coordinates); false, drawing nothing, when that widget is the child itself or

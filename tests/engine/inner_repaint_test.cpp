@@ -31,6 +31,23 @@ gboolean paintStripes(GtkWidget* w, cairo_t* cr, gpointer colour) {
 
 constexpr double kBlue[] = {0.1, 0.2, 0.9, 1}, kGreen[] = {0.1, 0.7, 0.2, 0.6}, kRed[] = {0.9, 0.1, 0.1, 1};
 
+// A container of its own with a window, as a list is: its background, then its children where
+// they were placed.
+struct TestRows {
+  GtkFixed parent;
+};
+struct TestRowsClass {
+  GtkFixedClass parent_class;
+};
+G_DEFINE_TYPE(TestRows, test_rows, GTK_TYPE_FIXED)
+gboolean testRowsDraw(GtkWidget* w, cairo_t* cr) {
+  gtk_render_background(gtk_widget_get_style_context(w), cr, 0, 0, gtk_widget_get_allocated_width(w),
+                        gtk_widget_get_allocated_height(w));
+  return GTK_WIDGET_CLASS(test_rows_parent_class)->draw(w, cr);
+}
+void test_rows_class_init(TestRowsClass* c) { GTK_WIDGET_CLASS(c)->draw = testRowsDraw; }
+void test_rows_init(TestRows* self) { gtk_widget_set_has_window(GTK_WIDGET(self), TRUE); }
+
 // window > box "outer" (background, border, CSS margin) > overlay (a background, which an
 // overlay does not paint) > stack "pages" (padding) > box "row" (gradient, rounded, a border) >
 // two painted leaves; the overlay also holds a floating leaf in the top right corner, hidden
@@ -46,7 +63,10 @@ class InnerRepaintTest : public ::testing::Test {
                                     ".pages { padding: 4px; }"
                                     ".pages.painted { background-color: rgba(250, 230, 20, 0.5); }"
                                     ".row { background-image: linear-gradient(to right, #40c040, #4040c0);"
-                                    " border-radius: 6px; border: 1px solid #101010; }",
+                                    " border-radius: 6px; border: 1px solid #101010; }"
+                                    ".rows { background-color: rgba(208, 192, 160, 0.6); }"
+                                    ".item { background-color: #6080f0; border: 2px solid #f0f0f0; margin: 3px;"
+                                    " border-radius: 8px; padding: 5px; }",
                                     -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -96,8 +116,10 @@ class InnerRepaintTest : public ::testing::Test {
     return w;
   }
 
-  // Until a frame has laid out and drawn the window as it now is.
-  void settle() {
+  // Until a frame has laid out and drawn the window as it now is, `shown` (the row's left leaf
+  // unless given) on screen.
+  void settle(GtkWidget* shown = nullptr) {
+    if (!shown) shown = left_;
     int frames = 0;
     const gulong id = g_signal_connect_after(window_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer n) {
                                                ++*static_cast<int*>(n);
@@ -105,7 +127,7 @@ class InnerRepaintTest : public ::testing::Test {
                                              }),
                                              &frames);
     gtk_widget_queue_draw(window_);
-    const bool drawn = testsupport::pumpUntilDone([&] { return frames > 0 && gtk_widget_get_mapped(left_); });
+    const bool drawn = testsupport::pumpUntilDone([&] { return frames > 0 && gtk_widget_get_mapped(shown); });
     g_signal_handler_disconnect(window_, id);
     ASSERT_TRUE(drawn) << "the window was never drawn";
   }
@@ -219,6 +241,59 @@ TEST_F(InnerRepaintTest, PaintsWhatTheWholePathPaints) {
     bool took = false;
     EXPECT_EQ(difference(c.damage(*this), &took), "");
     EXPECT_EQ(took, c.inner);
+  }
+}
+
+// A page of rows, as a list holds them: its own container (marked), each row a button with a
+// CSS box of its own around a leaf.
+TEST_F(InnerRepaintTest, StepsIntoAListsRowAndItsButton) {
+  GtkWidget* rows = GTK_WIDGET(g_object_new(test_rows_get_type(), nullptr));
+  gtk_style_context_add_class(gtk_widget_get_style_context(rows), "rows");
+  engine::markBackgroundUnderChildren(rows);
+  GtkWidget* buttons[2];
+  GtkWidget* leaves[2];
+  for (int i = 0; i < 2; ++i) {
+    buttons[i] = gtk_button_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(buttons[i]), "item");
+    leaves[i] = leaf(i == 0 ? kBlue : kGreen);
+    gtk_container_add(GTK_CONTAINER(buttons[i]), leaves[i]);
+    gtk_fixed_put(GTK_FIXED(rows), buttons[i], 20, 30 + 90 * i);
+  }
+  gtk_stack_add_named(GTK_STACK(pages_), rows, "rows");
+  gtk_widget_show_all(rows);
+  gtk_stack_set_visible_child_name(GTK_STACK(pages_), "rows");
+  settle(leaves[0]);
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<GdkRectangle()> damage;
+  };
+  const Case cases[] = {
+      {"inside a row's leaf", [] {}, [&] { return inset(rectOf(leaves[1]), 6); }},
+      {"a whole row, its border and margin", [] {}, [&] { return inset(rectOf(buttons[0]), 0); }},
+      {"between the rows", [] {},
+       [&] {
+         const GdkRectangle a = rectOf(buttons[0]);
+         return GdkRectangle{a.x, a.y + a.height + 4, a.width, 20};
+       }},
+      {"a row that has the focus ring",
+       [&] {
+         gtk_widget_grab_focus(buttons[1]);
+         gtk_window_set_focus_visible(GTK_WINDOW(window_), TRUE);
+       },
+       [&] { return inset(rectOf(leaves[1]), 6); }},
+      // The stack was read as painting nothing by the cases before: its new background still shows.
+      {"a stack painted since the last repaint",
+       [&] { gtk_style_context_add_class(gtk_widget_get_style_context(pages_), "painted"); },
+       [&] { return inset(rectOf(buttons[0]), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    settle(leaves[0]);
+    bool took = false;
+    EXPECT_EQ(difference(c.damage(), &took), "");
+    EXPECT_TRUE(took);
   }
 }
 

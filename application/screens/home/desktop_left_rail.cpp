@@ -67,6 +67,7 @@ class RailItem : public Gtk::Button {
  public:
   RailItem() {
     set_relief(Gtk::RELIEF_NONE);
+    engine::markPlainLayout(GTK_WIDGET(gobj()));  // a button's drawing: a new count repaints from within
     get_style_context()->add_class("rail-item");
     ring_.get_style_context()->add_class("rail-ring");
     ring_.set_size_request(49, 49);

@@ -9,6 +9,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "application/widgets/kit/tick_callback.h"
+#include "engine/inner_repaint.h"
 
 namespace vantrel {
 
@@ -43,6 +44,8 @@ RecyclingListView::RecyclingListView(RowFactory& factory, ListScrollController& 
   set_hexpand(true);
   set_vexpand(true);
   get_style_context()->add_class("recycling-list");
+  // Its drawing (on_draw) is its background and then its rows: a repaint inside one row starts there.
+  engine::markBackgroundUnderChildren(GTK_WIDGET(gobj()));
   layout_.setPadding(options_.leadingPadding, options_.trailingPadding);
   layout_.setStickThreshold(options_.stickThreshold);
   // One list per controller: a new list takes the controller over.
