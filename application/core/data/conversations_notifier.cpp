@@ -337,7 +337,16 @@ void ConversationsNotifier::onNewMessage(const MessageChange& change) {
     awaitedMessages_.push_back(std::move(message));
   else
     awaitedOverflow_ = true;
-  startRefreshAfterQuiet();
+  // The server pushes the conversation right after its message, usually in the same read: the
+  // wait starts after this turn's events, and only if the list still does not show them (a timer
+  // armed and dropped for each message cost more than the check).
+  if (quietCheckPosted_) return;
+  quietCheckPosted_ = true;
+  platform::postToMain([this, alive = lifetime()] {
+    if (alive.expired() || !quietCheckPosted_) return;
+    quietCheckPosted_ = false;
+    if (!awaitedMessagesShown()) startRefreshAfterQuiet();
+  });
 }
 
 bool ConversationsNotifier::awaitedMessagesShown() {
@@ -399,6 +408,7 @@ Task<ConversationList> ConversationsNotifier::build() {
   ref().onDispose([this] {
     subscriptions_.clear();
     messageRefresh_.cancel();
+    quietCheckPosted_ = false;
     messageRefreshPending_ = false;
     awaitedMessages_.clear();
     awaitedOverflow_ = false;

@@ -76,7 +76,8 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   // Whether a refresh asked for by events waits for its quiet period, waits for the one in
   // flight, or runs.
   bool eventRefreshQueued() const {
-    return eventRefreshRunning_ || eventRefreshPending_ || messageRefreshPending_ || messageRefresh_.isActive();
+    return eventRefreshRunning_ || eventRefreshPending_ || messageRefreshPending_ || quietCheckPosted_ ||
+           messageRefresh_.isActive();
   }
 
  private:
@@ -119,6 +120,8 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
   bool eventRefreshPending_ = false;
   // A new message asked while a refresh was in flight; its quiet period starts when that ends.
   bool messageRefreshPending_ = false;
+  // A new message's check, after the current turn, whether the list shows it by then.
+  bool quietCheckPosted_ = false;
   platform::Timer messageRefresh_;
   // The new messages the coming refresh answers, by conversation and time, until the list shows
   // them: a pushed record with a last message as new or newer, and the server's unread count.
