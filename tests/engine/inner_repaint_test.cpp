@@ -299,7 +299,7 @@ TEST_F(InnerRepaintTest, StepsIntoAListsRowAndItsButton) {
 
 TEST_F(InnerRepaintTest, StepsOverMarkedContainersOnlyAsTheirBaseDraws) {
   // The mark only says that a subclass draws as its base does: a marked container of another
-  // kind than a box, a stack or an overlay is drawn whole, the levels above it stepped over.
+  // kind than a box, a stack, an overlay or a button is drawn whole, the levels above it stepped over.
   GtkWidget* grid = gtk_grid_new();
   engine::markPlainLayout(grid);
   g_object_ref(row_);
