@@ -26,7 +26,10 @@ class HomeWeatherTest : public testsupport::SharedStateTest {
  protected:
   void SetUp() override {
     SharedStateTest::SetUp();
-    clock_.setWallNow(std::chrono::system_clock::now());
+    // At the start of a poll slot: the fake clock moves on while a case waits (10 ms a turn), and
+    // from a moment just before a slot's end it would reach the poll, a fetch no case asked for.
+    const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    clock_.setWallNow(toSystemTime(now + timeUntilNextPollSlot(now) + std::chrono::seconds(1)));
     prefs_ = std::make_unique<testsupport::ScopedTestPrefs>(dir_->path());
     server_->call("POST", "/api/dev/weather", json::object());
     server_->call("POST", "/api/dev/orlaine/reset", json::object());
