@@ -19,6 +19,12 @@ struct Step {
   bool ok = false;
   GType base = 0;  // the class whose forall lists the children; 0: the widget's own
   Own own = Own::nothing;
+  ChildLookup* lookup = nullptr;  // lists the children instead of forall
+};
+
+// The mark of a container of its own: the lookup, or none (forall lists its children).
+struct UnderMark {
+  ChildLookup* lookup;
 };
 
 GQuark quark(const char* key) { return g_quark_from_static_string(key); }
@@ -67,8 +73,8 @@ Step steppable(GtkWidget* w) {
   static const GQuark plainKey = quark(kPlainKey), underKey = quark(kUnderKey);
   const GType type = G_OBJECT_TYPE(w);
   Step step;
-  if (g_object_get_qdata(G_OBJECT(w), underKey) != nullptr) {
-    step = {true, 0, Own::background};
+  if (auto* mark = static_cast<UnderMark*>(g_object_get_qdata(G_OBJECT(w), underKey))) {
+    step = {true, 0, Own::background, mark->lookup};
   } else {
     const bool plain = type == GTK_TYPE_BOX || type == GTK_TYPE_STACK || type == GTK_TYPE_OVERLAY ||
                        type == GTK_TYPE_BUTTON || g_object_get_qdata(G_OBJECT(w), plainKey) != nullptr;
@@ -151,8 +157,9 @@ void visit(GtkWidget* child, gpointer data) {
 
 void markPlainLayout(GtkWidget* widget) { g_object_set_qdata(G_OBJECT(widget), quark(kPlainKey), GINT_TO_POINTER(1)); }
 
-void markBackgroundUnderChildren(GtkWidget* widget) {
-  g_object_set_qdata(G_OBJECT(widget), quark(kUnderKey), GINT_TO_POINTER(1));
+void markBackgroundUnderChildren(GtkWidget* widget, ChildLookup* lookup) {
+  g_object_set_qdata_full(G_OBJECT(widget), quark(kUnderKey), new UnderMark{lookup},
+                          [](gpointer mark) { delete static_cast<UnderMark*>(mark); });
 }
 
 bool drawFromInnermost(GtkWidget* root, cairo_t* cr) {
@@ -172,10 +179,14 @@ bool drawFromInnermost(GtkWidget* root, cairo_t* cr) {
   // Down while the widget draws only its box and exactly one child covers the whole clip.
   for (Step step; depth < kMaxDepth && (step = steppable(w)).ok;) {
     Children c = childrenOf(w, rect, root, clip);
-    // The children as the base class holds them, which a marked subclass does not change: called
-    // directly, not through a binding's override of the same function for each level.
-    auto* holder = step.base ? GTK_CONTAINER_CLASS(g_type_class_peek(step.base)) : GTK_CONTAINER_GET_CLASS(w);
-    holder->forall(GTK_CONTAINER(w), FALSE, visit, &c);
+    if (step.lookup) {
+      step.lookup->childrenTouching({clip.x - rect.x, clip.y - rect.y, clip.width, clip.height}, visit, &c);
+    } else {
+      // The children as the base class holds them, which a marked subclass does not change: called
+      // directly, not through a binding's override of the same function for each level.
+      auto* holder = step.base ? GTK_CONTAINER_CLASS(g_type_class_peek(step.base)) : GTK_CONTAINER_GET_CLASS(w);
+      holder->forall(GTK_CONTAINER(w), FALSE, visit, &c);
+    }
     if (c.touching != 1 || !holds(c.hitRect, clip)) break;
     path[depth++] = {w, rect, step.own};
     w = c.hit;

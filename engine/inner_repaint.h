@@ -13,9 +13,21 @@ namespace engine {
 // overlays and buttons need no mark.
 void markPlainLayout(GtkWidget* widget);
 
+// A container's own listing of the children it draws that may touch `area` (in its allocation's
+// coordinates): at least all of those, each drawable child at most once. A list of many rows
+// answers from where it placed them, without visiting every row.
+class ChildLookup {
+ public:
+  virtual void childrenTouching(const GdkRectangle& area, GtkCallback visit, gpointer data) = 0;
+
+ protected:
+  ~ChildLookup() = default;
+};
+
 // Marks a container of its own whose drawing is its CSS background over its whole allocation and
-// then its children (those its forall lists), each where GTK placed it, with nothing over them.
-void markBackgroundUnderChildren(GtkWidget* widget);
+// then its children (those its forall lists, or `lookup` when given, which must outlive the mark),
+// each where GTK placed it, with nothing over them.
+void markBackgroundUnderChildren(GtkWidget* widget, ChildLookup* lookup = nullptr);
 
 // Draws what `root`'s child shows under cr's clip, from the innermost widget holding the whole
 // clip (in `root`'s coordinates); false, drawing nothing, when that widget is the child itself or

@@ -3,14 +3,12 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "support/main_loop_pumps.h"
+#include "support/surface_difference.h"
 
 namespace {
 
@@ -160,26 +158,9 @@ class InnerRepaintTest : public ::testing::Test {
   std::string difference(const GdkRectangle& clip, bool* tookInner) {
     cairo_surface_t* usual = render(clip, false);
     cairo_surface_t* inner = render(clip, true, tookInner);
-    std::string where;
-    const int stride = cairo_image_surface_get_stride(usual);
-    const unsigned char* a = cairo_image_surface_get_data(usual);
-    const unsigned char* b = cairo_image_surface_get_data(inner);
     bool painted = false;
-    for (int y = 0; y < kHeight && where.empty(); ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        std::uint32_t pa = 0, pb = 0;
-        std::memcpy(&pa, a + y * stride + 4 * x, 4);
-        std::memcpy(&pb, b + y * stride + 4 * x, 4);
-        painted |= pa != 0;
-        if (pa != pb) {
-          char text[64];
-          std::snprintf(text, sizeof text, "%d,%d: %08x the usual way, %08x from within", x, y, pa, pb);
-          where = text;
-          break;
-        }
-      }
-    }
-    EXPECT_TRUE(painted || !where.empty()) << "the usual way painted nothing under the clip";
+    std::string where = testsupport::surfaceDifference(usual, inner, &painted);
+    EXPECT_TRUE(painted) << "the usual way painted nothing under the clip";
     cairo_surface_destroy(usual);
     cairo_surface_destroy(inner);
     return where;

@@ -45,7 +45,7 @@ RecyclingListView::RecyclingListView(RowFactory& factory, ListScrollController& 
   set_vexpand(true);
   get_style_context()->add_class("recycling-list");
   // Its drawing (on_draw) is its background and then its rows: a repaint inside one row starts there.
-  engine::markBackgroundUnderChildren(GTK_WIDGET(gobj()));
+  engine::markBackgroundUnderChildren(GTK_WIDGET(gobj()), &rowLookup_);
   layout_.setPadding(options_.leadingPadding, options_.trailingPadding);
   layout_.setStickThreshold(options_.stickThreshold);
   // One list per controller: a new list takes the controller over.
@@ -646,6 +646,18 @@ int RecyclingListView::measure(Slot& slot, int width) {
 void RecyclingListView::forall_vfunc(gboolean, GtkCallback callback, gpointer callback_data) {
   auto children = children_;  // the callback may remove children
   for (auto* child : children) callback(child->gobj(), callback_data);
+}
+
+// The rows on_draw paints: the bound ones (a recycled row is never drawn). A row not placed since
+// it was measured again is listed whatever its place; the repaint reads its allocation.
+void RecyclingListView::RowLookup::childrenTouching(const GdkRectangle& area, GtkCallback visit, gpointer data) {
+  for (auto& [key, slot] : list_.bound_) {
+    const auto& a = slot.placed;
+    if (a.get_width() >= 0 && (a.get_x() >= area.x + area.width || a.get_x() + a.get_width() <= area.x ||
+                               a.get_y() >= area.y + area.height || a.get_y() + a.get_height() <= area.y))
+      continue;
+    visit(slot.widget->gobj(), data);
+  }
 }
 
 void RecyclingListView::on_add(Gtk::Widget*) {

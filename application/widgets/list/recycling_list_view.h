@@ -22,6 +22,7 @@
 #include <gtkmm/gestureswipe.h>
 
 #include "application/core/common/list_change_set.h"
+#include "engine/inner_repaint.h"
 #include "application/widgets/list/list_layout.h"
 #include "application/widgets/list/list_scroll_controller.h"
 #include "application/widgets/list/row_factory.h"
@@ -122,6 +123,17 @@ class RecyclingListView : public Gtk::Container {
     double alignment = 0;
   };
 
+  // The rows a small repaint may fall in, from where they were placed: the list holds dozens of
+  // rows, and a repaint inside one of them should not visit them all.
+  class RowLookup final : public engine::ChildLookup {
+   public:
+    explicit RowLookup(RecyclingListView& list) : list_(list) {}
+    void childrenTouching(const GdkRectangle& area, GtkCallback visit, gpointer data) override;
+
+   private:
+    RecyclingListView& list_;
+  };
+
   // Lays the rows out again in the next frame without painting the whole list: rows that move,
   // change size, come or go paint their own areas (GTK's queue_allocate would paint it all).
   void relayout() { queue_resize_no_redraw(); }
@@ -190,6 +202,7 @@ class RecyclingListView : public Gtk::Container {
   bool idleSeen_ = false;  // the main loop has been idle since the list was first laid out on screen
   sigc::connection wheelRest_;
   sigc::connection tickWhenIdle_;  // the idle callback tickWhenIdle() waits for
+  RowLookup rowLookup_{*this};
 };
 
 }  // namespace vantrel
