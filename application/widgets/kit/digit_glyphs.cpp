@@ -111,9 +111,26 @@ void DigitGlyphs::pixelSize(std::string_view text, int& width, int& height) cons
 }
 
 void DigitGlyphs::draw(cairo_t* cr, double x, double y, std::string_view text) const {
+  const std::size_t n = std::min(text.size(), kMaxLength);
+  const double baseline = y + static_cast<double>(baseline_) / PANGO_SCALE;
+  // Straight to cairo, as Pango's renderer ends up drawing them: acquiring that renderer and
+  // setting it up for a few glyphs cost as much as drawing them.
+  if (cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font_))) {
+    cairo_glyph_t glyphs[kMaxLength];
+    int advance = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const PangoGlyphInfo& g = glyphs_[indexOf(text[i])];
+      glyphs[i] = {g.glyph, x + static_cast<double>(advance) / PANGO_SCALE, baseline};
+      advance += g.geometry.width;
+    }
+    cairo_save(cr);
+    cairo_set_scaled_font(cr, scaled);
+    cairo_show_glyphs(cr, glyphs, static_cast<int>(n));
+    cairo_restore(cr);
+    return;
+  }
   PangoGlyphInfo infos[kMaxLength];
   gint clusters[kMaxLength];
-  const std::size_t n = std::min(text.size(), kMaxLength);
   for (std::size_t i = 0; i < n; ++i) {
     infos[i] = glyphs_[indexOf(text[i])];
     clusters[i] = static_cast<gint>(i);
@@ -122,7 +139,7 @@ void DigitGlyphs::draw(cairo_t* cr, double x, double y, std::string_view text) c
   glyphs.num_glyphs = static_cast<gint>(n);
   glyphs.glyphs = infos;
   glyphs.log_clusters = clusters;
-  cairo_move_to(cr, x, y + static_cast<double>(baseline_) / PANGO_SCALE);
+  cairo_move_to(cr, x, baseline);
   pango_cairo_show_glyph_string(cr, font_, &glyphs);
 }
 
