@@ -84,6 +84,9 @@ std::size_t AvatarView::loadsAlive() { return gLoadsAlive; }
 std::size_t AvatarView::picturesKept() { return memory().size(); }
 
 AvatarView::AvatarView(double radius) : radius_(radius) {
+  // Drawn in its parent's window: a list shows dozens of avatars, and every window of its own is
+  // walked by each frame and each repaint of the window above it. It takes no input of its own.
+  set_has_window(false);
   const int size = static_cast<int>(std::ceil(radius * 2));
   set_size_request(size, size);
   set_halign(Gtk::ALIGN_CENTER);
