@@ -185,6 +185,7 @@ void paintComposedWebAppIcon(const Cairo::RefPtr<Cairo::Context>& cr, const WebA
 }
 
 WebAppIcon::WebAppIcon(WebAppEntry entry, int size) : size_(size) {
+  set_has_window(false);  // in its parent's window: a window of its own is walked by every frame
   set_size_request(size, size);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);

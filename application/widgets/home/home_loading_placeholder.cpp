@@ -92,6 +92,7 @@ bool HomeContentFadeIn::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
 
 SkeletonBlock::SkeletonBlock(int width, int height, double radius, bool circle)
     : look_{.radius = circle ? 0 : radius, .fillRole = HomeFill::skeleton, .circle = circle} {
+  set_has_window(false);  // in its parent's window: a window of its own is walked by every frame
   set_size_request(width, height);
   if (width < 0) set_hexpand(true);
 }

@@ -652,9 +652,9 @@ void RecyclingListView::forall_vfunc(gboolean, GtkCallback callback, gpointer ca
 // it was measured again is listed whatever its place; the repaint reads its allocation.
 void RecyclingListView::RowLookup::childrenTouching(const GdkRectangle& area, GtkCallback visit, gpointer data) {
   for (auto& [key, slot] : list_.bound_) {
-    const auto& a = slot.placed;
-    if (a.get_width() >= 0 && (a.get_x() >= area.x + area.width || a.get_x() + a.get_width() <= area.x ||
-                               a.get_y() >= area.y + area.height || a.get_y() + a.get_height() <= area.y))
+    const GdkRectangle& a = *slot.placed.gobj();  // its getters are calls into the binding's library
+    if (a.width >= 0 && (a.x >= area.x + area.width || a.x + a.width <= area.x || a.y >= area.y + area.height ||
+                         a.y + a.height <= area.y))
       continue;
     visit(slot.widget->gobj(), data);
   }

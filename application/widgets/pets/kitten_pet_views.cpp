@@ -53,6 +53,7 @@ constexpr std::uint32_t kInk = 0xFF000000;
 class RefreshMark : public Gtk::DrawingArea {
  public:
   RefreshMark() {
+    set_has_window(false);
     set_size_request(13 + 3, 13);
     set_valign(Gtk::ALIGN_CENTER);
   }
@@ -80,6 +81,7 @@ class TrackerPicture : public Gtk::DrawingArea {
  public:
   TrackerPicture(const std::optional<std::string>& asset, std::pair<double, double> size) : size_(size) {
     set_name("KittenTrackerPicture");
+    set_has_window(false);
     set_size_request(48, 40);
     if (asset) {
       // The asset path names the shipped folder; the assets root is that folder.
@@ -132,6 +134,8 @@ using namespace kitten_pet_views;
 KittenBatteryIcon::KittenBatteryIcon(int percent, bool charging)
     : colour_(kittenBatteryColor(percent)), alert_(percent <= 13), charging_(charging) {
   set_name("KittenBatteryIcon");
+  // Drawn in its parent's window, as the rest of a pet's row: no window of its own for a frame to walk.
+  set_has_window(false);
   // 15 px and the 2 px after it, with room for the bolt above and beyond.
   set_size_request(21, 20);
   set_valign(Gtk::ALIGN_CENTER);

@@ -131,6 +131,7 @@ class PetAvatar : public Gtk::DrawingArea {
   PetAvatar(std::shared_ptr<ApiClient> api, const TractivePet& pet, bool redRing)
       : name_(pet.name), redRing_(redRing) {
     set_name("KittenTrackingAvatar");
+    set_has_window(false);  // the card's pictures take no input: no window each for a frame to walk
     set_size_request(48, 48);
     set_valign(Gtk::ALIGN_START);
     if (api && (pet.customAvatarUrl || pet.tractiveProfilePictureId) && platform::http::isPathSegmentValue(pet.id))
@@ -191,6 +192,7 @@ class ActivityIcon : public Gtk::DrawingArea {
  public:
   ActivityIcon(std::string kind, std::string glyph) : kind_(std::move(kind)), glyph_(std::move(glyph)) {
     set_name("KittenHomeActivityIcon");
+    set_has_window(false);
     if (kind_ == "cat")
       set_size_request(30, 30);
     else if (kind_ == "sleep")
