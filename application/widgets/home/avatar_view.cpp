@@ -15,6 +15,7 @@
 #include "application/core/transport/api_provider.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/core/common/app_fonts.h"
+#include "application/widgets/kit/painted_copy.h"
 #include "platform/async/main_context.h"
 #include "platform/async/worker_pool.h"
 #include "platform/state/state.h"
@@ -274,14 +275,8 @@ void AvatarView::redraw() {
 
 void AvatarView::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
   cairo_t* c = cr->cobj();
-  cairo_matrix_t m;
-  cairo_get_matrix(c, &m);
-  double sx = 1, sy = 1;
-  cairo_surface_get_device_scale(cairo_get_target(c), &sx, &sy);
-  // Only a copy that lands on whole pixels, unscaled, looks like the drawing itself.
-  const bool aligned = m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && sx == sy && sx >= 1 &&
-                       std::floor(m.x0 * sx) == m.x0 * sx && std::floor(m.y0 * sy) == m.y0 * sy;
-  if (!aligned) {
+  const double sx = wholePixelScale(c);
+  if (sx == 0) {
     paintDirect(cr);
     return;
   }
@@ -297,17 +292,8 @@ void AvatarView::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
   }
   if (!painted_) {
     // The presence mark's white ring reaches 2 px past the square.
-    // In the target's units: the copy takes its device scale.
-    const int side = static_cast<int>(std::ceil(2 * radius_ + 2));
-    cairo_surface_t* similar = cairo_surface_create_similar(cairo_get_target(c), CAIRO_CONTENT_COLOR_ALPHA, side, side);
-    if (cairo_surface_status(similar) == CAIRO_STATUS_SUCCESS) {
-      painted_ = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(similar, true));
-    } else {
-      cairo_surface_destroy(similar);
-      const int pixels = static_cast<int>(std::ceil((2 * radius_ + 2) * sx));
-      painted_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels, pixels);
-      cairo_surface_set_device_scale(painted_->cobj(), sx, sx);
-    }
+    const double side = std::ceil(2 * radius_ + 2);
+    painted_ = similarCopy(c, side, side, sx);
     paintDirect(Cairo::Context::create(painted_));
   }
   cr->save();

@@ -6,13 +6,18 @@
 #include <cmath>
 
 #include "application/widgets/kit/digit_glyphs.h"
+#include "application/widgets/kit/painted_copy.h"
 
 namespace vantrel {
 
 CountBadge::CountBadge() : Glib::ObjectBase("CountBadge") {
   set_has_window(false);
-  // A state (hover, backdrop) may give the text another colour.
-  signal_state_flags_changed().connect([this](Gtk::StateFlags) { color_.reset(); });
+  // A state (hover, backdrop) may give the text and the box another colour.
+  signal_state_flags_changed().connect([this](Gtk::StateFlags) {
+    color_.reset();
+    boxKey_ = {};
+    box_ = {};
+  });
 }
 
 void CountBadge::setText(const std::string& text) {
@@ -35,6 +40,8 @@ void CountBadge::forget() {
   digits_.reset();
   frame_ = Frame{};
   size_ = Size{};
+  boxKey_ = {};
+  box_ = {};
 }
 
 const Glib::RefPtr<Pango::Layout>& CountBadge::layout() const {
@@ -86,8 +93,7 @@ bool CountBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   auto style = get_style_context();
   const int w = get_allocated_width();
   const int h = get_allocated_height();
-  style->render_background(cr, 0, 0, w, h);
-  style->render_frame(cr, 0, 0, w, h);
+  paintBox(cr, w, h);
   if (text_.empty()) return false;
   // Centred on whole pixels, as a label places its text in a larger allocation.
   if (const DigitGlyphs* d = digits()) {
@@ -110,6 +116,29 @@ bool CountBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   style->render_layout(cr, std::floor((w - logical.get_width()) / 2.0) - logical.get_x(),
                        std::floor((h - logical.get_height()) / 2.0), layout());
   return false;
+}
+
+void CountBadge::paintBox(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+  GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(gobj()));
+  const BoxKey key{width, height, wholePixelScale(cr->cobj())};
+  if (key.scale == 0 || !(key == boxKey_)) {
+    // Drawn: a box of a new size or style is drawn once more before it is kept.
+    boxKey_ = key.scale == 0 ? BoxKey{} : key;
+    box_ = {};
+    gtk_render_background(style, cr->cobj(), 0, 0, width, height);
+    gtk_render_frame(style, cr->cobj(), 0, 0, width, height);
+    return;
+  }
+  if (!box_) {
+    box_ = similarCopy(cr->cobj(), width, height, key.scale);
+    auto copy = Cairo::Context::create(box_);
+    gtk_render_background(style, copy->cobj(), 0, 0, width, height);
+    gtk_render_frame(style, copy->cobj(), 0, 0, width, height);
+  }
+  cr->save();
+  cr->set_source(box_, 0, 0);
+  cr->paint();
+  cr->restore();
 }
 
 void CountBadge::on_style_updated() {

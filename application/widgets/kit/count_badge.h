@@ -49,6 +49,8 @@ class CountBadge : public Gtk::Widget {
   // The shared shaped digits when the text is a count this font can put together, else null.
   const DigitGlyphs* digits() const;
   void forget();
+  // Its CSS box (background and border), as the style now draws it at this size.
+  void paintBox(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
 
   std::string text_;
   mutable Glib::RefPtr<Pango::Layout> layout_;
@@ -57,6 +59,16 @@ class CountBadge : public Gtk::Widget {
   mutable Size size_;
   std::optional<GdkRGBA> color_;
   mutable Frame frame_;
+  // The box as last drawn, kept as a copy once it is drawn a second time the same (a new count
+  // paints it again): its rounded fill cost more than the digits. A style or state forgets it.
+  struct BoxKey {
+    int width = -1;
+    int height = -1;
+    double scale = 0;
+    bool operator==(const BoxKey&) const = default;
+  };
+  BoxKey boxKey_;
+  Cairo::RefPtr<Cairo::Surface> box_;
 };
 
 }  // namespace vantrel

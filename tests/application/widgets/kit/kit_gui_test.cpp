@@ -405,44 +405,58 @@ TEST_F(KitGuiTest, ACountBadgeMeasuresAndDrawsItsCountAsALayoutOfItsTextDoes) {
     SCOPED_TRACE("right to left \"" + text + "\"");
     drawsAsALayout(text);
   }
-  // The digits are drawn in the colour of the badge's style and state as they are now.
+  // The digits and the box are drawn in the colours of the badge's style and state as they are
+  // now: the box kept from the draws before takes a new state or theme too.
   badge->set_direction(Gtk::TEXT_DIR_LTR);
   css->load_from_data(".kit-badge { min-width: 16px; min-height: 16px; padding: 1px 4px; border: 1px solid #000000; "
                       "background-color: #000000; color: #00FF00; font-size: 13.5pt; } "
-                      ".kit-badge:hover { color: #0000FF; }");
+                      ".kit-badge:hover { color: #0000FF; background-color: #FF0000; }");
   badge->setText("88");
   ASSERT_TRUE(pumpUntilPainted(*window_));
   ASSERT_TRUE(testsupport::pumpUntilIdle());
+  struct Inks {
+    int green = 0, blue = 0, red = 0, orange = 0;
+  };
   const auto inks = [&] {
     auto got = testsupport::drawWidgetSurface(*badge);
-    std::pair<int, int> greenBlue{0, 0};
+    Inks found;
     for (int y = 0; got && y < got->get_height(); ++y)
       for (int x = 0; x < got->get_width(); ++x) {
         const unsigned char* px = got->get_data() + y * got->get_stride() + x * 4;  // B, G, R, X
-        greenBlue.first += px[1] > 128 && px[0] < 64;
-        greenBlue.second += px[0] > 128 && px[1] < 64;
+        found.green += px[1] > 128 && px[0] < 64;
+        found.blue += px[0] > 128 && px[1] < 64;
+        found.red += px[2] > 128 && px[1] < 64 && px[0] < 64;
+        found.orange += px[2] > 200 && px[1] > 100 && px[1] < 160 && px[0] < 64;
       }
-    return greenBlue;
+    return found;
   };
+  inks();  // a box drawn twice the same is kept
   const auto plain = inks();
-  EXPECT_GT(plain.first, 0);
-  EXPECT_EQ(plain.second, 0);
+  EXPECT_GT(plain.green, 0);
+  EXPECT_EQ(plain.blue, 0);
+  EXPECT_EQ(plain.red, 0);
   badge->set_state_flags(Gtk::STATE_FLAG_PRELIGHT, false);
   ASSERT_TRUE(testsupport::pumpUntilIdle());
+  inks();
   const auto hovered = inks();
-  EXPECT_EQ(hovered.first, 0);
-  EXPECT_GT(hovered.second, 0);
-  // A theme's new colour alone, the same text and size: the count is drawn in it.
+  EXPECT_EQ(hovered.green, 0);
+  EXPECT_GT(hovered.blue, 0);
+  EXPECT_GT(hovered.red, 0) << "the hovered box";
+  // A theme's new colours alone, the same text and size: the count and its box are drawn in them.
   badge->unset_state_flags(Gtk::STATE_FLAG_PRELIGHT);
   ASSERT_TRUE(pumpUntilPainted(*window_));
+  inks();
+  EXPECT_EQ(inks().red, 0) << "the box after the hover";
   auto theme = Gtk::CssProvider::create();
   Gtk::StyleContext::add_provider_for_screen(window_->get_screen(), theme, GTK_STYLE_PROVIDER_PRIORITY_USER);
-  theme->load_from_data(".kit-badge { color: #0000FF; }");
+  theme->load_from_data(".kit-badge { color: #0000FF; background-color: #FF8000; }");
   ASSERT_TRUE(pumpUntilPainted(*window_));
+  inks();
   const auto recoloured = inks();
   Gtk::StyleContext::remove_provider_for_screen(window_->get_screen(), theme);
-  EXPECT_EQ(recoloured.first, 0);
-  EXPECT_GT(recoloured.second, 0);
+  EXPECT_EQ(recoloured.green, 0);
+  EXPECT_GT(recoloured.blue, 0);
+  EXPECT_GT(recoloured.orange, 0) << "the box in the new theme";
 }
 
 TEST_F(KitGuiTest, ACornerBadgeBinGoneBeforeItsChildrenLeavesThemWithoutAParent) {
