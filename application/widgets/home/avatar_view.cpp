@@ -15,7 +15,6 @@
 #include "application/core/transport/api_provider.h"
 #include "application/services/media/cache/media_cache.h"
 #include "application/core/common/app_fonts.h"
-#include "application/widgets/kit/painted_copy.h"
 #include "platform/async/main_context.h"
 #include "platform/async/worker_pool.h"
 #include "platform/state/state.h"
@@ -274,32 +273,11 @@ void AvatarView::redraw() {
 }
 
 void AvatarView::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
-  cairo_t* c = cr->cobj();
-  const double sx = wholePixelScale(c);
-  if (sx == 0) {
-    paintDirect(cr);
-    return;
-  }
   const PaintKey key{look(), localPath_.has_value(), picture_ ? static_cast<const void*>(picture_->gobj()) : nullptr,
-                     pango_context_get_serial(gtk_widget_get_pango_context(GTK_WIDGET(gobj()))), sx};
-  if (!(key == paintedKey_)) {
-    // A first paint of a look draws: most avatars (a page's first frame, a list swept past)
-    // are painted once.
-    painted_ = {};
-    paintedKey_ = key;
-    paintDirect(cr);
-    return;
-  }
-  if (!painted_) {
-    // The presence mark's white ring reaches 2 px past the square.
-    const double side = std::ceil(2 * radius_ + 2);
-    painted_ = similarCopy(c, side, side, sx);
-    paintDirect(Cairo::Context::create(painted_));
-  }
-  cr->save();
-  cr->set_source(painted_, 0, 0);
-  cr->paint();
-  cr->restore();
+                     pango_context_get_serial(gtk_widget_get_pango_context(GTK_WIDGET(gobj())))};
+  // The presence mark's white ring reaches 2 px past the square.
+  const double side = std::ceil(2 * radius_ + 2);
+  painted_.paint(cr, key, side, side, [this](const Cairo::RefPtr<Cairo::Context>& on) { paintDirect(on); });
 }
 
 void AvatarView::paintDirect(const Cairo::RefPtr<Cairo::Context>& cr) {

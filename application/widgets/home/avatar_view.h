@@ -11,6 +11,7 @@
 
 #include "application/core/home/avatar_rules.h"
 #include "application/models/social/app_user.h"
+#include "application/widgets/kit/painted_copy.h"
 #include "platform/async/cancellation.h"
 #include "platform/async/guarded.h"
 #include "platform/async/task.h"
@@ -73,13 +74,12 @@ class AvatarView : public Gtk::DrawingArea {
     bool operator==(const Look&) const = default;
   };
   Look look() const { return {initials_, colour_, bot_, group_, mark_, generation_, static_cast<bool>(picture_)}; }
-  // What the kept paint was made of: the look, the picture's pixels, the fonts and the scale.
+  // What the kept paint was made of: the look, the picture's pixels and the fonts.
   struct PaintKey {
     Look look;
     bool local = false;
     const void* picture = nullptr;
     unsigned fonts = 0;
-    double scale = 1;
     bool operator==(const PaintKey&) const = default;
   };
   void paintDirect(const Cairo::RefPtr<Cairo::Context>& cr);
@@ -121,8 +121,7 @@ class AvatarView : public Gtk::DrawingArea {
   // again over an unchanged avatar (a new count beside it) copies it instead of drawing the
   // circle and shaping the initials. It is like the surface it was first copied onto (on X11 a
   // pixmap of the server), so a copy is not an upload of its pixels each time.
-  Cairo::RefPtr<Cairo::Surface> painted_;
-  std::optional<PaintKey> paintedKey_;
+  PaintedCopy<PaintKey> painted_;
   platform::Lifetime lifetime_;
 };
 

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "application/widgets/kit/digit_glyphs.h"
-#include "application/widgets/kit/painted_copy.h"
 
 namespace vantrel {
 
@@ -15,8 +14,7 @@ CountBadge::CountBadge() : Glib::ObjectBase("CountBadge") {
   // A state (hover, backdrop) may give the text and the box another colour.
   signal_state_flags_changed().connect([this](Gtk::StateFlags) {
     color_.reset();
-    boxKey_ = {};
-    box_ = {};
+    box_.forget();
   });
 }
 
@@ -40,8 +38,7 @@ void CountBadge::forget() {
   digits_.reset();
   frame_ = Frame{};
   size_ = Size{};
-  boxKey_ = {};
-  box_ = {};
+  box_.forget();
 }
 
 const Glib::RefPtr<Pango::Layout>& CountBadge::layout() const {
@@ -120,25 +117,10 @@ bool CountBadge::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 void CountBadge::paintBox(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
   GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(gobj()));
-  const BoxKey key{width, height, wholePixelScale(cr->cobj())};
-  if (key.scale == 0 || !(key == boxKey_)) {
-    // Drawn: a box of a new size or style is drawn once more before it is kept.
-    boxKey_ = key.scale == 0 ? BoxKey{} : key;
-    box_ = {};
-    gtk_render_background(style, cr->cobj(), 0, 0, width, height);
-    gtk_render_frame(style, cr->cobj(), 0, 0, width, height);
-    return;
-  }
-  if (!box_) {
-    box_ = similarCopy(cr->cobj(), width, height, key.scale);
-    auto copy = Cairo::Context::create(box_);
-    gtk_render_background(style, copy->cobj(), 0, 0, width, height);
-    gtk_render_frame(style, copy->cobj(), 0, 0, width, height);
-  }
-  cr->save();
-  cr->set_source(box_, 0, 0);
-  cr->paint();
-  cr->restore();
+  box_.paint(cr, BoxKey{width, height}, width, height, [style, width, height](const Cairo::RefPtr<Cairo::Context>& on) {
+    gtk_render_background(style, on->cobj(), 0, 0, width, height);
+    gtk_render_frame(style, on->cobj(), 0, 0, width, height);
+  });
 }
 
 void CountBadge::on_style_updated() {

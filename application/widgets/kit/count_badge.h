@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "application/widgets/kit/painted_copy.h"
+
 namespace vantrel {
 
 class DigitGlyphs;
@@ -59,16 +61,14 @@ class CountBadge : public Gtk::Widget {
   mutable Size size_;
   std::optional<GdkRGBA> color_;
   mutable Frame frame_;
-  // The box as last drawn, kept as a copy once it is drawn a second time the same (a new count
-  // paints it again): its rounded fill cost more than the digits. A style or state forgets it.
+  // The box as last drawn, kept as a copy (a new count paints it again): its rounded fill cost
+  // more than the digits. A style or state forgets it.
   struct BoxKey {
     int width = -1;
     int height = -1;
-    double scale = 0;
     bool operator==(const BoxKey&) const = default;
   };
-  BoxKey boxKey_;
-  Cairo::RefPtr<Cairo::Surface> box_;
+  PaintedCopy<BoxKey> box_;
 };
 
 }  // namespace vantrel

@@ -652,10 +652,8 @@ void RecyclingListView::forall_vfunc(gboolean, GtkCallback callback, gpointer ca
 // it was measured again is listed whatever its place; the repaint reads its allocation.
 void RecyclingListView::RowLookup::childrenTouching(const GdkRectangle& area, GtkCallback visit, gpointer data) {
   for (auto& [key, slot] : list_.bound_) {
-    const GdkRectangle& a = *slot.placed.gobj();  // its getters are calls into the binding's library
-    if (a.width >= 0 && (a.x >= area.x + area.width || a.x + a.width <= area.x || a.y >= area.y + area.height ||
-                         a.y + a.height <= area.y))
-      continue;
+    const GdkRectangle* a = slot.placed.gobj();  // its getters are calls into the binding's library
+    if (a->width >= 0 && !gdk_rectangle_intersect(a, &area, nullptr)) continue;
     visit(slot.widget->gobj(), data);
   }
 }
