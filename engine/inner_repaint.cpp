@@ -8,6 +8,7 @@ constexpr int kMaxDepth = 48;
 constexpr const char* kPlainKey = "engine-plain-layout";
 constexpr const char* kUnderKey = "engine-background-under-children";
 constexpr const char* kClearKey = "engine-paints-nothing";
+constexpr const char* kInkKey = "engine-own-box-ink";
 
 // What a level stepped over paints of its own under its child: a box or a button its CSS box (in
 // its allocation less its CSS margin), a marked container its background over its allocation; an
@@ -29,7 +30,7 @@ struct UnderMark {
 
 GQuark quark(const char* key) { return g_quark_from_static_string(key); }
 
-bool readPaintsNothing(GtkWidget* w) {
+bool readStackPaintsNothing(GtkWidget* w) {
   GtkStyleContext* style = gtk_widget_get_style_context(w);
   const GtkStateFlags state = gtk_style_context_get_state(style);
   GdkRGBA* colour = nullptr;
@@ -62,10 +63,58 @@ bool paintsNothing(GtkWidget* w) {
       g_signal_connect(w, "state-flags-changed",
                        G_CALLBACK(+[](GtkWidget* self, GtkStateFlags, gpointer) { forgetPaintsNothing(self); }), nullptr);
     }
-    known = kWatched | (readPaintsNothing(w) ? kClear : kPainted);
+    known = kWatched | (readStackPaintsNothing(w) ? kClear : kPainted);
     g_object_set_qdata(G_OBJECT(w), key, GINT_TO_POINTER(known));
   }
   return known & kClear;
+}
+
+// What a level's own box paints at a size, and its CSS margin: most boxes of a layout paint no
+// background and no border, yet asking their style to paint them cost more than the badge a
+// repaint was for. Found by painting the box once where nothing is kept (a fill in a clear colour
+// leaves no ink; shadows and images do), and kept until the style, the state or the size changes.
+struct OwnBox {
+  bool marginKnown = false;
+  GtkBorder margin{};
+  int width = -1, height = -1;  // the size `none` was found at
+  bool none = false;
+};
+
+bool readPaintsNothing(GtkStyleContext* style, Own own, double width, double height) {
+  cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+  cairo_t* cr = cairo_create(recording);
+  gtk_render_background(style, cr, 0, 0, width, height);
+  if (own == Own::box) gtk_render_frame(style, cr, 0, 0, width, height);
+  cairo_destroy(cr);
+  double x = 0, y = 0, inkWidth = 0, inkHeight = 0;
+  cairo_recording_surface_ink_extents(recording, &x, &y, &inkWidth, &inkHeight);
+  cairo_surface_destroy(recording);
+  return inkWidth <= 0 || inkHeight <= 0;
+}
+
+void forgetOwnBox(GtkWidget* w) {
+  if (auto* box = static_cast<OwnBox*>(g_object_get_qdata(G_OBJECT(w), quark(kInkKey)))) *box = OwnBox{};
+}
+
+OwnBox& ownBoxOf(GtkWidget* w) {
+  static const GQuark key = quark(kInkKey);
+  if (auto* box = static_cast<OwnBox*>(g_object_get_qdata(G_OBJECT(w), key))) return *box;
+  auto* box = new OwnBox;
+  g_object_set_qdata_full(G_OBJECT(w), key, box, [](gpointer p) { delete static_cast<OwnBox*>(p); });
+  g_signal_connect(w, "style-updated", G_CALLBACK(+[](GtkWidget* self, gpointer) { forgetOwnBox(self); }), nullptr);
+  g_signal_connect(w, "state-flags-changed",
+                   G_CALLBACK(+[](GtkWidget* self, GtkStateFlags, gpointer) { forgetOwnBox(self); }), nullptr);
+  return *box;
+}
+
+bool paintsNothingAt(OwnBox& box, GtkStyleContext* style, Own own, double width, double height) {
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  if (box.width != w || box.height != h) {
+    box.none = readPaintsNothing(style, own, width, height);
+    box.width = w;
+    box.height = h;
+  }
+  return box.none;
 }
 
 // Whether and how a level can be stepped over.
@@ -197,15 +246,20 @@ bool drawFromInnermost(GtkWidget* root, cairo_t* cr) {
     if (path[i].own == Own::nothing) continue;
     GtkStyleContext* style = gtk_widget_get_style_context(path[i].widget);
     const GdkRectangle& r = path[i].rect;
+    OwnBox& box = ownBoxOf(path[i].widget);
     if (path[i].own == Own::background) {
-      gtk_render_background(style, cr, r.x, r.y, r.width, r.height);
+      if (!paintsNothingAt(box, style, Own::background, r.width, r.height))
+        gtk_render_background(style, cr, r.x, r.y, r.width, r.height);
       continue;
     }
-    GtkBorder margin{};
-    gtk_style_context_get_margin(style, gtk_style_context_get_state(style), &margin);
+    if (!box.marginKnown) {
+      gtk_style_context_get_margin(style, gtk_style_context_get_state(style), &box.margin);
+      box.marginKnown = true;
+    }
+    const GtkBorder& margin = box.margin;
     const double x = r.x + margin.left, y = r.y + margin.top;
     const double width = r.width - margin.left - margin.right, height = r.height - margin.top - margin.bottom;
-    if (width <= 0 || height <= 0) continue;
+    if (width <= 0 || height <= 0 || paintsNothingAt(box, style, Own::box, width, height)) continue;
     gtk_render_background(style, cr, x, y, width, height);
     gtk_render_frame(style, cr, x, y, width, height);
   }

@@ -64,7 +64,10 @@ class InnerRepaintTest : public ::testing::Test {
                                     " border-radius: 6px; border: 1px solid #101010; }"
                                     ".rows { background-color: rgba(208, 192, 160, 0.6); }"
                                     ".item { background-color: #6080f0; border: 2px solid #f0f0f0; margin: 3px;"
-                                    " border-radius: 8px; padding: 5px; }",
+                                    " border-radius: 8px; padding: 5px; }"
+                                    ".lit { background-color: #c03060; }"
+                                    ".shadowed { box-shadow: inset 0 0 0 40px #f0c000; }"
+                                    ".plain:hover { background-color: #30c0c0; }",
                                     -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css_),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -274,6 +277,46 @@ TEST_F(InnerRepaintTest, StepsIntoAListsRowAndItsButton) {
     settle(leaves[0]);
     bool took = false;
     EXPECT_EQ(difference(c.damage(), &took), "");
+    EXPECT_TRUE(took);
+  }
+}
+
+TEST_F(InnerRepaintTest, ALevelThatPaintedNothingShowsWhatItsNewStyleOrStatePaints) {
+  // The top level's box, seen between the leaf's stripes (the row paints nothing here): it paints
+  // nothing at a first repaint (which is kept), then a style or state change gives it something
+  // to paint, or takes it away.
+  struct Case {
+    const char* name;
+    const char* before;  // the box's class at the first repaint
+    std::function<void(GtkWidget*)> change;
+  };
+  const auto add = [](const char* cls) {
+    return [cls](GtkWidget* w) { gtk_style_context_add_class(gtk_widget_get_style_context(w), cls); };
+  };
+  const Case cases[] = {
+      {"gains a background", nullptr, add("lit")},
+      {"gains only an inset shadow", nullptr, add("shadowed")},
+      {"loses its background", "lit",
+       [](GtkWidget* w) { gtk_style_context_remove_class(gtk_widget_get_style_context(w), "lit"); }},
+      {"enters a state that paints", "plain",
+       [](GtkWidget* w) { gtk_widget_set_state_flags(w, GTK_STATE_FLAG_PRELIGHT, FALSE); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    GtkStyleContext* style = gtk_widget_get_style_context(outer_);
+    gtk_style_context_remove_class(style, "outer");
+    gtk_style_context_remove_class(gtk_widget_get_style_context(row_), "row");
+    if (c.before) gtk_style_context_add_class(style, c.before);
+    settle();
+    const GdkRectangle damage = inset(rectOf(left_), 5);
+    bool took = false;
+    cairo_surface_destroy(render(damage, true, &took));
+    ASSERT_TRUE(took);
+    c.change(outer_);
+    settle();
+    EXPECT_EQ(difference(damage, &took), "");
     EXPECT_TRUE(took);
   }
 }
