@@ -183,8 +183,8 @@ const char* DesktopLeftRail::styleSheet() {
   return R"css(
     button.rail-item, button.rail-action { padding: 0; min-height: 0; min-width: 0; border: none;
                                             background: none; box-shadow: none; }
-    .rail-ring { border-radius: 999px; border: 2.5px solid transparent; min-width: 44px; min-height: 44px; }
-    button.rail-item.selected .rail-ring { border-color: #7C6FF0; }
+    .rail-ring { border-radius: 999px; border: none; padding: 2.5px; min-width: 44px; min-height: 44px; }
+    button.rail-item.selected .rail-ring { border: 2.5px solid #7C6FF0; padding: 0; }
     .rail-module { border-radius: 999px; min-width: 45px; min-height: 45px; color: #FFFFFF; }
     .rail-module.media-bank { background-color: #1B9AAA; }
     .rail-module.board { background-color: #FF9800; }

@@ -251,8 +251,18 @@ TEST_F(HomeGuiTest, TheRailBadgesCountOpenBugsAndOpenFeatureRequests) {
   EXPECT_EQ(bugs->get_text(), "2");
   // The home entry holds the ring while nothing is selected, a chat takes it.
   EXPECT_TRUE(home.rail()->homeEntry().get_style_context()->has_class("selected"));
-  home.selectWindowsConversation(directWith("demo2@example.com"));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(testsupport::looksLikeReference(home.rail()->homeEntry(), kReference, "home", "rail_home_selected"));
+  const std::string chat = directWith("demo2@example.com");
+  home.selectWindowsConversation(chat);
   EXPECT_FALSE(home.rail()->homeEntry().get_style_context()->has_class("selected"));
+  // The new style is taken up as a frame paints.
+  ASSERT_TRUE(pumpUntilIdle());
+  ASSERT_TRUE(testsupport::pumpUntilPainted(*window_));
+  EXPECT_TRUE(testsupport::looksLikeReference(home.rail()->homeEntry(), kReference, "home", "rail_home_unselected"));
+  ASSERT_NE(home.rail()->list().rowWidget(chat), nullptr);
+  EXPECT_TRUE(home.rail()->list().rowWidget(chat)->get_style_context()->has_class("selected")) << "the chat takes the ring";
+  EXPECT_TRUE(testsupport::looksLikeReference(*home.rail()->list().rowWidget(chat), kReference, "home", "rail_chat_selected"));
   home.selectWindowsConversation(std::nullopt);
   EXPECT_TRUE(home.rail()->homeEntry().get_style_context()->has_class("selected"));
 }
