@@ -4,12 +4,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <map>
+#include <utility>
 
 #include "platform/async/main_context.h"
 
 namespace platform {
 namespace {
 
+class RealClock;
+RealClock& realClock();
+
+// Every armed timer of the process in one GLib source: the main loop asks each of its sources
+// whether it is ready before every poll and after it, and home alone keeps a score of timers
+// armed (labels that age, reconnects, debounces), each a source of its own before.
 class RealClock final : public Clock {
  public:
   std::chrono::steady_clock::time_point steadyNow() const override {
@@ -28,24 +37,78 @@ class RealClock final : public Clock {
       postToMain([core] { fire(core); });
       return;
     }
-    GSource* source = g_timeout_source_new(static_cast<guint>(core->interval.count()));
-    g_source_set_callback(source, &RealClock::dispatch, new std::shared_ptr<detail::TimerCore>(core),
-                          [](gpointer p) { delete static_cast<std::shared_ptr<detail::TimerCore>*>(p); });
-    g_source_attach(source, g_main_context_default());
-    core->handle = source;  // our reference, dropped in disarm()
+    // From the time of arming, as a GLib timeout counts.
+    schedule(core, {g_get_monotonic_time() + core->interval.count() * 1000, nextSeq_++});
   }
   void disarm(detail::TimerCore& core) override {
-    if (auto* source = static_cast<GSource*>(std::exchange(core.handle, nullptr))) {
-      g_source_destroy(source);
-      g_source_unref(source);
+    if (auto* key = static_cast<Key*>(std::exchange(core.handle, nullptr))) {
+      due_.erase(*key);
+      delete key;
     }
   }
 
  private:
-  static gboolean dispatch(gpointer data) {
-    auto core = *static_cast<std::shared_ptr<detail::TimerCore>*>(data);
-    return fire(core) ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+  // When a timer is due (monotonic µs, GLib's time) and the order it was first armed in.
+  using Key = std::pair<gint64, std::uint64_t>;
+
+  void schedule(const std::shared_ptr<detail::TimerCore>& core, const Key& when) {
+    if (!source_) attachSource();
+    auto* key = new Key{when};
+    due_.emplace(*key, core);
+    core->handle = key;  // ours, freed in disarm() or when it fires
   }
+
+  void attachSource() {
+    static GSourceFuncs funcs = {&RealClock::prepare, &RealClock::check, &RealClock::dispatch, nullptr, nullptr, nullptr};
+    source_ = g_source_new(&funcs, sizeof(GSource));
+    g_source_set_name(source_, "platform timers");
+    // A callback that runs a nested main loop (a modal wait) leaves the other timers running.
+    g_source_set_can_recurse(source_, TRUE);
+    g_source_attach(source_, g_main_context_default());
+  }
+
+  // Due timers are checked against the loop's time for this turn, as GLib's timeouts are.
+  bool dueAt(gint64 now) const { return !due_.empty() && due_.begin()->first.first <= now; }
+
+  static gboolean prepare(GSource* source, gint* timeout) {
+    const RealClock& c = realClock();
+    const gint64 now = g_source_get_time(source);
+    if (c.due_.empty()) {
+      *timeout = -1;
+      return FALSE;
+    }
+    const gint64 wait = c.due_.begin()->first.first - now;
+    if (wait <= 0) {
+      *timeout = 0;
+      return TRUE;
+    }
+    *timeout = static_cast<gint>(std::min<gint64>((wait + 999) / 1000, G_MAXINT));
+    return FALSE;
+  }
+  static gboolean check(GSource* source) { return realClock().dueAt(g_source_get_time(source)); }
+
+  static gboolean dispatch(GSource* source, GSourceFunc, gpointer) {
+    RealClock& c = realClock();
+    const gint64 now = g_source_get_time(source);
+    // One at a time, each taken out before it runs: a callback may arm or cancel timers, due ones
+    // included, or run a nested loop that comes back here.
+    while (c.dueAt(now)) {
+      auto first = c.due_.begin();
+      const std::uint64_t armed = first->first.second;
+      std::shared_ptr<detail::TimerCore> core = std::move(first->second);
+      c.due_.erase(first);
+      delete static_cast<Key*>(std::exchange(core->handle, nullptr));
+      // A periodic timer counts its next interval from this turn, as a GLib timeout does.
+      if (fire(core) && core->periodic && !core->handle) c.schedule(core, {now + core->interval.count() * 1000, armed});
+    }
+    return G_SOURCE_CONTINUE;
+  }
+
+  friend std::vector<ArmedTimer> platform::realClockTimersForTesting(std::uint64_t);
+  friend std::uint64_t platform::realClockNextArmedForTesting();
+  std::map<Key, std::shared_ptr<detail::TimerCore>> due_;
+  std::uint64_t nextSeq_ = 0;
+  GSource* source_ = nullptr;
 };
 
 RealClock& realClock() {
@@ -80,6 +143,16 @@ Clock& clock() {
 }
 
 Clock* setClockForTesting(Clock* c) { return gOverride.exchange(c); }
+
+std::vector<ArmedTimer> realClockTimersForTesting(std::uint64_t firstArmed) {
+  std::vector<ArmedTimer> out;
+  for (const auto& [key, core] : realClock().due_)
+    if (key.second >= firstArmed) out.push_back({key.second, key.first, core});
+  std::sort(out.begin(), out.end(), [](const ArmedTimer& a, const ArmedTimer& b) { return a.armed < b.armed; });
+  return out;
+}
+
+std::uint64_t realClockNextArmedForTesting() { return realClock().nextSeq_; }
 
 FakeClock::FakeClock(std::chrono::system_clock::time_point wallStart)
     : steady_(std::chrono::steady_clock::time_point(std::chrono::hours(24))), wall_(wallStart) {}

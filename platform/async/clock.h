@@ -22,8 +22,8 @@ struct TimerCore {
 };
 }  // namespace detail
 
-// Time and timers. The process clock uses GLib timeout sources on the main context (a one-shot
-// timer due at once is a posted job, run after the current dispatch); tests
+// Time and timers. The process clock keeps its timers in one GLib source on the main context (a
+// one-shot timer due at once is a posted job, run after the current dispatch); tests
 // install a FakeClock that fires timers only when advanced.
 class Clock {
  public:
@@ -46,6 +46,18 @@ Clock& clock();
 // Installs a clock for timers created from now on (nullptr restores the real clock); returns
 // the previous override.
 Clock* setClockForTesting(Clock* clock);
+
+// A timer armed on the real clock, as a test's leak check sees it: the number it was armed as
+// (in arming order), when it is due (GLib's monotonic time, µs) and what it runs.
+struct ArmedTimer {
+  std::uint64_t armed = 0;
+  std::int64_t dueUs = 0;
+  std::shared_ptr<const detail::TimerCore> core;
+};
+// The real clock's timers armed as number `firstArmed` or later and still armed; and the number
+// the next one will get.
+std::vector<ArmedTimer> realClockTimersForTesting(std::uint64_t firstArmed);
+std::uint64_t realClockNextArmedForTesting();
 
 // A manual clock: time moves only in advance(), which fires due timers in time order on the
 // calling thread and runs the main-context work they release after each one.

@@ -261,7 +261,7 @@ class GuiLeakGuard : public ::testing::EmptyTestEventListener {
  private:
   struct Start {
     ProcessState state;
-    guint firstSource = 0;
+    MainLoopSources::Mark firstSource;
   };
 
   static GQuark testMark() {
@@ -275,13 +275,15 @@ class GuiLeakGuard : public ::testing::EmptyTestEventListener {
 
   static Start begin(GQuark mark) {
     markWindows(mark);
-    return Start{ProcessState::now(), MainLoopSources::nextId() + 1};
+    MainLoopSources::Mark from = MainLoopSources::now();
+    ++from.source;
+    return Start{ProcessState::now(), from};
   }
 
   // The test's own timers due soon (a fade's last step, a toast's end) run out first, so that what
   // they finish happens within this test. Bounded: a timer that keeps coming back is named. A
   // coroutine's pause is not waited for: what it resumes is dropped with its owner.
-  void settle(guint firstSource) {
+  void settle(const MainLoopSources::Mark& firstSource) {
     const gint64 giveUp = g_get_monotonic_time() + gint64{kSettleMs} * 1000;
     while (g_get_monotonic_time() < giveUp) {
       std::optional<gint64> next;

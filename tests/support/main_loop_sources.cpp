@@ -74,7 +74,7 @@ bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 bool libraryName(const std::string& n) {
   for (const char* p : {"[gtk+]", "[gtk]", "GDK", "[gio]", "[glib-networking]", "Soup", "GCancellable"})
     if (startsWith(n, p)) return true;
-  return n == "platform::postToMain";
+  return n == "platform::postToMain" || n == "platform timers";
 }
 
 }  // namespace
@@ -91,14 +91,6 @@ MainLoopSources::MainLoopSources() : buildDir_(outDir().parent_path().string() +
     if (GSource* s = newestSource())
       if (const auto* cb = plainCallbackOf(s, plainCallbacks_)) glibmm_ = cb->func;
     c.disconnect();
-  }
-  {
-    platform::Clock* previous = platform::setClockForTesting(nullptr);
-    platform::Timer timer = platform::Timer::once(std::chrono::hours(1), [] {});
-    if (GSource* s = newestSource())
-      if (const auto* cb = plainCallbackOf(s, plainCallbacks_)) realClock_ = cb->func;
-    timer.cancel();
-    platform::setClockForTesting(previous);
   }
 }
 
@@ -182,11 +174,7 @@ LeftSource MainLoopSources::describe(GSource* s) {
   // What runs it says whose it is: the callback where one was set, else the source's dispatch.
   std::string runs;
   if (const auto* cb = plainCallbackOf(s, plainCallbacks_)) {
-    if (cb->func == realClock_ && cb->data) {
-      // A platform::Timer: what it runs names who started it.
-      const auto& core = *static_cast<const std::shared_ptr<platform::detail::TimerCore>*>(cb->data);
-      runs = "a platform::Timer running " + (core && core->fn ? sourceFunctionName(core->fn.target_type().name()) : "nothing");
-    } else if (cb->func == glibmm_ && cb->data) {
+    if (cb->func == glibmm_ && cb->data) {
       // glibmm's record starts with the slot, whose caller is instantiated for its functor.
       const auto* slot = static_cast<const sigc::slot_base*>(cb->data);
       runs = "a glibmm slot " + (slot->rep_ ? symbolize(reinterpret_cast<const void*>(slot->rep_->call_)) : "");
@@ -198,19 +186,37 @@ LeftSource MainLoopSources::describe(GSource* s) {
   }
   if (!runs.empty()) out << " (" << runs << ")";
   left.text = out.str();
-  const auto runsIn = [&](const char* what) { return runs.find(what) != std::string::npos; };
-  if (libraryName(name) || startsWith(runs, "in ") || runsIn("platform::releaseFreedHeapWhenQuiet"))
-    left.owner = SourceOwner::library;
-  else if (runsIn("platform::delay(") || runsIn("platform/http/client.cpp") || runsIn("vantrel::runClipboardTool("))
-    left.owner = SourceOwner::runsToItsEnd;
+  left.owner = ownerOf(name, runs);
   return left;
 }
 
-std::vector<LeftSource> MainLoopSources::attachedSince(guint firstId) {
+SourceOwner MainLoopSources::ownerOf(const std::string& name, const std::string& runs) {
+  const auto runsIn = [&](const char* what) { return runs.find(what) != std::string::npos; };
+  if (libraryName(name) || startsWith(runs, "in ") || runsIn("platform::releaseFreedHeapWhenQuiet"))
+    return SourceOwner::library;
+  if (runsIn("platform::delay(") || runsIn("platform/http/client.cpp") || runsIn("vantrel::runClipboardTool("))
+    return SourceOwner::runsToItsEnd;
+  return SourceOwner::app;
+}
+
+MainLoopSources::Mark MainLoopSources::now() { return {nextId(), platform::realClockNextArmedForTesting()}; }
+
+std::vector<LeftSource> MainLoopSources::attachedSince(const Mark& from) {
   std::vector<LeftSource> out;
   const guint end = nextId();
-  for (guint id = firstId; id < end; ++id)
+  for (guint id = from.source; id < end; ++id)
     if (GSource* s = g_main_context_find_source_by_id(nullptr, id)) out.push_back(describe(s));
+  // The real clock's timers share one source: each is named by what it runs, as a source is.
+  for (const auto& t : platform::realClockTimersForTesting(from.timer)) {
+    LeftSource left;
+    left.dueUs = t.dueUs;
+    const std::string runs =
+        "a platform::Timer running " + (t.core->fn ? sourceFunctionName(t.core->fn.target_type().name()) : "nothing");
+    left.text = "timeout due in " + std::to_string(std::max<gint64>(0, (t.dueUs - g_get_monotonic_time()) / 1000)) +
+                " ms (" + runs + ")";
+    left.owner = ownerOf("", runs);
+    out.push_back(std::move(left));
+  }
   return out;
 }
 

@@ -3,6 +3,7 @@
 // runs, and sorted by whose it is: the GUI guard's view of the timers and watches a test left.
 #include <glib.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,16 +36,22 @@ class MainLoopSources {
   MainLoopSources();
   // The id the default context gives its next source: ids are handed out in order.
   static guint nextId();
-  // The sources still attached whose ids are from `firstId` on.
-  std::vector<LeftSource> attachedSince(guint firstId);
+  // A point in time for attachedSince(): the next source's id and the real clock's next timer.
+  struct Mark {
+    guint source = 0;
+    std::uint64_t timer = 0;
+  };
+  static Mark now();
+  // The sources still attached, and the real clock's timers still armed, since `from`.
+  std::vector<LeftSource> attachedSince(const Mark& from);
 
  private:
   std::string symbolize(const void* pc);
   LeftSource describe(GSource* s);
+  static SourceOwner ownerOf(const std::string& name, const std::string& runs);
 
   const void* plainCallbacks_ = nullptr;  // g_source_set_callback()'s table
   GSourceFunc glibmm_ = nullptr;          // glibmm's signal_idle / signal_timeout
-  GSourceFunc realClock_ = nullptr;       // a platform::Timer on the real clock
   std::string buildDir_;                  // what is built here is the app's (and the tests')
   std::map<const void*, std::string> names_;
 };

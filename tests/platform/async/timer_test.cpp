@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,46 @@ TEST(Timer, RealClockFiresThroughTheMainLoop) {
   platform::blockOn(platform::delay(20ms));
   t.cancel();
   EXPECT_GE(fired, 1);
+}
+
+TEST(Timer, RealClockFiresInDueOrderAndACallbackMayCancelArmOrWaitInANestedLoop) {
+  platform::drainMainContext();
+  std::vector<std::string> fired;
+  Timer a, b, c, d, e, p, outer, inner;
+  int ticks = 0;
+  bool innerDuringOuter = false;
+  a = Timer::once(40ms, [&] { fired.push_back("a"); });
+  b = Timer::once(10ms, [&] {
+    fired.push_back("b");
+    c.cancel();  // due with b, not yet run
+    d = Timer::once(5ms, [&] { fired.push_back("d"); });
+  });
+  c = Timer::once(10ms, [&] { fired.push_back("c"); });
+  e = Timer::once(20ms, [&] { fired.push_back("e"); });
+  e.cancel();
+  p = Timer::periodic(12ms, [&] {
+    fired.push_back("p");
+    if (++ticks == 2) p.cancel();
+  });
+  outer = Timer::once(3ms, [&] {
+    // A modal wait inside a callback: the other timers keep firing meanwhile.
+    platform::blockOn(platform::delay(25ms));
+    innerDuringOuter = !inner.isActive();
+  });
+  inner = Timer::once(6ms, [] {});
+  platform::blockOn(platform::delay(80ms));
+  EXPECT_TRUE(innerDuringOuter);
+  EXPECT_EQ(std::count(fired.begin(), fired.end(), "p"), 2);
+  // What the load lets through varies; the order of what was due, and what never ran, does not.
+  std::vector<std::string> once;
+  for (const auto& f : fired)
+    if (f != "p") once.push_back(f);
+  std::vector<std::string> sorted = once;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"a", "b", "d"})) << ::testing::PrintToString(fired);
+  EXPECT_EQ(once.front(), "b");
+  EXPECT_LT(std::find(fired.begin(), fired.end(), "p") - fired.begin(), std::find(fired.begin(), fired.end(), "a") - fired.begin());
+  EXPECT_FALSE(p.isActive());
 }
 
 TEST(Timer, ATimerDueAtOnceRunsInTheTurnThatArmedItUnlessCancelled) {
