@@ -307,6 +307,8 @@ TEST_F(KittenZoneScreensGuiTest, HistoryFromThePetMapDrawsEachCatsDayAndReloadsF
   testsupport::clickWidget(GTK_WIDGET(screen->rangeItem(12)->gobj()));
   ASSERT_TRUE(pumpUntilDone([&] { return screen->pillText() == "Could not load tracks — tap to retry"; })) << screen->pillText();
   server_->call("POST", "/api/dev/tractive/history", {{"email", "demo1@example.com"}, {"fail", nullptr}});
+  // The pill with its new text is placed at the next frame: a click before it lands where it was.
+  ASSERT_TRUE(testsupport::pumpUntilPainted(screen->pill()));
   testsupport::clickWidget(GTK_WIDGET(screen->pill().gobj()));
   ASSERT_TRUE(pumpUntilDone([&] { return !screen->loading() && screen->shownTracks().size() == 2 && screen->pillText().empty(); }));
 }
