@@ -29,6 +29,16 @@ what the program spends without messages; the figure per message is the differen
 the messages.
 APP_MESSAGE_STDERR=FILE keeps the program's messages.
 
+APP_MESSAGE_INSTR=1 counts instructions instead of time, which a loaded or throttled host does
+not change: the program and its anchor run under callgrind with counting off, switched on for
+the idle phase and dumped after it and after the messages; each row then gives the main thread's
+instructions per message beyond idle (main_instr, anchor_main_instr). Its phases are 50 messages
+(a minute each) unless APP_MESSAGE_COUNT says otherwise: what the program does once a minute (the
+pets card's age of the last fix, which lays home out again) then falls once into each, where a
+shorter phase holds it or not at random, a tenth of a message's count either way. Other periodic
+work still falls into either phase at random. APP_MESSAGE_INSTR_KEEP=DIR keeps the dumps there
+(per function: callgrind_annotate).
+
 Each run is followed by its anchor, on the same display and cores: the bare GTK window of the
 start-up bench, given one line per message with the same gap and the same idle phase, which it
 paints as a badge-sized count (one wake-up, one redraw request and one frame of a few pixels, the
@@ -51,11 +61,13 @@ import startup_bench as sb  # noqa: E402  (its helpers: homes, keyring, devserve
 
 size = int(sys.argv[2])
 runs = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-count = int(os.environ.get("APP_MESSAGE_COUNT", "10"))
+instr = os.environ.get("APP_MESSAGE_INSTR") == "1"
+count = int(os.environ.get("APP_MESSAGE_COUNT", "50" if instr else "10"))
 gap = float(os.environ.get("APP_MESSAGE_GAP", "1.2"))
 warm = int(os.environ.get("APP_MESSAGE_WARM", "1"))
 cpus = os.environ.get("BENCH_CPUS", "11,12")
 ticks = os.sysconf("SC_CLK_TCK")
+instr_dir = None  # the dumps' folder, in instruction mode
 NOTIFY_GRACE = 6.0  # s after home; the program's own grace is 5 s from sign-in's binding
 
 
@@ -101,6 +113,27 @@ def cpu_ms(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     whole = (int(fields[11]) + int(fields[12])) * 1000 / ticks
     return main, whole
+
+
+def under_counter(argv, tag):
+    """`argv` as run: under callgrind in instruction mode, counting off until switched on."""
+    if not instr:
+        return argv
+    return ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--separate-threads=yes",
+            f"--callgrind-out-file={instr_dir}/{tag}.%p", *argv]
+
+
+def instr_control(pid, *args):
+    subprocess.run(["callgrind_control", *args, str(pid)], check=True, stdout=subprocess.DEVNULL)
+
+
+def main_thread_instr(tag, pid, dump):
+    """The main thread's instructions in one dump of a program under callgrind."""
+    with open(f"{instr_dir}/{tag}.{pid}.{dump}-01") as f:
+        for line in f:
+            if line.startswith("totals:") or line.startswith("summary:"):
+                return int(line.split()[1])
+    raise SystemExit(f"no totals in the dump {tag}.{pid}.{dump}-01")
 
 
 def settle(pid, limit=30):
@@ -154,9 +187,11 @@ def seed(env, n):
         raise SystemExit("seeding failed: " + out.stderr.strip())
 
 
-def start_to_home(env, err=subprocess.DEVNULL):
+def start_to_home(env, err=subprocess.DEVNULL, counted=True):
     """`vantrel` started on the bench's cores, once it printed its home mark: (process, reader)."""
-    proc = subprocess.Popen(["taskset", "-c", cpus, sb.vantrel], env=env, stdout=subprocess.PIPE, stderr=err, text=True)
+    argv = under_counter([sb.vantrel], "vantrel") if counted else [sb.vantrel]
+    proc = subprocess.Popen(["taskset", "-c", cpus, *argv], env=env,
+                            stdout=subprocess.PIPE, stderr=err, text=True)
     reached = threading.Event()
 
     def drain():  # the program keeps writing; a full pipe would stall it
@@ -167,9 +202,10 @@ def start_to_home(env, err=subprocess.DEVNULL):
 
     reader = threading.Thread(target=drain, daemon=True)
     reader.start()
-    if not reached.wait(60):
+    limit = 900 if instr else 60
+    if not reached.wait(limit):
         sb.stop_program(proc, reader)
-        raise SystemExit("vantrel never reached home within 60 s")
+        raise SystemExit(f"vantrel never reached home within {limit} s")
     return proc, reader
 
 
@@ -177,7 +213,7 @@ def first_start(env):
     """A first start in the home, left to run until its one-time work is done (the desktop
     launcher is written a few seconds after home, once per home): the measured runs are later
     starts, as nearly every start in use is, and that work never falls into their idle phase."""
-    proc, reader = start_to_home(env)
+    proc, reader = start_to_home(env, counted=False)
     try:
         time.sleep(6)
         settle(proc.pid)
@@ -185,13 +221,18 @@ def first_start(env):
         sb.stop_program(proc, reader)
 
 
-def phases(pid, deliver, before_busy=None):
+def phases(pid, deliver, before_busy=None, tag=None):
     """An idle phase as long as the messages, then `count` messages `gap` apart, `deliver(i)`
-    handing over each: (idle, busy), each (main thread, whole process) processor time in ms.
+    handing over each: (idle, busy), each (main thread, whole process) processor time in ms, or in
+    instruction mode the main thread's instructions (the program's `tag` names its dumps).
     `before_busy` runs between the two, its own time in neither."""
+    if instr:
+        instr_control(pid, "-i", "on")
     a = cpu_ms(pid)
     time.sleep(count * gap)
     b = cpu_ms(pid)
+    if instr:
+        instr_control(pid, "-d")
     if before_busy:
         before_busy()
         b = cpu_ms(pid)
@@ -199,6 +240,9 @@ def phases(pid, deliver, before_busy=None):
         deliver(i)
         time.sleep(gap)
     c = cpu_ms(pid)
+    if instr:
+        instr_control(pid, "-d")
+        return [main_thread_instr(tag, pid, 1)] * 2, [main_thread_instr(tag, pid, 2)] * 2
     return [b[k] - a[k] for k in range(2)], [c[k] - b[k] for k in range(2)]
 
 
@@ -231,10 +275,13 @@ def one_run(env, url, chat, n):
             time.sleep(0.5)
 
         idle, busy = phases(proc.pid, lambda i: send(url, chat, f"app message {n} {i}"),
-                            start_profiler if os.environ.get("APP_MESSAGE_PERF") else None)
+                            start_profiler if os.environ.get("APP_MESSAGE_PERF") else None, "vantrel")
         if profiler:
             profiler.send_signal(signal.SIGINT)
             profiler.wait()
+        if instr:
+            return {"conversations": n, "warm": warm, "main_instr": (busy[0] - idle[0]) / count,
+                    "idle_main_instr": idle[0]}
         return {"conversations": n, "warm": warm, "main_ms": (busy[0] - idle[0]) / count, "all_ms": (busy[1] - idle[1]) / count,
                 "idle_main_ms": idle[0], "idle_all_ms": idle[1]}
     finally:
@@ -244,7 +291,7 @@ def one_run(env, url, chat, n):
 def anchor_run(env):
     """The same phases for the anchor: a bare GTK window that paints each line written to it as a
     badge-sized count in its corner, going up by one per message with the same gap."""
-    proc = subprocess.Popen(["taskset", "-c", cpus, sb.bare, "--lines"], env=env, stdin=subprocess.PIPE,
+    proc = subprocess.Popen(["taskset", "-c", cpus, *under_counter([sb.bare, "--lines"], "bare")], env=env, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         for line in proc.stdout:
@@ -263,7 +310,7 @@ def anchor_run(env):
             show(str(i + 1))
             time.sleep(gap)
         settle(proc.pid)
-        idle, busy = phases(proc.pid, lambda i: show(str(warm + i + 1)))
+        idle, busy = phases(proc.pid, lambda i: show(str(warm + i + 1)), tag="bare")
         return (busy[0] - idle[0]) / count, (busy[1] - idle[1]) / count
     finally:
         proc.stdin.close()
@@ -281,7 +328,11 @@ def start_notification_server():
 
 
 def main():
+    global instr_dir
     n = size
+    if instr:
+        instr_dir = os.environ.get("APP_MESSAGE_INSTR_KEEP") or sb.tempfile.mkdtemp(prefix="app-message-instr-")
+        os.makedirs(instr_dir, exist_ok=True)
     home, env = sb.fresh_home()
     server = None
     notifications = None
@@ -302,7 +353,11 @@ def main():
             row = one_run(env, url, chat, n)
             # The anchor right after, on the same display and cores (APP_MESSAGE_ANCHOR=0: none).
             if os.environ.get("APP_MESSAGE_ANCHOR") != "0":
-                row["anchor_main_ms"], row["anchor_all_ms"] = anchor_run(env)
+                main_cost, all_cost = anchor_run(env)
+                if instr:
+                    row["anchor_main_instr"] = main_cost
+                else:
+                    row["anchor_main_ms"], row["anchor_all_ms"] = main_cost, all_cost
             print(json.dumps(row), flush=True)
     finally:
         if server:
@@ -312,6 +367,8 @@ def main():
             notifications.send_signal(signal.SIGTERM)
             notifications.wait()
         sb.shutil.rmtree(home, ignore_errors=True)
+        if instr and not os.environ.get("APP_MESSAGE_INSTR_KEEP"):
+            sb.shutil.rmtree(instr_dir, ignore_errors=True)
 
 
 main()

@@ -4,6 +4,7 @@
 # alternating, each in its own D-Bus session (and keyring) and Xvfb display; medians and spread.
 # VANTREL_BUILD_B=DIR runs a second build the same way after each, for a before/after in one run.
 # Each run has its anchor beside it (a bare GTK window painting a changed count), and the ratio to it.
+# APP_MESSAGE_INSTR=1 counts the main thread's instructions under callgrind instead (see app_message.py).
 # Usage: run_app_message.sh BUILD_DIR [RUNS]   (a release tree: scripts/build release)
 set -euo pipefail
 build="$(cd "${1:?usage: run_app_message.sh BUILD_DIR}" && pwd)"
@@ -26,10 +27,21 @@ python3 - "$out" <<'PY'
 import json, statistics, sys
 rows = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]
 spread = lambda v: f"{statistics.median(v):.2f} ({min(v):.2f}-{max(v):.2f})"
-print("one message:new in the program on home, per message beyond idle, ms, median (min-max):")
+thousands = lambda v: f"{statistics.median(v) / 1000:.0f}K ({min(v) / 1000:.0f}K-{max(v) / 1000:.0f}K)"
+if rows and "main_instr" in rows[0]:
+    print("one message:new in the program on home, main thread's instructions per message beyond idle, median (min-max):")
 for b in dict.fromkeys(r["build"] for r in rows):
     for n in sorted({r["conversations"] for r in rows}):
         rs = [r for r in rows if r["build"] == b and r["conversations"] == n]
+        if "main_instr" in rs[0]:
+            print(f"  {b}: {n:5d} conversations, {len(rs)} runs: {thousands([r['main_instr'] for r in rs])}")
+            paired = [r for r in rs if r.get("anchor_main_instr", 0) > 0]
+            if paired:
+                print(f"         bare GTK window's count, same runs: {thousands([r['anchor_main_instr'] for r in paired])}; "
+                      f"vs it {spread([r['main_instr'] / r['anchor_main_instr'] for r in paired])}x")
+            continue
+        if n == min(r["conversations"] for r in rows) and b == rows[0]["build"]:
+            print("one message:new in the program on home, per message beyond idle, ms, median (min-max):")
         print(f"  {b}: {n:5d} conversations, {len(rs)} runs: main thread {spread([r['main_ms'] for r in rs])}, "
               f"all threads {spread([r['all_ms'] for r in rs])}")
         paired = [r for r in rs if r.get("anchor_main_ms", 0) > 0]
