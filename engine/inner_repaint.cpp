@@ -7,7 +7,6 @@ namespace {
 constexpr int kMaxDepth = 48;
 constexpr const char* kPlainKey = "engine-plain-layout";
 constexpr const char* kUnderKey = "engine-background-under-children";
-constexpr const char* kClearKey = "engine-paints-nothing";
 constexpr const char* kInkKey = "engine-own-box-ink";
 
 // What a level stepped over paints of its own under its child: a box or a button its CSS box (in
@@ -30,49 +29,12 @@ struct UnderMark {
 
 GQuark quark(const char* key) { return g_quark_from_static_string(key); }
 
-bool readStackPaintsNothing(GtkWidget* w) {
-  GtkStyleContext* style = gtk_widget_get_style_context(w);
-  const GtkStateFlags state = gtk_style_context_get_state(style);
-  GdkRGBA* colour = nullptr;
-  cairo_pattern_t* image = nullptr;
-  gtk_style_context_get(style, state, "background-color", &colour, "background-image", &image, nullptr);
-  const bool clear = (!colour || colour->alpha == 0) && !image;
-  if (colour) gdk_rgba_free(colour);
-  if (image) cairo_pattern_destroy(image);
-  GtkBorder border{};
-  gtk_style_context_get_border(style, state, &border);
-  return clear && border.left == 0 && border.right == 0 && border.top == 0 && border.bottom == 0;
-}
-
-// What is known of a stack's own painting: bits of the value kept on it.
-constexpr int kClear = 1, kPainted = 2, kWatched = 4;
-
-void forgetPaintsNothing(GtkWidget* w) {
-  g_object_set_qdata(G_OBJECT(w), quark(kClearKey), GINT_TO_POINTER(kWatched));
-}
-
-// Read once per style: a repaint asked the style for its background every time, and a changed
-// style (style-updated, sent as the styles are checked before each frame paints) or state forgets it.
-bool paintsNothing(GtkWidget* w) {
-  static const GQuark key = quark(kClearKey);
-  int known = GPOINTER_TO_INT(g_object_get_qdata(G_OBJECT(w), key));
-  if ((known & (kClear | kPainted)) == 0) {
-    if (!(known & kWatched)) {
-      g_signal_connect(w, "style-updated", G_CALLBACK(+[](GtkWidget* self, gpointer) { forgetPaintsNothing(self); }),
-                       nullptr);
-      g_signal_connect(w, "state-flags-changed",
-                       G_CALLBACK(+[](GtkWidget* self, GtkStateFlags, gpointer) { forgetPaintsNothing(self); }), nullptr);
-    }
-    known = kWatched | (readStackPaintsNothing(w) ? kClear : kPainted);
-    g_object_set_qdata(G_OBJECT(w), key, GINT_TO_POINTER(known));
-  }
-  return known & kClear;
-}
-
 // What a level's own box paints at a size, and its CSS margin: most boxes of a layout paint no
 // background and no border, yet asking their style to paint them cost more than the badge a
-// repaint was for. Found by painting the box once where nothing is kept (a fill in a clear colour
-// leaves no ink; shadows and images do), and kept until the style, the state or the size changes.
+// repaint was for (and a stack is stepped over only when its box paints nothing). Found by
+// painting the box once where nothing is kept (a fill in a clear colour leaves no ink; shadows
+// and images do), and kept until the style (style-updated, sent as the styles are checked before
+// each frame paints), the state or the size changes.
 struct OwnBox {
   bool marginKnown = false;
   GtkBorder margin{};
@@ -117,8 +79,8 @@ bool paintsNothingAt(OwnBox& box, GtkStyleContext* style, Own own, double width,
   return box.none;
 }
 
-// Whether and how a level can be stepped over.
-Step steppable(GtkWidget* w) {
+// Whether and how a level, at `rect`, can be stepped over.
+Step steppable(GtkWidget* w, const GdkRectangle& rect) {
   static const GQuark plainKey = quark(kPlainKey), underKey = quark(kUnderKey);
   const GType type = G_OBJECT_TYPE(w);
   Step step;
@@ -129,7 +91,9 @@ Step steppable(GtkWidget* w) {
                        type == GTK_TYPE_BUTTON || g_object_get_qdata(G_OBJECT(w), plainKey) != nullptr;
     if (!plain) return {};
     if (GTK_IS_STACK(w)) {
-      if (gtk_stack_get_transition_running(GTK_STACK(w)) || !paintsNothing(w)) return {};
+      if (gtk_stack_get_transition_running(GTK_STACK(w)) ||
+          !paintsNothingAt(ownBoxOf(w), gtk_widget_get_style_context(w), Own::box, rect.width, rect.height))
+        return {};
       step = {true, GTK_TYPE_STACK, Own::nothing};
     } else if (GTK_IS_OVERLAY(w)) {
       step = {true, GTK_TYPE_OVERLAY, Own::nothing};
@@ -226,7 +190,7 @@ bool drawFromInnermost(GtkWidget* root, cairo_t* cr) {
   int depth = 0;
   GtkWidget* w = top;
   // Down while the widget draws only its box and exactly one child covers the whole clip.
-  for (Step step; depth < kMaxDepth && (step = steppable(w)).ok;) {
+  for (Step step; depth < kMaxDepth && (step = steppable(w, rect)).ok;) {
     Children c = childrenOf(w, rect, root, clip);
     if (step.lookup) {
       step.lookup->childrenTouching({clip.x - rect.x, clip.y - rect.y, clip.width, clip.height}, visit, &c);
