@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "application/core/common/app_provider_container.h"
+#include "application/core/pet_health/vetrane_comparison_rules.h"
 #include "application/core/pet_health/vetrane_health_cache.h"
 #include "application/core/pets/kitten_daily_walk.h"
 #include "application/core/pets/kitten_tracking.h"
@@ -316,10 +317,12 @@ TEST_F(KittenActivityPagesGuiTest, TodaysWalkFromTheTrackerCountsOnTheMonthPage)
   popAppRoute(appNavigator());
   ASSERT_TRUE(pumpUntilDone([&] { return visible<KittenHealthDetailScreen>() == &detail; }));
   // The newest weigh-in is today, so the comparison takes the live walk, but only beside a stored
-  // walk inside its window.
+  // walk inside its window. The two months begin at the first weigh-in in them (today), so only
+  // on 1 January does the stored walk fall inside; the five months reach back to it until June.
   auto* cmp = detail.comparison();
   ASSERT_NE(cmp, nullptr);
-  EXPECT_EQ(cmp->emptyText(0).empty(), newYearInMonth);
+  EXPECT_EQ(cmp->emptyText(0).empty(), today == newYear);
+  EXPECT_EQ(cmp->emptyText(1).empty(), vetraneCalendarDaysBetween(vetraneSubtractMonths(today, 5), newYear) >= 0);
 }
 
 TEST_F(KittenActivityPagesGuiTest, ThePagesInBothThemesAndLanguages) {
