@@ -230,24 +230,28 @@ TEST_F(BootstrapTest, FreshInstallLeavesOwnerDefaults) {
   EXPECT_EQ(hydrated, (std::vector<std::string>{"home"}));
 }
 
-// The first frame does not wait for the bootstrap: appearance states a page built before their
-// steps (home's decor, a chat's bubbles and wallpaper) show the defaults and take the stored
-// choices once the steps have run.
+// The first frame does not wait for the bootstrap: a chat's bubbles and wallpaper built before
+// their steps show the defaults and take the stored choices once the steps have run. Home's
+// seasonal decor is on that first frame, so its switch and snooze read the stored choice at once
+// (a decor switched off must not show for a frame on a holiday); the step changes nothing then.
 TEST_F(BootstrapTest, AppearanceStatesBuiltBeforeTheirStepsTakeTheStoredChoices) {
   prefs_->setBool("seasonal_touches_v1", false);
-  prefs_->setString("seasonal_snooze_event_v1", "xmas");
+  prefs_->setString("seasonal_snooze_event_v1", " xmas ");
   prefs_->setBool(kBubbleOutlineEnabledKey, true);
   prefs_->setBool("chat_wallpaper_fit_below_header", true);
-  ASSERT_TRUE(container_.read(seasonalTouchesEnabledProvider));
-  ASSERT_FALSE(container_.read(seasonalSnoozeEventKeyProvider));
+  ASSERT_FALSE(container_.read(seasonalTouchesEnabledProvider));
+  ASSERT_EQ(container_.read(seasonalSnoozeEventKeyProvider), std::optional<std::string>("xmas"));
   ASSERT_FALSE(container_.read(bubbleOutlineSettingsProvider).enabled);
   ASSERT_EQ(container_.read(wallpaperFitModeProvider), WallpaperFitMode::edgeToEdge);
+  // What the step read is kept: a later change in the store reaches a state first read afterwards
+  // only through its own notifier.
   platform::blockOn(bootstrapPrefsAndDesktopWindow(container_));
+  prefs_->setBool("seasonal_touches_v1", true);
   EXPECT_FALSE(container_.read(seasonalTouchesEnabledProvider));
+  EXPECT_FALSE(preloadedSeasonalTouchesEnabled());
   EXPECT_EQ(container_.read(seasonalSnoozeEventKeyProvider), std::optional<std::string>("xmas"));
   EXPECT_TRUE(container_.read(bubbleOutlineSettingsProvider).enabled);
   EXPECT_EQ(container_.read(wallpaperFitModeProvider), WallpaperFitMode::belowHeader);
-  EXPECT_EQ(prefs_->getBool("seasonal_touches_v1"), std::optional<bool>(false));
 }
 
 // Stored values go through each owner's reading rules.

@@ -11,13 +11,15 @@ namespace vantrel {
 
 namespace {
 
-PreloadedValue<bool>& seasonalTouches() {
-  static PreloadedValue<bool> v(true);
+// None until the step ran. The decor is on home's first frame, before the step: it reads the
+// stored choice then (the preferences are in memory), so a decor the user switched off never shows.
+PreloadedValue<std::optional<bool>>& seasonalTouches() {
+  static PreloadedValue<std::optional<bool>> v;
   return v;
 }
 
-PreloadedValue<std::optional<std::string>>& seasonalSnooze() {
-  static PreloadedValue<std::optional<std::string>> v;
+PreloadedValue<std::optional<std::optional<std::string>>>& seasonalSnooze() {
+  static PreloadedValue<std::optional<std::optional<std::string>>> v;
   return v;
 }
 
@@ -35,9 +37,9 @@ platform::Task<void> seasonalStep(platform::state::ProviderContainer& c) {
   seasonalTouches().set(loadSavedSeasonalTouchesEnabled());
   seasonalSnooze().set(loadSavedSeasonalSnoozeEventKey());
   // The first frame does not wait for these steps: a state a page built already (home's decor,
-  // a chat opened from a notification at launch) takes the stored choice now.
-  hydrateIfBuilt(c, seasonalTouchesEnabledProvider, seasonalTouches().get());
-  hydrateIfBuilt(c, seasonalSnoozeEventKeyProvider, seasonalSnooze().get());
+  // a chat opened from a notification at launch) takes what the step read.
+  hydrateIfBuilt(c, seasonalTouchesEnabledProvider, *seasonalTouches().get());
+  hydrateIfBuilt(c, seasonalSnoozeEventKeyProvider, *seasonalSnooze().get());
   co_return;
 }
 
@@ -68,8 +70,15 @@ WallpaperFitMode loadSavedWallpaperFitMode() {
                                                              : WallpaperFitMode::edgeToEdge;
 }
 
-bool preloadedSeasonalTouchesEnabled() { return seasonalTouches().get(); }
-const std::optional<std::string>& preloadedSeasonalSnoozeEventKey() { return seasonalSnooze().get(); }
+bool preloadedSeasonalTouchesEnabled() {
+  const auto& kept = seasonalTouches().get();
+  return kept ? *kept : loadSavedSeasonalTouchesEnabled();
+}
+
+std::optional<std::string> preloadedSeasonalSnoozeEventKey() {
+  const auto& kept = seasonalSnooze().get();
+  return kept ? *kept : loadSavedSeasonalSnoozeEventKey();
+}
 WallpaperFitMode preloadedWallpaperFitMode() { return wallpaperFit().get(); }
 
 platform::Task<void> WallpaperFitModeNotifier::setMode(WallpaperFitMode mode) {

@@ -21,8 +21,9 @@ enum class WallpaperFitMode { belowHeader, edgeToEdge };
 // Below the header only when "chat_wallpaper_fit_below_header" is stored true.
 WallpaperFitMode loadSavedWallpaperFitMode();
 
-bool preloadedSeasonalTouchesEnabled();  // true until step 14 ran
-const std::optional<std::string>& preloadedSeasonalSnoozeEventKey();
+// What step 14 kept; before it ran, the stored choice.
+bool preloadedSeasonalTouchesEnabled();
+std::optional<std::string> preloadedSeasonalSnoozeEventKey();
 WallpaperFitMode preloadedWallpaperFitMode();  // edge to edge until step 26 ran
 
 class WallpaperFitModeNotifier : public platform::state::Notifier<WallpaperFitMode> {
