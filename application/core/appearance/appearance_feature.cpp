@@ -33,13 +33,11 @@ void hydrateIfBuilt(platform::state::ProviderContainer& c, const Provider& provi
   if (c.exists(provider)) platform::state::notifierOf(c, provider).hydrate(value);
 }
 
-platform::Task<void> seasonalStep(platform::state::ProviderContainer& c) {
+// A state built before this step read the same stored choice (only its notifier writes it), so
+// there is nothing to hand to it.
+platform::Task<void> seasonalStep(platform::state::ProviderContainer&) {
   seasonalTouches().set(loadSavedSeasonalTouchesEnabled());
   seasonalSnooze().set(loadSavedSeasonalSnoozeEventKey());
-  // The first frame does not wait for these steps: a state a page built already (home's decor,
-  // a chat opened from a notification at launch) takes what the step read.
-  hydrateIfBuilt(c, seasonalTouchesEnabledProvider, *seasonalTouches().get());
-  hydrateIfBuilt(c, seasonalSnoozeEventKeyProvider, *seasonalSnooze().get());
   co_return;
 }
 

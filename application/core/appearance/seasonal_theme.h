@@ -18,14 +18,12 @@ class SeasonalTouchesNotifier : public platform::state::Notifier<bool> {
  public:
   bool build() override;
   void setEnabled(bool on);
-  void hydrate(bool on) { setState(on); }  // the stored choice, read after this was built
 };
 extern const platform::state::NotifierProvider<SeasonalTouchesNotifier> seasonalTouchesEnabledProvider;
 
 class SeasonalSnoozeNotifier : public platform::state::Notifier<std::optional<std::string>> {
  public:
   std::optional<std::string> build() override;
-  void hydrate(std::optional<std::string> key) { setState(std::move(key)); }
   // Hides this event (its key) until another one is snoozed.
   void snoozeUntilNextEvent(const SeasonalThemeSelection& selection);
 };
