@@ -243,16 +243,7 @@ Task<ConversationList> ConversationsNotifier::fetch() {
   // still applies only what differs (and an answer the push already matches changes nothing).
   // Conversations pushed since the answer was asked for keep their pushed records (the answer
   // may say what they were before the push), also when the push landed before the answer did.
-  for (int round = 0; round < 3 && base && !life.expired() && mounted(); ++round) {
-    const auto* now = state().valueOrNull();
-    auto pushed = pushedSince(asked);
-    if (!now || (*now == *base && (round > 0 || pushed.empty()))) break;
-    base = *now;
-    auto rebase = platform::runInWorker([update = std::move(update), current = *base, pushed = std::move(pushed)]() mutable {
-      return rebasedConversationList(std::move(update), current, pushed);
-    });
-    update = co_await std::move(rebase);
-  }
+  update = co_await rebasedOnPushes(std::move(update), base, asked, life, /*answerJustRead=*/true);
   if (db) {
     if (!life.expired()) {
       // Pushed rows queued before the answer are written first, so the answer's rows land after
@@ -277,7 +268,33 @@ Task<ConversationList> ConversationsNotifier::fetch() {
       return 0;
     }).detach();
   if (releaseHeap) platform::releaseFreedHeapWhenQuiet();
+  // A push that landed while the rows were stored is newer than the list they came with, too.
+  if (db) {
+    update.rows.clear();  // stored already, or moved to the write
+    update.order.clear();
+    update = co_await rebasedOnPushes(std::move(update), base, asked, life, /*answerJustRead=*/false);
+  }
   co_return std::move(update.list);
+}
+
+Task<ConversationListUpdate> ConversationsNotifier::rebasedOnPushes(ConversationListUpdate update,
+                                                                    std::optional<ConversationList>& base,
+                                                                    std::uint64_t asked, std::weak_ptr<void> life,
+                                                                    bool answerJustRead) {
+  for (int round = 0; base && !life.expired() && mounted(); ++round) {
+    const auto* now = state().valueOrNull();
+    auto pushed = pushedSince(asked);
+    if (!now || (*now == *base && (round > 0 || !answerJustRead || pushed.empty()))) break;
+    base = *now;
+    // Pushes that keep landing while a worker compares: the last comparison runs here, with
+    // nothing able to land between it and the list being set.
+    if (round == 2) co_return rebasedConversationList(std::move(update), *base, pushed);
+    auto rebase = platform::runInWorker([update = std::move(update), current = *base, pushed = std::move(pushed)]() mutable {
+      return rebasedConversationList(std::move(update), current, pushed);
+    });
+    update = co_await std::move(rebase);
+  }
+  co_return update;
 }
 
 std::unordered_set<std::string> ConversationsNotifier::pushedSince(std::uint64_t asked) const {

@@ -82,6 +82,13 @@ class ConversationsNotifier : public platform::state::AsyncNotifier<Conversation
 
  private:
   platform::Task<ConversationList> fetch();
+  // `update` compared again with the list as it is now, when pushes changed it since `base` (the
+  // list it was last compared with, which follows): conversations pushed since the fetch asked
+  // keep their pushed records. `answerJustRead`: pushes before the answer was read count too.
+  platform::Task<ConversationListUpdate> rebasedOnPushes(ConversationListUpdate update,
+                                                          std::optional<ConversationList>& base,
+                                                          std::uint64_t asked, std::weak_ptr<void> life,
+                                                          bool answerJustRead);
   // Stops a new message's waiting refresh once the list shows every message that asked for it.
   void dropRefreshIfMessagesShown();
   // Whether the stored rows may be out of step with the listed records (another database, a

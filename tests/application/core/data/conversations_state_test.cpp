@@ -3,8 +3,11 @@
 #include "application/core/data/conversations_notifier.h"
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -579,6 +582,58 @@ TEST_F(ConversationsStateTest, AListAnswerOlderThanAPushNeverPutsTheRowBack) {
   EXPECT_EQ(std::count(newer, shown.end(), "older"), 0) << "an older answer put the row back";
   EXPECT_EQ(find(conv)->lastMessagePreview, "newer");
   EXPECT_EQ(find(conv)->unreadCount, unread);
+}
+
+// A push that lands while a refresh stores its answer is newer than that answer: the list the
+// refresh sets keeps the pushed record (its unread count included) instead of the answer's.
+TEST_F(ConversationsStateTest, APushLandingWhileARefreshStoresItsAnswerIsKept) {
+  std::string conv;
+  ASSERT_NO_FATAL_FAILURE(settleDirectChat(conv));
+  // The database's worker is held on a stored row, so the refresh waits where it stores its answer.
+  struct Hold {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> entered{false};
+    std::optional<platform::Task<bool>> reading;
+    bool done = false;
+    void let() {
+      if (std::exchange(done, true)) return;
+      release.set_value();
+      if (reading) platform::blockOn(std::move(*reading));
+    }
+    ~Hold() { let(); }
+  } hold;
+  hold.reading = db_->eachSnapshotRow(ConversationsNotifier::kSnapshotKey, 0, [&hold, released = hold.released](json&&) {
+    hold.entered = true;
+    released.wait();
+  });
+  ASSERT_TRUE(pumpUntil([&] { return hold.entered.load(); }));
+  std::vector<std::string> shown;
+  auto sub = container_->listen(conversationsProvider, [&](const auto*, const auto& v) {
+    if (const auto* l = v.valueOrNull())
+      if (const auto record = l->find(conv)) shown.push_back(record->lastMessagePreview.value_or(""));
+  });
+  server_->call("POST", "/api/dev/reset-log");
+  {
+    // Not pushed: the list refreshes for it, and its answer says "older".
+    WithoutConversationPushes alone(server_);
+    sendAsDemoTwo(conv, "older");
+    ASSERT_TRUE(pumpUntil([this] { return listRequests() >= 1 && platform::http::exchangesInFlight() == 0; }));
+  }
+  ASSERT_TRUE(pumpUntilIdle());
+  sendAsDemoTwo(conv, "newer");
+  ASSERT_TRUE(pumpUntil([&] { return find(conv) && find(conv)->lastMessagePreview == "newer"; }));
+  hold.let();
+  ASSERT_TRUE(settleRefreshes());
+  ASSERT_TRUE(pumpUntilIdle());
+  int serverUnread = -1;
+  for (const auto& c : serverList())
+    if (c["id"] == conv) serverUnread = c["unreadCount"].get<int>();
+  const auto newer = std::find(shown.begin(), shown.end(), "newer");
+  ASSERT_NE(newer, shown.end());
+  EXPECT_EQ(std::count(newer, shown.end(), "older"), 0) << "the stored answer put the row back";
+  EXPECT_EQ(find(conv)->lastMessagePreview, "newer");
+  EXPECT_EQ(find(conv)->unreadCount, serverUnread);
 }
 
 // The socket connecting while the first load waits for its answer (what a sign-in does) asks
