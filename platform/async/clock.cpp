@@ -41,9 +41,9 @@ class RealClock final : public Clock {
     schedule(core, {g_get_monotonic_time() + core->interval.count() * 1000, nextSeq_++});
   }
   void disarm(detail::TimerCore& core) override {
-    if (auto* key = static_cast<Key*>(std::exchange(core.handle, nullptr))) {
-      due_.erase(*key);
-      delete key;
+    if (const auto* key = static_cast<const Key*>(std::exchange(core.handle, nullptr))) {
+      const Key at = *key;  // a copy: *key is the key of the node being erased
+      due_.erase(at);
     }
   }
 
@@ -53,9 +53,8 @@ class RealClock final : public Clock {
 
   void schedule(const std::shared_ptr<detail::TimerCore>& core, const Key& when) {
     if (!source_) attachSource();
-    auto* key = new Key{when};
-    due_.emplace(*key, core);
-    core->handle = key;  // ours, freed in disarm() or when it fires
+    // The map's own key: a node stays where it is until it is erased.
+    core->handle = const_cast<Key*>(&due_.emplace(when, core).first->first);
   }
 
   void attachSource() {
@@ -96,8 +95,8 @@ class RealClock final : public Clock {
       auto first = c.due_.begin();
       const std::uint64_t armed = first->first.second;
       std::shared_ptr<detail::TimerCore> core = std::move(first->second);
+      core->handle = nullptr;
       c.due_.erase(first);
-      delete static_cast<Key*>(std::exchange(core->handle, nullptr));
       // A periodic timer counts its next interval from this turn, as a GLib timeout does.
       if (fire(core) && core->periodic && !core->handle) c.schedule(core, {now + core->interval.count() * 1000, armed});
     }
